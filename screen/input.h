@@ -1,0 +1,34 @@
+// Keyboard and mouse input as one stream of events.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::uint16_t EV_KEY = 0;
+inline constexpr std::uint16_t EV_LEFT_RELEASE = 1;
+inline constexpr std::uint16_t EV_RIGHT_RELEASE = 2;
+inline constexpr std::uint16_t EV_MIDDLE_RELEASE = 3;
+inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
+
+extern std::uint16_t event_kind;
+extern std::uint16_t mouse_col;
+extern std::uint16_t mouse_row;
+extern std::uint16_t key_code;  // ASCII, or 256 + scan code when the ASCII code is 0
+extern std::uint16_t mouse_present;
+extern std::uint16_t pointer_visible;
+extern std::uint16_t zone_col;
+extern std::uint16_t zone_row;
+extern void (*input_event)();  // the installed input routine
+
+void input_init();
+void mouse_detect();
+void show_pointer();
+void hide_pointer();
+void set_text_pointer();
+void input_set_scroll_zone(std::uint16_t col, std::uint16_t row);
+void input_clear_scroll_zone();
+void wait_event_keyboard();
+void wait_event_mouse();
+void wait_event_zone();
+void poll_release();
+void store_mouse_position(std::uint16_t x, std::uint16_t y);
+void read_key();

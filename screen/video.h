@@ -1,0 +1,35 @@
+// The screen model: screen memory for the video mode, rectangle copies,
+// clearing, the cursor's position and shape, and the beep.
+#pragma once
+
+#include <cstdint>
+
+// One cell of the text screen: the character, then the attribute
+// (foreground bits 0-3, background bits 4-6, blink bit 7).
+struct Cell {
+  std::uint8_t character;
+  std::uint8_t attribute;
+};
+static_assert(sizeof(Cell) == 2);
+
+extern const std::uint16_t row_offset[25];  // entry y = y * 160
+extern std::uint16_t screen_segment;        // B800h, or B000h in video mode 7
+extern std::uint8_t cursor_col;             // as cursor_get last read it
+extern std::uint8_t cursor_row;
+extern std::uint16_t cursor_shape_saved;
+extern std::uint16_t cursor_shape_current;
+extern std::uint16_t beep_enabled;  // the beep sounds only while this is exactly 1
+
+void video_detect();
+void screen_save_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                      Cell* buffer);
+void screen_restore_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                         const Cell* buffer);
+void screen_clear(std::uint8_t attribute);
+void cursor_set(std::uint16_t col, std::uint16_t row);
+void cursor_get();
+void cursor_save_shape();
+void cursor_hide();
+void cursor_show();
+void cursor_restore_shape();
+void beep();
