@@ -1,0 +1,24 @@
+#include "viewer/colours.h"
+
+#include "screen/message.h"
+
+namespace tqview {
+
+std::uint8_t text_attr = 0;
+std::uint8_t bold_attr = 0;
+std::uint8_t frame_attr = 0;
+std::uint8_t link_attr = 0;
+std::uint8_t link2_attr = 0;
+
+void set_colours() {
+  status_attr = 0x31;     // blue on cyan
+  status_attr_hi = 0x3F;  // bright white on cyan
+  msgbox_attr = 0x4E;     // yellow on red
+  text_attr = 0x31;
+  bold_attr = 0x3F;
+  frame_attr = 0x74;  // red on light grey
+  link_attr = 0x30;   // black on cyan
+  link2_attr = 0x3E;  // yellow on cyan
+}
+
+}  // namespace tqview

@@ -1,0 +1,54 @@
+// The loaded help file: header, page index, the page text buffer and the
+// page numbers that the help window works with.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "format/help_format.h"
+
+namespace tqview {
+
+// Results of open_help_file; a failure's bitwise complement numbers its
+// entry in load_error_messages.
+inline constexpr int LOAD_OK = 1;
+inline constexpr int LOAD_CANNOT_OPEN = -1;
+inline constexpr int LOAD_NOT_HELP_FILE = -2;
+inline constexpr int LOAD_NO_BUFFERS = -3;
+
+extern const char* const load_error_messages[3];
+
+// Room after the longest page text, all of it page ends.
+inline constexpr std::size_t PAGE_TEXT_SLACK = 20;
+
+extern int help_file;  // file descriptor, -1 while no file is open
+extern HelpHeader help_header;
+extern std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
+extern std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
+extern std::size_t page_text_size;
+extern std::uint16_t current_page;
+extern std::uint16_t previous_page;
+extern std::uint16_t last_page;
+extern std::uint16_t help_screen_segment;  // screen memory the help window draws into
+
+// Loads and checks the help file; LOAD_OK, or a failure after which the
+// file is closed and nothing is left allocated.
+int open_help_file(const char* name);
+// Frees the page text buffer and the page index, then closes the file.
+void close_help_file();
+// B000h in video mode 7, B800h otherwise.
+void select_help_screen();
+
+// Reads the text of one page into page_text: at most max_page_length bytes
+// and at most what the file still holds. Every byte after those read is a
+// page end, so no reader of the page can run past it.
+void read_page_text(const PageEntry& entry);
+
+// The byte at position i of page_text; a page end outside the buffer.
+inline std::uint8_t page_byte(std::size_t i) { return i < page_text_size ? page_text[i] : PT_PAGE_END; }
+
+// Resets all of the above to its state before any load (closing what is open).
+void help_file_reset();
+
+}  // namespace tqview

@@ -1,0 +1,283 @@
+#include "viewer/help_window.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/platform.h"
+#include "screen/input.h"
+#include "screen/video.h"
+#include "viewer/help_file.h"
+#include "viewer/link_lookup.h"
+#include "viewer/page_display.h"
+
+namespace tqview {
+
+std::int16_t top_line = 0;
+std::int16_t cursor_line = 0;
+std::int16_t last_line = 0;
+
+namespace {
+
+inline constexpr std::uint16_t SCROLL_ZONE_COL = ARROW_COL;
+inline constexpr std::uint16_t SCROLL_ZONE_ROW = ARROW_TOP_ROW;
+// Columns of the status line's clickable words.
+inline constexpr int ESCAPE_FIRST_COL = 34, ESCAPE_LAST_COL = 39;
+inline constexpr int ALT_F1_FIRST_COL = 52, ALT_F1_LAST_COL = 57;
+// A click moves the cursor at most this far right.
+inline constexpr int CLICK_RIGHT_COL = 67;
+
+std::int16_t as_line(int value) { return static_cast<std::int16_t>(value); }
+
+void scroll_by_one_line(int delta) {
+  top_line = as_line(top_line + delta);
+  cursor_line = as_line(cursor_line + delta);
+  render_page(top_line);
+}
+
+void cursor_up() {
+  if (cursor_line == 0) return;
+  if (help_cursor_row > TEXT_TOP_ROW) {
+    --help_cursor_row;
+    cursor_line = as_line(cursor_line - 1);
+    place_help_cursor();
+  } else {
+    scroll_by_one_line(-1);
+  }
+}
+
+void cursor_down() {
+  if (cursor_line >= last_line) return;
+  if (help_cursor_row < TEXT_BOTTOM_ROW) {
+    ++help_cursor_row;
+    cursor_line = as_line(cursor_line + 1);
+    place_help_cursor();
+  } else {
+    scroll_by_one_line(1);
+  }
+}
+
+void cursor_right() {
+  if (help_cursor_col < CLICK_RIGHT_COL) {
+    ++help_cursor_col;
+    place_help_cursor();
+    return;
+  }
+  // At the right edge the cursor wraps to the start of the next line.
+  if (cursor_line >= last_line) return;
+  help_cursor_col = TEXT_LEFT_COL;
+  cursor_line = as_line(cursor_line + 1);
+  if (help_cursor_row < TEXT_BOTTOM_ROW) {
+    ++help_cursor_row;
+  } else {
+    top_line = as_line(top_line + 1);
+    render_page(top_line);
+  }
+  place_help_cursor();
+}
+
+void cursor_left() {
+  if (help_cursor_col <= TEXT_LEFT_COL) return;
+  --help_cursor_col;
+  place_help_cursor();
+}
+
+void change_page(std::uint16_t page) {
+  previous_page = current_page;
+  current_page = page;
+  load_page();
+}
+
+void mouse_action() {
+  switch (event_kind) {
+    case EV_LEFT_RELEASE:
+      if (mouse_row >= TEXT_TOP_ROW && mouse_row <= TEXT_BOTTOM_ROW && mouse_col >= TEXT_LEFT_COL &&
+          mouse_col <= CLICK_RIGHT_COL) {
+        go_to_position(static_cast<std::uint8_t>(mouse_col), static_cast<std::uint8_t>(mouse_row));
+      } else if (mouse_row == STATUS_ROW && mouse_col >= ESCAPE_FIRST_COL && mouse_col <= ESCAPE_LAST_COL) {
+        key_code = KEY_ESC;
+      } else if (mouse_row == STATUS_ROW && mouse_col >= ALT_F1_FIRST_COL && mouse_col <= ALT_F1_LAST_COL) {
+        key_code = KEY_ALT_F1;
+      }
+      break;
+    case EV_RIGHT_RELEASE:
+      key_code = KEY_ESC;
+      break;
+    case EV_MIDDLE_RELEASE:
+      key_code = KEY_F1;
+      break;
+    case EV_ZONE_HOLD:
+      switch (mouse_row) {
+        case 0:  // the line arrows pause only after a scroll
+          if (top_line > 0) {
+            scroll_by_one_line(-1);
+            show_pointer();
+            timer_pause(LINE_ARROW_PAUSE_MS);
+          }
+          break;
+        case 1:  // the page arrows pause after every event
+          page_up();
+          show_pointer();
+          timer_pause(PAGE_ARROW_PAUSE_MS);
+          break;
+        case 2:
+          page_down();
+          show_pointer();
+          timer_pause(PAGE_ARROW_PAUSE_MS);
+          break;
+        case 3:
+          if (top_line + TEXT_ROWS <= last_line) {
+            scroll_by_one_line(1);
+            show_pointer();
+            timer_pause(LINE_ARROW_PAUSE_MS);
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// True for Esc.
+bool key_action() {
+  switch (key_code) {
+    case KEY_ENTER:
+      go_to_position(help_cursor_col, help_cursor_row);
+      break;
+    case KEY_ESC:
+      return true;
+    case KEY_F1:
+      change_page(0);
+      break;
+    case KEY_HOME:
+      help_cursor_col = TEXT_LEFT_COL;
+      place_help_cursor();
+      break;
+    case KEY_UP:
+      cursor_up();
+      break;
+    case KEY_PGUP:
+      page_up();
+      break;
+    case KEY_LEFT:
+      cursor_left();
+      break;
+    case KEY_RIGHT:
+      cursor_right();
+      break;
+    case KEY_END:
+      cursor_to_line_end();
+      break;
+    case KEY_DOWN:
+      cursor_down();
+      break;
+    case KEY_PGDN:
+      page_down();
+      break;
+    case KEY_ALT_F1: {
+      std::uint16_t page = previous_page;
+      previous_page = current_page;
+      current_page = page;
+      load_page();
+      break;
+    }
+    case KEY_CTRL_PGDN:
+      if (current_page > 0) change_page(static_cast<std::uint16_t>(current_page - 1));
+      break;
+    case KEY_CTRL_PGUP:
+      if (current_page < last_page) change_page(static_cast<std::uint16_t>(current_page + 1));
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+void page_up() {
+  if (top_line == 0) return;
+  if (top_line < TEXT_ROWS) {
+    cursor_line = as_line(cursor_line - top_line);
+    top_line = 0;
+  } else {
+    cursor_line = as_line(cursor_line - TEXT_ROWS);
+    top_line = as_line(top_line - TEXT_ROWS);
+  }
+  render_page(top_line);
+}
+
+void page_down() {
+  // The page moves only when at least two lines lie below the window.
+  if (top_line + TEXT_ROWS >= last_line) return;
+  if (last_line - top_line >= 2 * TEXT_ROWS) {
+    cursor_line = as_line(cursor_line + TEXT_ROWS);
+    top_line = as_line(top_line + TEXT_ROWS);
+  } else {
+    int new_top = last_line - (TEXT_ROWS - 1);
+    cursor_line = as_line(cursor_line + (new_top - top_line));
+    top_line = as_line(new_top);
+  }
+  render_page(top_line);
+}
+
+void load_page() {
+  // The page number comes from a link search or the page keys and always
+  // lies below page_count.
+  const PageEntry& entry = page_index[current_page];
+  read_page_text(entry);
+  top_line = 0;
+  cursor_line = 0;
+  show_page(&entry);
+  help_cursor_col = TEXT_LEFT_COL;
+  help_cursor_row = TEXT_TOP_ROW;
+  place_help_cursor();
+  // A page whose record counts no line still has the one that its page end
+  // closes; counts beyond the signed range are taken as its largest line.
+  int lines = entry.lines == 0 ? 1 : entry.lines;
+  if (lines > 32768) lines = 32768;
+  last_line = as_line(lines - 1);
+}
+
+bool help_window_act() {
+  if (event_kind != EV_KEY) {
+    key_code = 0;  // only the mouse action may turn a mouse event into a key
+    mouse_action();
+  }
+  return key_action();
+}
+
+void help_window() {
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[HELP_WINDOW_BUFFER_BYTES]);
+  if (!buffer) return;  // no window, no message: the host screen stays as it is
+  save_whole_screen(buffer.get());
+  draw_help_frame();
+  load_page();
+  help_status_line();
+  input_set_scroll_zone(SCROLL_ZONE_COL, SCROLL_ZONE_ROW);
+
+  for (;;) {
+    cursor_show();
+    show_pointer();
+    input_event();
+    hide_pointer();
+    cursor_hide();
+    if (help_window_act()) break;
+  }
+
+  restore_whole_screen(buffer.get());
+  buffer.reset();
+  input_clear_scroll_zone();
+}
+
+void help_window_reset() {
+  top_line = 0;
+  cursor_line = 0;
+  last_line = 0;
+  help_cursor_col = TEXT_LEFT_COL;
+  help_cursor_row = TEXT_TOP_ROW;
+}
+
+}  // namespace tqview

@@ -1,0 +1,51 @@
+// The help window from its opening on F1 to its closing on Esc: the scroll
+// and cursor state and the rules by which every key and mouse action
+// changes it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tqview {
+
+// Key codes as the input layer forms them.
+inline constexpr std::uint16_t KEY_ENTER = 0x0D;
+inline constexpr std::uint16_t KEY_ESC = 0x1B;
+inline constexpr std::uint16_t KEY_F1 = 0x13B;
+inline constexpr std::uint16_t KEY_F10 = 0x144;
+inline constexpr std::uint16_t KEY_HOME = 0x147;
+inline constexpr std::uint16_t KEY_UP = 0x148;
+inline constexpr std::uint16_t KEY_PGUP = 0x149;
+inline constexpr std::uint16_t KEY_LEFT = 0x14B;
+inline constexpr std::uint16_t KEY_RIGHT = 0x14D;
+inline constexpr std::uint16_t KEY_END = 0x14F;
+inline constexpr std::uint16_t KEY_DOWN = 0x150;
+inline constexpr std::uint16_t KEY_PGDN = 0x151;
+inline constexpr std::uint16_t KEY_ALT_F1 = 0x168;
+inline constexpr std::uint16_t KEY_CTRL_PGDN = 0x176;
+inline constexpr std::uint16_t KEY_CTRL_PGUP = 0x184;
+
+// The pauses that set the repeat rate of a held scroll arrow.
+inline constexpr std::uint16_t LINE_ARROW_PAUSE_MS = 88;
+inline constexpr std::uint16_t PAGE_ARROW_PAUSE_MS = 172;
+
+// The buffer the window owns while open: the whole-screen save and room.
+inline constexpr std::size_t HELP_WINDOW_BUFFER_BYTES = 4010;
+
+extern std::int16_t top_line;     // the page line on the text area's first row
+extern std::int16_t cursor_line;  // the page line under the cursor
+extern std::int16_t last_line;    // the number of the page's last line
+
+void help_window();
+void load_page();
+void page_up();
+void page_down();
+
+// One pass of the window's loop after an event is in: the mouse action,
+// which may set key_code, then the key. True when the window is to close.
+bool help_window_act();
+
+// Resets the scroll and cursor state to its start values.
+void help_window_reset();
+
+}  // namespace tqview

@@ -1,0 +1,159 @@
+#include "viewer/link_lookup.h"
+
+#include <cstddef>
+#include <optional>
+
+#include "format/help_format.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/page_display.h"
+
+namespace tqview {
+
+std::uint8_t link_text[MAX_LINK_TEXT + 1] = {};
+
+namespace {
+
+// A link's start code is found only within this many characters before the
+// cell, the cell's own character included.
+inline constexpr int LINK_LOOK_BACK = 32;
+
+bool is_link_start(std::uint8_t b) { return b == PT_LINK1_ON || b == PT_LINK2_ON; }
+
+// Copies the link text that begins at position p (right after its start
+// code) into link_text.
+void copy_link_text(std::size_t p) {
+  int n = 0;
+  while (n < MAX_LINK_TEXT) {
+    std::uint8_t b = page_byte(p);
+    if (b >= 0x20) {
+      link_text[n++] = b;
+      p += 1;
+    } else if (b == PT_GLYPH) {
+      link_text[n++] = page_byte(p + 1);
+      p += 3;
+    } else if (b >= PT_STYLE_FIRST) {
+      break;  // the next style code ends the link
+    } else if (b == PT_SPACE_RUN) {
+      // A run inside a link is taken as it stands, its count included.
+      link_text[n++] = b;
+      if (n < MAX_LINK_TEXT) link_text[n++] = page_byte(p + 1);
+      p += 2;
+    } else {
+      link_text[n++] = b;
+      p += 1;
+      if (b == PT_PAGE_END) break;
+    }
+  }
+  link_text[n] = 0;
+}
+
+// Equal when the two agree byte for byte up to and including the NUL; a
+// title field without a NUL equals nothing.
+bool title_equals_link_text(const char (&title)[32]) {
+  for (std::size_t k = 0; k < sizeof title; ++k) {
+    if (static_cast<std::uint8_t>(title[k]) != link_text[k]) return false;
+    if (link_text[k] == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int find_link_at(std::int16_t line, std::int16_t cell) {
+  std::optional<std::size_t> start = line_start(line);
+  if (!start || cell < 1) return 0;
+
+  // Walk forward to the cell and keep track of where an open link began:
+  // the look-back from the cell meets the start code only across
+  // characters and glyphs.
+  std::size_t p = *start;
+  std::optional<std::size_t> link_begin;  // position right after the start code
+  int characters_since = 0;               // characters between the start code and p
+  int cells = 0;
+  for (;;) {
+    std::uint8_t b = page_byte(p);
+    if (b >= 0x20 || b == PT_GLYPH) {
+      if (++cells == cell) {
+        // The cell's own character counts in the look-back; a glyph's does
+        // not, because the look-back starts before its escape.
+        int passed = characters_since + (b >= 0x20 ? 1 : 0);
+        if (!link_begin || passed > LINK_LOOK_BACK) return 0;
+        copy_link_text(*link_begin);
+        return 1;
+      }
+      ++characters_since;
+      p += b == PT_GLYPH ? 3 : 1;
+    } else if (b >= PT_STYLE_FIRST) {
+      if (is_link_start(b)) {
+        link_begin = p + 1;
+      } else {
+        link_begin.reset();
+      }
+      characters_since = 0;
+      p += 1;
+    } else if (b == PT_SPACE_RUN) {
+      cells += page_byte(p + 1);
+      if (cells >= cell) return 0;  // a blank of the run
+      link_begin.reset();
+      p += 2;
+    } else {
+      return 0;  // the cell lies beyond the end of the line's text
+    }
+  }
+}
+
+int line_width(std::int16_t line) {
+  std::optional<std::size_t> start = line_start(line);
+  if (!start) return 1;
+  std::size_t p = *start;
+  int width = 0;
+  int budget = TEXT_COLS;
+  while (budget > 0) {
+    std::uint8_t b = page_byte(p);
+    if (b >= 0x20 || b == PT_GLYPH) {
+      ++width;
+      --budget;
+      p += b == PT_GLYPH ? 3 : 1;
+    } else if (b == PT_SPACE_RUN) {
+      width += page_byte(p + 1);
+      p += 2;
+    } else if (b == PT_LINE_END || b == PT_PAGE_END) {
+      break;
+    } else {
+      p += 1;  // style codes and other codes take no cell
+    }
+  }
+  return width == 0 ? 1 : width;
+}
+
+void cursor_to_line_end() {
+  int width = cursor_line > last_line ? 1 : line_width(cursor_line);
+  // A line widened by space runs may be wider than the text area; the
+  // cursor stays inside it.
+  int col = TEXT_LEFT_COL - 1 + width;
+  if (col > TEXT_RIGHT_COL) col = TEXT_RIGHT_COL;
+  help_cursor_col = static_cast<std::uint8_t>(col);
+  place_help_cursor();
+}
+
+void go_to_position(std::uint8_t col, std::uint8_t row) {
+  int line = row + top_line - TEXT_TOP_ROW;
+  if (line > last_line) return;  // below the page's end
+  if (find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(col - (TEXT_LEFT_COL - 1)))) {
+    for (std::uint16_t i = 0; i < help_header.page_count; ++i) {
+      if (title_equals_link_text(page_index[i].title)) {
+        previous_page = current_page;
+        current_page = i;
+        load_page();
+        return;
+      }
+    }
+  }
+  cursor_line = static_cast<std::int16_t>(line);
+  help_cursor_col = col;
+  help_cursor_row = row;
+  place_help_cursor();
+}
+
+}  // namespace tqview

@@ -1,0 +1,181 @@
+#include "viewer/page_display.h"
+
+#include <cstring>
+
+#include "platform/platform.h"
+#include "screen/input.h"
+#include "viewer/colours.h"
+#include "viewer/help_file.h"
+
+namespace tqview {
+
+const std::uint8_t scroll_arrows[4] = {0x1E, 0x18, 0x19, 0x1F};
+const char help_status_text[] =
+    " ~\x18\x19\x1B\x1A~ Scroll Up\\Down\\Left\\Right   ~ESCape~ End Help   ~ALT+F1~ Previous Page";
+std::uint8_t help_cursor_col = TEXT_LEFT_COL;
+std::uint8_t help_cursor_row = TEXT_TOP_ROW;
+
+namespace {
+
+std::uint8_t* cell_at(int col, int row) {
+  return screen_memory(help_screen_segment) + row * SCREEN_COLUMNS * 2 + col * 2;
+}
+
+void put_cell(int col, int row, std::uint8_t character, std::uint8_t attribute) {
+  std::uint8_t* cell = cell_at(col, row);
+  cell[0] = character;
+  cell[1] = attribute;
+}
+
+void put_blanks(int from_col, int to_col, int row, std::uint8_t attribute) {
+  for (int col = from_col; col <= to_col; ++col) put_cell(col, row, ' ', attribute);
+}
+
+void set_attribute(int col, int row, std::uint8_t attribute) { cell_at(col, row)[1] = attribute; }
+
+void blank_text_rows(int from_row, std::uint8_t attribute) {
+  for (int row = from_row; row <= TEXT_BOTTOM_ROW; ++row)
+    put_blanks(TEXT_LEFT_COL, TEXT_RIGHT_COL, row, attribute);
+}
+
+}  // namespace
+
+void save_whole_screen(std::uint8_t* buffer) {
+  std::memcpy(buffer, screen_memory(help_screen_segment), WHOLE_SCREEN_BYTES);
+}
+
+void restore_whole_screen(const std::uint8_t* buffer) {
+  std::memcpy(screen_memory(help_screen_segment), buffer, WHOLE_SCREEN_BYTES);
+}
+
+void draw_help_frame() {
+  hide_pointer();
+  put_blanks(6, 71, 2, frame_attr);
+  for (int row = 3; row <= 20; ++row) {
+    put_blanks(6, 7, row, frame_attr);
+    put_blanks(8, 69, row, text_attr);
+    put_blanks(70, 71, row, frame_attr);
+    set_attribute(72, row, HELP_SHADOW_ATTR);
+  }
+  put_blanks(6, 71, 21, frame_attr);
+  set_attribute(72, 21, HELP_SHADOW_ATTR);
+  for (int col = 7; col <= 72; ++col) set_attribute(col, 22, HELP_SHADOW_ATTR);
+  for (int i = 0; i < 4; ++i) put_cell(ARROW_COL, ARROW_TOP_ROW + i, scroll_arrows[i], frame_attr);
+  show_pointer();
+}
+
+void draw_page_title(const char* title) {
+  int cell = 0;
+  for (; cell < TITLE_CELLS && title[cell] != '\0'; ++cell)
+    put_cell(TITLE_COL + cell, TITLE_ROW, static_cast<std::uint8_t>(title[cell]), frame_attr);
+  put_blanks(TITLE_COL + cell, TITLE_COL + TITLE_CELLS - 1, TITLE_ROW, frame_attr);
+}
+
+std::uint8_t style_attr(std::uint8_t code, std::uint8_t attr) {
+  switch (code) {
+    case PT_LINK1_ON:
+      return link_attr;
+    case PT_LINK2_ON:
+      return link2_attr;
+    case PT_EMPH_ON:
+      return bold_attr;
+    case PT_LINK1_OFF:
+    case PT_LINK2_OFF:
+    case PT_EMPH_OFF:
+      return text_attr;
+    default:
+      return attr;  // reserved codes change nothing
+  }
+}
+
+std::optional<std::size_t> line_start(std::int16_t n) {
+  if (n < 0) return std::nullopt;
+  std::size_t p = 0;
+  for (int line = 0; line < n;) {
+    std::uint8_t b = page_byte(p);
+    if (b == PT_PAGE_END) return std::nullopt;
+    if (b == PT_SPACE_RUN)
+      p += 2;
+    else if (b == PT_GLYPH)
+      p += 3;
+    else {
+      if (b == PT_LINE_END) ++line;
+      p += 1;
+    }
+  }
+  return p;
+}
+
+void render_page(std::int16_t top) {
+  hide_pointer();
+  std::optional<std::size_t> start = line_start(top);
+  if (!start) {
+    blank_text_rows(TEXT_TOP_ROW, text_attr);
+    show_pointer();
+    return;
+  }
+  std::size_t p = *start;
+  std::uint8_t attr = text_attr;
+  // Blanks of a space run that did not fit the row they began on; they
+  // continue on the next row, as the characters of a long line do.
+  int blanks_left = 0;
+  for (int row = TEXT_TOP_ROW; row <= TEXT_BOTTOM_ROW; ++row) {
+    int col = TEXT_LEFT_COL;
+    while (col <= TEXT_RIGHT_COL) {
+      if (blanks_left > 0) {
+        put_cell(col++, row, ' ', attr);
+        --blanks_left;
+        continue;
+      }
+      std::uint8_t b = page_byte(p);
+      if (b >= 0x20) {
+        put_cell(col++, row, b, attr);
+        p += 1;
+      } else if (b == PT_GLYPH) {
+        put_cell(col++, row, page_byte(p + 1), attr);
+        p += 3;
+      } else if (b >= PT_STYLE_FIRST) {
+        attr = style_attr(b, attr);
+        p += 1;
+      } else if (b == PT_SPACE_RUN) {
+        blanks_left = page_byte(p + 1);
+        p += 2;
+      } else if (b == PT_LINE_END) {
+        put_blanks(col, TEXT_RIGHT_COL, row, attr);
+        p += 1;
+        break;
+      } else if (b == PT_PAGE_END) {
+        put_blanks(col, TEXT_RIGHT_COL, row, attr);
+        blank_text_rows(row + 1, attr);
+        show_pointer();
+        return;
+      } else {
+        p += 1;  // never written as codes; passed over
+      }
+    }
+  }
+  show_pointer();
+}
+
+void show_page(const PageEntry* entry) {
+  draw_page_title(entry->title);
+  render_page(0);
+}
+
+void help_status_line() {
+  hide_pointer();
+  std::uint8_t attr = frame_attr;
+  int col = 0;
+  for (const char* c = help_status_text; *c != '\0' && col < SCREEN_COLUMNS; ++c) {
+    if (*c == '~')
+      attr = attr == frame_attr ? bold_attr : frame_attr;
+    else
+      put_cell(col++, STATUS_ROW, static_cast<std::uint8_t>(*c), attr);
+  }
+  put_blanks(col, SCREEN_COLUMNS - 1, STATUS_ROW, attr);
+  show_pointer();
+}
+
+void place_help_cursor() { video_set_cursor_position(0, help_cursor_col, help_cursor_row); }
+
+}  // namespace tqview

@@ -1,0 +1,92 @@
+#include "viewer/startup.h"
+
+#include <cstdio>
+
+#include "screen/input.h"
+#include "screen/message.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+#include "viewer/colours.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/link_lookup.h"
+
+namespace tqview {
+
+const char missing_name_message[] = "\n     Require help file name!\nAborting. . .\n";
+const char opening_status_text[] = " Opening Help file. . .";
+const char host_status_text[] = " Press ~F1~ to get started        ~F10~ to quit program. . .";
+
+namespace {
+
+inline constexpr std::uint16_t HOST_STATUS_ROW = 24;
+inline constexpr std::uint16_t F1_FIRST_COL = 7, F1_LAST_COL = 8;
+inline constexpr std::uint16_t F10_FIRST_COL = 32, F10_LAST_COL = 34;
+
+void shut_down() {
+  screen_restore_all();
+  hide_pointer();
+  cursor_restore_shape();
+}
+
+}  // namespace
+
+bool help_file_named(int argc) { return argc >= 2; }
+
+void host_loop() {
+  cursor_hide();
+  for (;;) {
+    show_pointer();
+    input_event();
+    hide_pointer();
+    // A left click on the status line's F1 or F10 stands for the key.
+    if (event_kind == EV_LEFT_RELEASE && mouse_row == HOST_STATUS_ROW) {
+      if (mouse_col >= F1_FIRST_COL && mouse_col <= F1_LAST_COL)
+        key_code = KEY_F1;
+      else if (mouse_col >= F10_FIRST_COL && mouse_col <= F10_LAST_COL)
+        key_code = KEY_F10;
+    }
+    if (key_code == KEY_F1) {
+      help_window();
+    } else if (key_code == KEY_F10) {
+      close_help_file();
+      return;
+    }
+  }
+}
+
+int run(int argc, char** argv) {
+  if (!help_file_named(argc)) {
+    std::fputs(missing_name_message, stdout);
+    std::fflush(stdout);
+    return EXIT_AFTER_QUIT;
+  }
+  viewer_reset();
+
+  video_detect();
+  input_init();
+  cursor_save_shape();
+  set_colours();
+  screen_save_all(HOST_SCREEN_ATTR);
+  status_line(opening_status_text);
+
+  int result = open_help_file(argv[1]);
+  if (result != LOAD_OK) {
+    message_box(load_error_messages[~result]);
+    shut_down();
+    return EXIT_AFTER_LOAD_FAILURE;
+  }
+  status_line(host_status_text);
+  host_loop();
+  shut_down();
+  return EXIT_AFTER_QUIT;
+}
+
+void viewer_reset() {
+  help_file_reset();
+  help_window_reset();
+  for (auto& b : link_text) b = 0;
+  text_attr = bold_attr = frame_attr = link_attr = link2_attr = 0;
+}
+
+}  // namespace tqview
