@@ -1,0 +1,64 @@
+#include "compiler/c_header.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+
+#include "compiler/compile_driver.h"
+#include "compiler/file_io.h"
+#include "compiler/tqc.h"
+
+namespace tqc {
+
+void title_to_identifier(char* title) {
+  for (std::size_t i = 0; i < sizeof(PageEntry::title); ++i) {
+    char& c = title[i];
+    if (c == ' ')
+      c = '_';
+    else if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c & ~0x20);
+  }
+}
+
+int write_c_header() {
+  const char* name = header_name.c_str();
+  int exists = file_exists(name);
+  if (exists < 0 || (exists == 1 && !file_delete(name))) {
+    report_error(errno);
+    return 0;
+  }
+  FileHandle header_file = file_create(name);
+  if (header_file == NO_FILE) {
+    report_error(errno);
+    return 0;
+  }
+  // A page line is far shorter than the buffer; the head line holds the
+  // name, which may be of any length.
+  std::size_t size = header_name.size() + HEADER_LINE_SIZE;
+  std::unique_ptr<char[]> line(new (std::nothrow) char[size]);
+  if (!line) {
+    report_error(ENOMEM);
+    file_close(header_file);
+    return 0;
+  }
+  std::printf("Creating header file: %s\n", name);
+
+  int ok = 1;
+  int n = std::snprintf(line.get(), size, "/* %s - C header file - number reflects page */\r\n\r\n", name);
+  ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
+  for (int page = 0; ok && page < header_image.page_count; ++page) {
+    char* title = page_table[page].title;
+    title_to_identifier(title);
+    n = std::snprintf(line.get(), size, "#define  %-20.31s  %d\r\n", title, page);
+    ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
+  }
+  if (!ok) report_error(errno);
+  if (!file_close(header_file)) {
+    if (ok) report_error(errno);
+    ok = 0;
+  }
+  return ok;
+}
+
+}  // namespace tqc

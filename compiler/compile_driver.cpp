@@ -1,0 +1,192 @@
+#include "compiler/compile_driver.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "compiler/file_io.h"
+#include "compiler/page_compiler.h"
+#include "compiler/tqc.h"
+
+namespace tqc {
+
+HelpHeader header_image{};
+std::uint16_t page_start = 0;
+std::uint16_t page_no = 0;
+std::uint32_t source_pos = 0;
+std::uint32_t remaining = 0;
+std::uint32_t temp_length = 0;
+
+namespace {
+
+bool chunked = false;
+
+// Loads n bytes of the source from source_pos into source_buffer.
+int load(std::uint32_t n) {
+  if (!file_seek(input_file, source_pos) || (n > 0 && !file_read(input_file, source_buffer, n))) {
+    report_error(errno);
+    return 0;
+  }
+  loaded_length = static_cast<std::uint16_t>(n);
+  read_index = 0;
+  page_start = 0;
+  return 1;
+}
+
+// Compiles page page_no and appends its text to the temporary file. A page
+// whose source runs past the end of a load while more source follows is
+// compiled again from a load that starts at its first byte, so the reading
+// mode never changes the help file. 0 after a failed file operation.
+int compile_one_page(int* result) {
+  char saved_file_title[sizeof header_image.file_title];
+  std::memcpy(saved_file_title, header_image.file_title, sizeof saved_file_title);
+  PageEntry* entry = &page_table[page_no];
+  for (;;) {
+    load_end_reached = false;
+    *result = compile_page(entry);
+    std::uint32_t loaded_ahead = static_cast<std::uint32_t>(loaded_length - page_start);
+    if (!load_end_reached || remaining <= loaded_ahead) break;
+    if (page_start == 0) {  // the page's source alone is longer than a load
+      *result = PAGE_TOO_LONG;
+      break;
+    }
+    std::memcpy(header_image.file_title, saved_file_title, sizeof saved_file_title);
+    *entry = PageEntry{};
+    chunked = remaining >= LOAD_LENGTH;
+    if (!load(chunked ? LOAD_LENGTH : remaining)) return 0;
+  }
+  if (!file_seek(temp_file, temp_length) || !file_write(temp_file, page_buffer, entry->length)) {
+    report_error(errno);
+    return 0;
+  }
+  temp_length += entry->length;
+  std::uint16_t consumed = static_cast<std::uint16_t>(read_index - page_start);
+  source_pos += consumed;
+  remaining -= consumed;
+  page_start = read_index;
+  return 1;
+}
+
+// Writes header, page index and page texts; 0 after a failed file operation.
+int assemble_help_file() {
+  std::printf("Successful compile. Creating help file:  %s . . .\n", output_name.c_str());
+  std::uint16_t page_count = static_cast<std::uint16_t>(page_no + 1);
+  header_image.page_count = page_count;
+  header_image.data_offset = static_cast<std::uint16_t>(HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * page_count);
+  header_image.ctrl_z = HELP_CTRL_Z;
+  std::memcpy(header_image.magic, HELP_MAGIC, sizeof header_image.magic);
+  std::memset(header_image.version, 0, sizeof header_image.version);
+  std::memcpy(header_image.version, HELP_VERSION, std::strlen(HELP_VERSION));
+  header_image.max_page_length = 0;
+  for (std::uint16_t n = 0; n < page_count; ++n)
+    if (page_table[n].length > header_image.max_page_length)
+      header_image.max_page_length = page_table[n].length;
+
+  page_table[0].offset = header_image.data_offset;
+  for (std::uint16_t n = 0; n + 1 < page_count; ++n)
+    page_table[n + 1].offset = page_table[n].offset + page_table[n].length;
+
+  if (!file_seek(output_file, 0) || !file_write(output_file, &header_image, HELP_HEADER_SIZE) ||
+      !file_write(output_file, page_table, PAGE_ENTRY_SIZE * page_count) || !file_seek(temp_file, 0))
+    return 0;
+  std::uint32_t left = temp_length;
+  while (left > 0) {
+    std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
+    if (!file_read(temp_file, source_buffer, piece) || !file_write(output_file, source_buffer, piece))
+      return 0;
+    left -= piece;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void reset_compile_state() {
+  header_image = HelpHeader{};
+  page_start = page_no = 0;
+  source_pos = remaining = temp_length = 0;
+  chunked = false;
+  source_buffer = page_buffer = nullptr;
+  loaded_length = read_index = 0;
+  load_end_reached = false;
+}
+
+int compile_source() {
+  source_buffer = new (std::nothrow) std::uint8_t[SOURCE_BUFFER_SIZE];
+  page_buffer = new (std::nothrow) std::uint8_t[PAGE_BUFFER_SIZE];
+  if (source_buffer == nullptr || page_buffer == nullptr) {
+    report_error(ENOMEM);
+    delete[] source_buffer;
+    delete[] page_buffer;
+    source_buffer = page_buffer = nullptr;
+    return 0;
+  }
+  set_file_title_dest(header_image.file_title);
+  source_pos = 0;
+  temp_length = 0;
+  page_no = 0;
+  read_index = 0;
+  page_start = 0;
+  remaining = source_length;
+  chunked = remaining >= CHUNKED_SOURCE_LENGTH;
+
+  bool complete = false;
+  bool io_ok = load(chunked ? LOAD_LENGTH : remaining) != 0;
+  while (io_ok) {
+    if (page_no >= MAX_HELP_PAGES) {
+      std::printf("Problem: page %u is one too many (%u at most).\n", unsigned{page_no},
+                  unsigned{MAX_HELP_PAGES});
+      break;
+    }
+    int result;
+    if (!compile_one_page(&result)) {
+      io_ok = false;
+      break;
+    }
+    unsigned line = page_table[page_no].lines;
+    if (result == PAGE_UNCLOSED) {
+      std::printf("Problem: page %u   line %u\n", unsigned{page_no}, line);
+      break;
+    }
+    if (result == PAGE_TOO_LONG) {
+      std::printf("Problem: page %u is too long.\n", unsigned{page_no});
+      break;
+    }
+    if (chunked)
+      std::printf("Bytes Read: %lu   Page: %u\r", static_cast<unsigned long>(temp_length), unsigned{page_no});
+    if (result == PAGE_NUL_BYTE) {
+      std::printf("Problem: page %u   line %u has unknown code.\n", unsigned{page_no}, line);
+      break;
+    }
+    if (!chunked)
+      std::printf("Bytes Read: %lu   Page: %u\n", static_cast<unsigned long>(temp_length), unsigned{page_no});
+    // The end of the source, in either mode: what is left is too short to be
+    // a page.
+    if (remaining < END_SLACK) {
+      complete = true;
+      break;
+    }
+    if (chunked && read_index > RELOAD_INDEX) {
+      chunked = remaining >= LOAD_LENGTH;
+      io_ok = load(chunked ? LOAD_LENGTH : remaining) != 0;
+    }
+    ++page_no;
+  }
+
+  int written = 0;
+  if (complete) {
+    written = assemble_help_file();
+    if (!written) {
+      report_error(errno);
+      // A help file cut short is worse than none: leave it empty.
+      if (!file_truncate(output_file)) report_error(errno);
+    }
+  }
+  delete[] source_buffer;
+  delete[] page_buffer;
+  source_buffer = page_buffer = nullptr;
+  return written;
+}
+
+}  // namespace tqc

@@ -1,0 +1,32 @@
+// The compile driver: loads the source, has each page compiled, keeps the
+// page texts in the temporary file and assembles the help file.
+#pragma once
+
+#include <cstdint>
+
+#include "format/help_format.h"
+
+namespace tqc {
+
+inline constexpr std::uint32_t CHUNKED_SOURCE_LENGTH = 65300;  // from here on the source is read in loads
+inline constexpr std::uint16_t LOAD_LENGTH = 65100;            // one load in chunked mode
+inline constexpr std::uint16_t RELOAD_INDEX = 45000;           // a page ending past it brings a new load
+inline constexpr std::uint32_t END_SLACK = 5;                  // fewer bytes left after a page: the end
+inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the copy from the temporary file
+
+extern HelpHeader header_image;
+extern std::uint16_t page_start;
+extern std::uint16_t page_no;
+extern std::uint32_t source_pos;
+extern std::uint32_t remaining;
+extern std::uint32_t temp_length;
+
+// Compiles input_file into output_file. 1 when the help file was written;
+// 0 after a page problem or a failed file operation, with output_file left
+// empty and the message printed.
+int compile_source();
+
+// Back to the state of program start.
+void reset_compile_state();
+
+}  // namespace tqc

@@ -1,0 +1,236 @@
+#include "compiler/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tqc {
+
+namespace {
+
+int op_counts[FOP_KIND_COUNT];
+FileOp fault_op = FOP_KIND_COUNT;
+int fault_nth = 0;
+int fault_error = 0;
+
+// Counts the operation; true when the seam says it must fail (errno set).
+bool faulted(FileOp op) {
+  ++op_counts[op];
+  if (op == fault_op && op_counts[op] == fault_nth) {
+    errno = fault_error;
+    return true;
+  }
+  return false;
+}
+
+std::string parent_of(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return name.substr(0, slash);
+}
+
+std::string leaf_of(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+}  // namespace
+
+FileHandle file_open_read(const char* name) {
+  if (faulted(FOP_OPEN_READ)) return NO_FILE;
+  int fd;
+  do fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? NO_FILE : fd;
+}
+
+FileHandle file_open_rw(const char* name) {
+  if (faulted(FOP_OPEN_RW)) return NO_FILE;
+  // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
+  // the file is refused below anyway unless it is a regular file.
+  int fd;
+  do fd = ::open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == ELOOP) errno = EEXIST;  // "Too many levels of symbolic links" would mislead
+    return NO_FILE;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return NO_FILE;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return NO_FILE;
+  }
+  return fd;
+}
+
+FileHandle file_create(const char* name) {
+  if (faulted(FOP_CREATE)) return NO_FILE;
+  int fd;
+  do fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  while (fd < 0 && errno == EINTR);
+  return fd < 0 ? NO_FILE : fd;
+}
+
+int file_read(FileHandle file, void* data, std::size_t n) {
+  if (faulted(FOP_READ)) return 0;
+  auto* p = static_cast<unsigned char*>(data);
+  while (n > 0) {
+    ssize_t got = ::read(file, p, n);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (got == 0) {  // the file is shorter than it was
+      errno = EIO;
+      return 0;
+    }
+    p += got;
+    n -= static_cast<std::size_t>(got);
+  }
+  return 1;
+}
+
+int file_write(FileHandle file, const void* data, std::size_t n) {
+  if (faulted(FOP_WRITE)) return 0;
+  auto* p = static_cast<const unsigned char*>(data);
+  while (n > 0) {
+    ssize_t put = ::write(file, p, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (put == 0) {
+      errno = ENOSPC;
+      return 0;
+    }
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return 1;
+}
+
+int file_seek(FileHandle file, std::uint64_t position) {
+  if (faulted(FOP_SEEK)) return 0;
+  return ::lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position) ? 1 : 0;
+}
+
+int file_length(FileHandle file, std::uint64_t* length) {
+  if (faulted(FOP_LENGTH)) return 0;
+  struct stat st;
+  if (::fstat(file, &st) != 0) return 0;
+  if (!S_ISREG(st.st_mode)) {
+    // Only a regular file has a length to compile from.
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
+  }
+  *length = static_cast<std::uint64_t>(st.st_size);
+  return 1;
+}
+
+int file_exists(const char* name) {
+  if (faulted(FOP_EXISTS)) return -1;
+  struct stat st;
+  if (::lstat(name, &st) == 0) return 1;
+  return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+}
+
+int file_is_regular(const char* name) {
+  if (faulted(FOP_EXISTS)) return -1;
+  struct stat st;
+  if (::lstat(name, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
+  return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+}
+
+int file_delete(const char* name) {
+  if (faulted(FOP_DELETE)) return 0;
+  return ::unlink(name) == 0 ? 1 : 0;
+}
+
+int file_truncate(FileHandle file) {
+  if (faulted(FOP_TRUNCATE)) return 0;
+  int rc;
+  do rc = ::ftruncate(file, 0);
+  while (rc != 0 && errno == EINTR);
+  return rc == 0 ? 1 : 0;
+}
+
+int file_close(FileHandle file) {
+  if (file == NO_FILE) return 1;
+  if (faulted(FOP_CLOSE)) {
+    ::close(file);  // the handle is gone all the same
+    return 0;
+  }
+  // After an interrupted close the descriptor is released on Linux: no retry.
+  return ::close(file) == 0 || errno == EINTR ? 1 : 0;
+}
+
+int file_identify(const char* name, FileId* id) {
+  if (faulted(FOP_IDENTIFY)) return 0;
+  *id = FileId{};
+  struct stat st;
+  if (::stat(name, &st) == 0) {
+    id->exists = true;
+    id->device = st.st_dev;
+    id->inode = st.st_ino;
+    return 1;
+  }
+  if (errno != ENOENT) {
+    // A dangling symbolic link or an unreadable path: compare by name alone.
+    id->leaf = name;
+    return 1;
+  }
+  std::string path = name;
+  if (::stat(parent_of(path).c_str(), &st) == 0) {
+    id->device = st.st_dev;
+    id->inode = st.st_ino;
+    id->leaf = leaf_of(path);
+  } else {
+    id->leaf = path;
+  }
+  return 1;
+}
+
+int file_identify_handle(FileHandle file, FileId* id) {
+  if (faulted(FOP_IDENTIFY)) return 0;
+  *id = FileId{};
+  struct stat st;
+  if (::fstat(file, &st) != 0) return 0;
+  id->exists = true;
+  id->device = st.st_dev;
+  id->inode = st.st_ino;
+  return 1;
+}
+
+bool file_same(const FileId& a, const FileId& b) {
+  return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.leaf == b.leaf;
+}
+
+void file_fault_arm(FileOp op, int nth, int error) {
+  file_fault_clear();
+  fault_op = op;
+  fault_nth = nth;
+  fault_error = error;
+}
+
+void file_fault_clear() {
+  for (int& count : op_counts) count = 0;
+  fault_op = FOP_KIND_COUNT;
+  fault_nth = 0;
+  fault_error = 0;
+}
+
+int file_op_count(FileOp op) { return op_counts[op]; }
+
+}  // namespace tqc

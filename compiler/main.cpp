@@ -1,0 +1,3 @@
+#include "compiler/tqc.h"
+
+int main(int argc, char** argv) { return tqc::run(argc, argv); }

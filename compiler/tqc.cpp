@@ -1,0 +1,197 @@
+#include "compiler/tqc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "compiler/c_header.h"
+#include "compiler/compile_driver.h"
+
+namespace tqc {
+
+std::string input_name;
+std::string output_name;
+std::string header_name;
+bool header_wanted = false;
+FileHandle input_file = NO_FILE;
+FileHandle temp_file = NO_FILE;
+FileHandle output_file = NO_FILE;
+PageEntry* page_table = nullptr;
+std::uint32_t source_length = 0;
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+
+void reset_state() {
+  input_name.clear();
+  output_name.clear();
+  header_name.clear();
+  header_wanted = false;
+  input_file = temp_file = output_file = NO_FILE;
+  page_table = nullptr;
+  source_length = 0;
+  reset_compile_state();
+}
+
+// Names compared as written, with only a to z folded to A to Z.
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 0x20);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 0x20);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int refuse(const char* which) {
+  std::printf("Require new name for %s file. . .\n", which);
+  std::printf("Program aborted. . .\n");
+  return EXIT_FAILED;
+}
+
+// The source is never written, replaced or deleted: refuses the run when
+// another of its files is the source, whatever the names say. 0 when the
+// run may go on, else the exit status (or -1 after a failed check, which
+// has been reported).
+int check_file_identities() {
+  FileId source, output, temp, header;
+  if (!file_identify_handle(input_file, &source) || !file_identify(output_name.c_str(), &output) ||
+      !file_identify(TEMP_NAME, &temp) || (header_wanted && !file_identify(header_name.c_str(), &header))) {
+    report_error(errno);
+    return EXIT_FAILED;
+  }
+  if (file_same(output, source)) return refuse("output");
+  if (file_same(temp, source)) return refuse("input");
+  if (file_same(output, temp)) return refuse("output");
+  if (header_wanted && (file_same(header, source) || file_same(header, output) || file_same(header, temp)))
+    return refuse("header");
+  return 0;
+}
+
+// Closes a file at the clean-up; a failure is reported and fails the run.
+bool close_checked(FileHandle& file) {
+  bool ok = file_close(file) != 0;
+  if (!ok) report_error(errno);
+  file = NO_FILE;
+  return ok;
+}
+
+// Step 14: closes the source and the temporary file and deletes the latter.
+// Only a regular file is deleted: whatever else stands under the temporary
+// name was not made by the compiler.
+bool clean_up() {
+  bool ok = close_checked(input_file);
+  ok = close_checked(temp_file) && ok;
+  int regular = file_is_regular(TEMP_NAME);
+  if (regular < 0 || (regular == 1 && !file_delete(TEMP_NAME))) {
+    report_error(errno);
+    ok = false;
+  }
+  delete[] page_table;
+  page_table = nullptr;
+  return ok;
+}
+
+// Steps 7 to 14, with the source open.
+int compile_run() {
+  temp_file = file_open_rw(TEMP_NAME);
+  if (temp_file == NO_FILE) {
+    report_error(errno);
+    clean_up();
+    return EXIT_FAILED;
+  }
+  page_table = new (std::nothrow) PageEntry[PAGE_TABLE_SIZE]();
+  std::uint64_t length = 0;
+  if (page_table == nullptr) {
+    report_error(ENOMEM);
+    clean_up();
+    return EXIT_FAILED;
+  }
+  if (!file_length(input_file, &length) || length > UINT32_MAX) {
+    report_error(length > UINT32_MAX ? EFBIG : errno);
+    clean_up();
+    return EXIT_FAILED;
+  }
+  source_length = static_cast<std::uint32_t>(length);
+  std::printf("Reading and compiling from:  %s . . .\n", input_name.c_str());
+
+  const char* out = output_name.c_str();
+  int exists = file_exists(out);
+  if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE) {
+    report_error(errno);
+    clean_up();
+    return EXIT_FAILED;
+  }
+  bool ok = compile_source() != 0;
+  ok = close_checked(output_file) && ok;
+  if (header_wanted) ok = write_c_header() != 0 && ok;
+  ok = clean_up() && ok;
+  return ok ? EXIT_OK : EXIT_FAILED;
+}
+
+}  // namespace
+
+void report_error(int error) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error:: %s\n", std::strerror(error));
+}
+
+std::string make_name(const std::string& name, const char* extension) {
+  return name.substr(0, name.find('.')) + "." + extension;
+}
+
+void print_usage() {
+  std::fputs(
+      "Syntax: TQC [options] [input_file] [output_file]\n\n"
+      "Options:   -h  make C header type file\n"
+      "input file complete name\n"
+      "output file - if not specified uses input file's name\n"
+      "              but tags on .hlp suffix\n"
+      "Compiles tqc files into TidalQuill formatted vision\n"
+      "   files for implimenting context-sensitive help.\n"
+      " Max No. Pgs: 2,001     Max Pg. Len: 20,000 bytes\n"
+      " \\$ = file title     \\# = page title\n"
+      " Does not destroy original source file.\n"
+      "Program aborted. . .\n",
+      stdout);
+}
+
+int run(int argc, char** argv) {
+  reset_state();
+  std::printf("\n   TidalQuill Help Compiler v.1.0\n    Copyright (c) TidalQuill Software\n\n");
+  int status = EXIT_OK;
+  // The argument after the input name is the output name only when it is
+  // the last argument.
+  int first = 1;
+  if (argc > 1 && std::strcmp(argv[1], "-h") == 0) {
+    header_wanted = true;
+    first = 2;
+  }
+  if (argc <= first) {
+    print_usage();
+  } else {
+    input_name = argv[first];
+    output_name = argc == first + 2 ? argv[first + 1] : make_name(input_name, "hlp");
+    if (header_wanted) header_name = make_name(input_name, "h");
+    if (same_name(input_name, output_name)) {
+      status = refuse("output");
+    } else if ((input_file = file_open_read(input_name.c_str())) == NO_FILE) {
+      report_error(errno);
+      status = EXIT_FAILED;
+    } else if ((status = check_file_identities()) != 0) {
+      close_checked(input_file);
+    } else {
+      status = compile_run();
+    }
+  }
+  std::fflush(stdout);
+  return status;
+}
+
+}  // namespace tqc

@@ -1,0 +1,14 @@
+// The checks that every help file written by tqc must pass: the layout of
+// the header and the page index, and the page text rules the viewer relies on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+// Success when the file is a well-formed help file: header fields, index
+// offsets chained from data_offset, max_page_length, the file size, and in
+// every page text a single final page end, lines = line ends + 1, complete
+// space runs and glyph triples, and no code that is never written.
+testing::AssertionResult help_file_invariants_hold(const std::vector<std::uint8_t>& file);
