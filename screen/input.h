@@ -18,6 +18,9 @@ extern std::uint16_t pointer_visible;
 extern std::uint16_t zone_col;
 extern std::uint16_t zone_row;
 extern void (*input_event)();  // the installed input routine
+// The driver position of the release that poll_release last found.
+extern std::uint16_t release_x;
+extern std::uint16_t release_y;
 
 void input_init();
 void mouse_detect();

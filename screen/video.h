@@ -33,3 +33,7 @@ void cursor_hide();
 void cursor_show();
 void cursor_restore_shape();
 void beep();
+
+// The first byte (the character) of the cell at col, row of the screen
+// memory in use, reached through row_offset.
+std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row);

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t SHADOW_ATTR = 0x08;
 extern WindowRecord window_stack[MAX_WINDOWS];
 extern std::uint16_t window_count;
 extern SavedScreen saved_screen;
+// Opens beyond the 30th, which open nothing; the same number of closes that
+// follow do nothing.
+extern std::uint16_t window_overflow;
 
 void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
                  std::uint8_t attribute, std::uint16_t shadow, const char* title);

@@ -1,0 +1,154 @@
+#include "screen/input.h"
+
+#include "platform/platform.h"
+
+std::uint16_t event_kind = EV_KEY;
+std::uint16_t mouse_col = 0;
+std::uint16_t mouse_row = 0;
+std::uint16_t key_code = 0;
+std::uint16_t mouse_present = 0;
+std::uint16_t pointer_visible = 0;
+std::uint16_t zone_col = 0;
+std::uint16_t zone_row = 0;
+std::uint16_t release_x = 0;
+std::uint16_t release_y = 0;
+// Until input_init chooses, the keyboard alone is safe to wait on.
+void (*input_event)() = wait_event_keyboard;
+
+namespace {
+
+constexpr std::uint8_t MOUSE_VECTOR = 0x33;
+constexpr std::uint8_t IRET_OPCODE = 0xCF;
+constexpr std::uint16_t LEFT_BUTTON_ONLY = 1;
+constexpr std::uint16_t ZONE_HEIGHT = 5;
+
+// Step 1 of a zone pass: the left button alone held down on the zone.
+bool zone_check() {
+  MouseButtonData d = mouse_press_data(0);
+  if (d.state != LEFT_BUTTON_ONLY) return false;
+  store_mouse_position(d.x, d.y);
+  if (mouse_col != zone_col || mouse_row < zone_row) return false;
+  mouse_row = static_cast<std::uint16_t>(mouse_row - zone_row);
+  if (mouse_row >= ZONE_HEIGHT) return false;
+  event_kind = EV_ZONE_HOLD;
+  key_code = 0;
+  return true;
+}
+
+bool release_step() {
+  poll_release();
+  if (event_kind == EV_KEY) return false;
+  store_mouse_position(release_x, release_y);
+  key_code = 0;
+  return true;
+}
+
+bool keyboard_step() {
+  std::uint16_t word = 0;
+  if (!keyboard_check(&word)) return false;
+  read_key();
+  event_kind = EV_KEY;
+  return true;
+}
+
+}  // namespace
+
+void mouse_detect() {
+  mouse_present = 0;
+  pointer_visible = 0;
+  VectorInfo v = dos_get_vector(MOUSE_VECTOR);
+  if (v.segment == 0 && v.offset == 0) return;
+  if (v.first_code_byte == IRET_OPCODE) return;
+  if (mouse_reset().status != 0) mouse_present = 1;
+}
+
+void input_init() {
+  mouse_detect();
+  if (mouse_present == 1) {
+    set_text_pointer();
+    show_pointer();
+    input_event = wait_event_mouse;
+  } else {
+    input_event = wait_event_keyboard;
+  }
+}
+
+// The flag, not the driver's counter, says whether the pointer is shown, so
+// the driver is never asked to hide what is already hidden.
+void show_pointer() {
+  if (mouse_present == 1 && pointer_visible != 1) {
+    pointer_visible = 1;
+    mouse_show_cursor();
+  }
+}
+
+void hide_pointer() {
+  if (mouse_present == 1 && pointer_visible != 0) {
+    mouse_hide_cursor();
+    pointer_visible = 0;
+  }
+}
+
+// A software text cursor that keeps the cell's character and its bright
+// and blink bits and inverts its colours.
+void set_text_pointer() {
+  if (mouse_present == 1) mouse_define_text_cursor(0, 0xFFFF, 0x7700);
+}
+
+void input_set_scroll_zone(std::uint16_t col, std::uint16_t row) {
+  if (mouse_present != 1) return;
+  zone_col = col;
+  zone_row = row;
+  input_event = wait_event_zone;
+}
+
+void input_clear_scroll_zone() { input_event = mouse_present == 1 ? wait_event_mouse : wait_event_keyboard; }
+
+// Each routine polls in passes until a step has an event; within a pass the
+// mouse always comes before the keyboard.
+void wait_event_keyboard() {
+  while (!keyboard_step()) {
+  }
+}
+
+void wait_event_mouse() {
+  for (;;) {
+    if (release_step()) return;
+    if (keyboard_step()) return;
+  }
+}
+
+void wait_event_zone() {
+  for (;;) {
+    if (zone_check()) return;
+    if (release_step()) return;
+    if (keyboard_step()) return;
+  }
+}
+
+// The first button with a release since its last query wins; the others
+// keep their counts in the driver for later passes.
+void poll_release() {
+  for (std::uint16_t button = 0; button < 3; ++button) {
+    MouseButtonData d = mouse_release_data(button);
+    if (d.count >= 1) {
+      event_kind = button + 1;
+      release_x = d.x;
+      release_y = d.y;
+      return;
+    }
+  }
+  event_kind = EV_KEY;
+}
+
+// In 80-column text modes the driver counts 8 units a cell both ways.
+void store_mouse_position(std::uint16_t x, std::uint16_t y) {
+  mouse_col = x / 8;
+  mouse_row = y / 8;
+}
+
+void read_key() {
+  std::uint16_t word = keyboard_read();
+  std::uint16_t ascii = word & 0xFF;
+  key_code = ascii != 0 ? ascii : static_cast<std::uint16_t>(256 + (word >> 8));
+}

@@ -1,0 +1,86 @@
+#include "screen/message.h"
+
+#include "platform/platform.h"
+#include "screen/input.h"
+#include "screen/video.h"
+#include "screen/windows.h"
+
+std::uint8_t status_attr = 0;
+std::uint8_t status_attr_hi = 0;
+std::uint8_t msgbox_attr = 0;
+
+namespace {
+
+constexpr const char MESSAGE_TITLE[] = "ERROR";
+constexpr const char MESSAGE_PROMPT[] = "press any key. . .";
+constexpr int PROMPT_LENGTH = sizeof MESSAGE_PROMPT - 1;
+constexpr int MAX_MESSAGE_CHARS = 76;
+constexpr std::uint16_t STATUS_ROW = 24;
+constexpr std::uint16_t BOX_TOP = 9;
+constexpr std::uint16_t BOX_BOTTOM = 12;
+
+void put(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
+  std::uint8_t* p = screen_cell_address(col, row);
+  p[0] = character;
+  p[1] = attribute;
+}
+
+}  // namespace
+
+void status_line(const char* text) {
+  hide_pointer();
+  std::uint8_t attribute = status_attr;
+  std::uint16_t col = 0;
+  for (const char* p = text; *p != '\0' && col < SCREEN_COLUMNS; ++p) {
+    if (*p == '~')
+      attribute = attribute == status_attr ? status_attr_hi : status_attr;
+    else
+      put(col++, STATUS_ROW, static_cast<std::uint8_t>(*p), attribute);
+  }
+  // The blanks take the look the text ended in.
+  while (col < SCREEN_COLUMNS) put(col++, STATUS_ROW, ' ', attribute);
+  show_pointer();
+}
+
+void message_box(const char* text) {
+  hide_pointer();
+  cursor_hide();
+
+  int visible = 0;
+  for (const char* p = text; *p != '\0' && visible < MAX_MESSAGE_CHARS; ++p) visible += *p != '~';
+  const int w = visible < PROMPT_LENGTH ? PROMPT_LENGTH : visible;
+  const int x = (79 - w) / 2;
+
+  const std::uint16_t overflow_before = window_overflow;
+  window_open(static_cast<std::uint16_t>(x - 2), BOX_TOP, static_cast<std::uint16_t>(x + w + 2), BOX_BOTTOM,
+              msgbox_attr, 1, MESSAGE_TITLE);
+
+  // A window that could not be opened has nothing under it to give back, so
+  // nothing is written into its place.
+  const bool opened =
+      window_overflow == overflow_before && window_stack[window_count - 1].saved_cells != nullptr;
+  if (opened) {
+    bool highlighted = false;
+    int written = 0;
+    std::uint16_t col = static_cast<std::uint16_t>(x);
+    for (const char* p = text; *p != '\0' && written < MAX_MESSAGE_CHARS; ++p) {
+      if (*p == '~') {
+        highlighted = !highlighted;
+        continue;
+      }
+      std::uint8_t attribute = highlighted ? (msgbox_attr | 0x80) : (msgbox_attr & 0x7F);
+      put(col++, BOX_TOP + 1, static_cast<std::uint8_t>(*p), attribute);
+      ++written;
+    }
+    col = static_cast<std::uint16_t>(x);
+    for (int i = 0; i < PROMPT_LENGTH; ++i)
+      put(col++, BOX_TOP + 2, static_cast<std::uint8_t>(MESSAGE_PROMPT[i]), msgbox_attr | 0x80);
+  }
+
+  beep();
+  input_event();
+  window_close();
+
+  show_pointer();
+  cursor_show();
+}

@@ -1,0 +1,101 @@
+#include "screen/video.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "screen/input.h"
+
+const std::uint16_t row_offset[25] = {0,    160,  320,  480,  640,  800,  960,  1120, 1280,
+                                      1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
+                                      2880, 3040, 3200, 3360, 3520, 3680, 3840};
+std::uint16_t screen_segment = COLOUR_SEGMENT;
+std::uint8_t cursor_col = 0;
+std::uint8_t cursor_row = 0;
+std::uint16_t cursor_shape_saved = 0;
+std::uint16_t cursor_shape_current = 0;
+std::uint16_t beep_enabled = 1;
+
+std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row) {
+  assert(col < SCREEN_COLUMNS && row < SCREEN_ROWS);
+  return screen_memory(screen_segment) + row_offset[row] + col * 2;
+}
+
+void video_detect() {
+  if (video_get_mode() == VIDEO_MODE_MONO) screen_segment = MONO_SEGMENT;
+}
+
+namespace {
+
+// The rectangle's bounds are the caller's to keep; a debug build checks them.
+void check_rect([[maybe_unused]] std::uint16_t left, [[maybe_unused]] std::uint16_t top,
+                [[maybe_unused]] std::uint16_t right, [[maybe_unused]] std::uint16_t bottom) {
+  assert(left <= right && right < SCREEN_COLUMNS);
+  assert(top <= bottom && bottom < SCREEN_ROWS);
+}
+
+}  // namespace
+
+void screen_save_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                      Cell* buffer) {
+  check_rect(left, top, right, bottom);
+  hide_pointer();
+  const std::size_t row_bytes = (right - left + 1) * sizeof(Cell);
+  for (std::uint16_t y = top; y <= bottom; ++y) {
+    std::memcpy(buffer, screen_cell_address(left, y), row_bytes);
+    buffer += right - left + 1;
+  }
+  show_pointer();
+}
+
+void screen_restore_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                         const Cell* buffer) {
+  check_rect(left, top, right, bottom);
+  hide_pointer();
+  const std::size_t row_bytes = (right - left + 1) * sizeof(Cell);
+  for (std::uint16_t y = top; y <= bottom; ++y) {
+    std::memcpy(screen_cell_address(left, y), buffer, row_bytes);
+    buffer += right - left + 1;
+  }
+  show_pointer();
+}
+
+void screen_clear(std::uint8_t attribute) {
+  hide_pointer();
+  std::uint8_t* p = screen_memory(screen_segment);
+  for (int i = 0; i < SCREEN_CELLS; ++i) {
+    p[i * 2] = ' ';
+    p[i * 2 + 1] = attribute;
+  }
+  cursor_get();
+  show_pointer();
+}
+
+void cursor_set(std::uint16_t col, std::uint16_t row) {
+  video_set_cursor_position(0, static_cast<std::uint8_t>(col), static_cast<std::uint8_t>(row));
+}
+
+void cursor_get() {
+  CursorInfo c = video_read_cursor(0);
+  cursor_col = c.col;
+  cursor_row = c.row;
+}
+
+void cursor_save_shape() {
+  cursor_shape_saved = video_read_cursor(0).shape;
+  cursor_shape_current = cursor_shape_saved;
+}
+
+// The hidden shape comes from the saved one, so hiding never loses it.
+void cursor_hide() { video_set_cursor_shape(cursor_shape_saved | CURSOR_OFF_BIT); }
+
+void cursor_show() { video_set_cursor_shape(cursor_shape_current); }
+
+void cursor_restore_shape() {
+  cursor_shape_current = cursor_shape_saved;
+  video_set_cursor_shape(cursor_shape_current);
+}
+
+void beep() {
+  if (beep_enabled == 1) video_teletype(0x07, 0, 0);
+}

@@ -1,0 +1,138 @@
+#include "screen/windows.h"
+
+#include <new>
+
+#include "platform/platform.h"
+#include "screen/input.h"
+
+WindowRecord window_stack[MAX_WINDOWS];
+std::uint16_t window_count = 0;
+SavedScreen saved_screen = {nullptr, 0, 0};
+
+// Windows beyond the 30th are not opened; their closes are counted off
+// here so that each still pairs with its own open.
+std::uint16_t window_overflow = 0;
+
+namespace {
+
+constexpr std::uint8_t FRAME_TOP_LEFT = 0xC9;
+constexpr std::uint8_t FRAME_TOP_RIGHT = 0xBB;
+constexpr std::uint8_t FRAME_BOTTOM_LEFT = 0xC8;
+constexpr std::uint8_t FRAME_BOTTOM_RIGHT = 0xBC;
+constexpr std::uint8_t FRAME_HORIZONTAL = 0xCD;
+constexpr std::uint8_t FRAME_VERTICAL = 0xBA;
+
+void put(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
+  std::uint8_t* p = screen_cell_address(col, row);
+  p[0] = character;
+  p[1] = attribute;
+}
+
+// A shadow cell keeps its character and only darkens.
+void shade(std::uint16_t col, std::uint16_t row) { screen_cell_address(col, row)[1] = SHADOW_ATTR; }
+
+}  // namespace
+
+void frame_draw(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                std::uint8_t attribute, std::uint16_t shadow, const char* title) {
+  hide_pointer();
+  const int width = right - left + 1;
+
+  std::uint16_t col = left;
+  put(col++, top, FRAME_TOP_LEFT, attribute);
+  put(col++, top, FRAME_HORIZONTAL, attribute);
+  if (title[0] != '\0') {
+    put(col++, top, ' ', attribute);
+    const int room = width - 4;
+    int shown = 0;
+    const char* p = title;
+    while (*p != '\0' && shown < room) {
+      if (*p != '~') {
+        put(col++, top, static_cast<std::uint8_t>(*p), attribute);
+        ++shown;
+      }
+      ++p;
+    }
+    if (shown < room) put(col++, top, ' ', attribute);
+  }
+  while (col < right) put(col++, top, FRAME_HORIZONTAL, attribute);
+  put(right, top, FRAME_TOP_RIGHT, attribute);
+
+  for (std::uint16_t row = top + 1; row < bottom; ++row) {
+    put(left, row, FRAME_VERTICAL, attribute);
+    for (std::uint16_t c = left + 1; c < right; ++c) put(c, row, ' ', attribute);
+    put(right, row, FRAME_VERTICAL, attribute);
+    if (shadow == 1) shade(right + 1, row);
+  }
+
+  put(left, bottom, FRAME_BOTTOM_LEFT, attribute);
+  for (std::uint16_t c = left + 1; c < right; ++c) put(c, bottom, FRAME_HORIZONTAL, attribute);
+  put(right, bottom, FRAME_BOTTOM_RIGHT, attribute);
+  if (shadow == 1) {
+    shade(right + 1, bottom);
+    for (std::uint16_t c = left + 1; c <= right + 1; ++c) shade(c, bottom + 1);
+  }
+
+  cursor_get();
+  show_pointer();
+}
+
+void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
+                 std::uint8_t attribute, std::uint16_t shadow, const char* title) {
+  if (window_count >= MAX_WINDOWS) {
+    ++window_overflow;
+    return;
+  }
+  WindowRecord& w = window_stack[window_count];
+  w.left_col = left;
+  w.top_row = top;
+  w.right_col = shadow == 1 ? right + 1 : right;
+  w.bottom_row = shadow == 1 ? bottom + 1 : bottom;
+  const std::size_t cells =
+      static_cast<std::size_t>(w.bottom_row - w.top_row + 1) * (w.right_col - w.left_col + 1);
+  w.saved_cells = new (std::nothrow) Cell[cells];
+  // Without the saved cells the window could not be taken away again: it is
+  // not drawn, and the close that pairs with it does nothing.
+  if (w.saved_cells != nullptr) {
+    screen_save_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells);
+    frame_draw(left, top, right, bottom, attribute, shadow, title);
+    w.saved_col = cursor_col;
+    w.saved_row = cursor_row;
+  }
+  ++window_count;
+}
+
+void window_close() {
+  if (window_overflow > 0) {
+    --window_overflow;
+    return;
+  }
+  if (window_count == 0) return;
+  --window_count;
+  WindowRecord& w = window_stack[window_count];
+  if (w.saved_cells == nullptr) return;
+  screen_restore_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells);
+  cursor_set(w.saved_col, w.saved_row);
+  delete[] w.saved_cells;
+  w.saved_cells = nullptr;
+}
+
+void screen_save_all(std::uint8_t attribute) {
+  delete[] saved_screen.cells;  // a second save without a restore replaces the first
+  saved_screen.cells = new (std::nothrow) Cell[SCREEN_CELLS];
+  // Without memory the screen cannot be given back, but the program still
+  // gets its cleared screen.
+  if (saved_screen.cells != nullptr)
+    screen_save_rect(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1, saved_screen.cells);
+  screen_clear(attribute);
+  saved_screen.col = cursor_col;
+  saved_screen.row = cursor_row;
+}
+
+void screen_restore_all() {
+  if (saved_screen.cells != nullptr)
+    screen_restore_rect(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1, saved_screen.cells);
+  cursor_set(saved_screen.col, saved_screen.row);
+  delete[] saved_screen.cells;
+  saved_screen.cells = nullptr;
+}
