@@ -176,11 +176,11 @@ int file_close(FileHandle file) {
   return ::close(file) == 0 || errno == EINTR ? 1 : 0;
 }
 
-int file_identify(const char* name, FileId* id) {
+int file_identify(const char* name, bool follow, FileId* id) {
   if (faulted(FOP_IDENTIFY)) return 0;
   *id = FileId{};
   struct stat st;
-  if (::stat(name, &st) == 0) {
+  if ((follow ? ::stat(name, &st) : ::lstat(name, &st)) == 0) {
     id->exists = true;
     id->device = st.st_dev;
     id->inode = st.st_ino;

@@ -70,8 +70,9 @@ struct FileId {
   std::uint64_t inode = 0;
   std::string leaf;  // only when !exists
 };
-// 1, or 0 on failure.
-int file_identify(const char* name, FileId* id);
+// With follow, the file that the name reaches through symbolic links; without,
+// the directory entry itself (which is what gets replaced). 1, or 0 on failure.
+int file_identify(const char* name, bool follow, FileId* id);
 int file_identify_handle(FileHandle file, FileId* id);
 // Whether two identities name the same file.
 bool file_same(const FileId& a, const FileId& b);

@@ -56,20 +56,28 @@ int refuse(const char* which) {
 }
 
 // The source is never written, replaced or deleted: refuses the run when
-// another of its files is the source, whatever the names say. 0 when the
-// run may go on, else the exit status (or -1 after a failed check, which
-// has been reported).
+// another of its files is the source, whatever the names say. The files that
+// the compiler makes replace directory entries and never write through a
+// link, so they are compared as entries; against the source, every link
+// counts. 0 when the run may go on, else the exit status.
 int check_file_identities() {
-  FileId source, output, temp, header;
-  if (!file_identify_handle(input_file, &source) || !file_identify(output_name.c_str(), &output) ||
-      !file_identify(TEMP_NAME, &temp) || (header_wanted && !file_identify(header_name.c_str(), &header))) {
+  FileId source, output, temp, header, output_entry, temp_entry, header_entry;
+  bool ok = file_identify_handle(input_file, &source) && file_identify(output_name.c_str(), true, &output) &&
+            file_identify(TEMP_NAME, true, &temp) &&
+            file_identify(output_name.c_str(), false, &output_entry) &&
+            file_identify(TEMP_NAME, false, &temp_entry);
+  if (ok && header_wanted)
+    ok = file_identify(header_name.c_str(), true, &header) &&
+         file_identify(header_name.c_str(), false, &header_entry);
+  if (!ok) {
     report_error(errno);
     return EXIT_FAILED;
   }
   if (file_same(output, source)) return refuse("output");
   if (file_same(temp, source)) return refuse("input");
-  if (file_same(output, temp)) return refuse("output");
-  if (header_wanted && (file_same(header, source) || file_same(header, output) || file_same(header, temp)))
+  if (file_same(output_entry, temp_entry)) return refuse("output");
+  if (header_wanted && (file_same(header, source) || file_same(header_entry, output_entry) ||
+                        file_same(header_entry, temp_entry)))
     return refuse("header");
   return 0;
 }

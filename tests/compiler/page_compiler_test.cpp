@@ -1,10 +1,344 @@
+// The page compiler on its own: source bytes in, page text and record out.
+#include "compiler/page_compiler.h"
+
 #include <gtest/gtest.h>
 
-#include "tests/support/compile_help_source.h"
-#include "tests/support/help_file_invariants.h"
+#include <cstring>
+#include <string>
+#include <vector>
 
-TEST(CompilerSupportTest, SingleFormFeedGivesTheSmallestHelpFile) {
-  std::vector<std::uint8_t> file = compile_help_source("\x0c");
-  ASSERT_EQ(file.size(), 105u);
-  EXPECT_TRUE(help_file_invariants_hold(file));
+using namespace std::string_literals;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Compiled {
+  int result = 99;
+  Bytes text;
+  PageEntry entry{};
+  std::string title;
+  std::string file_title;
+  unsigned consumed = 0;
+};
+
+// Compiles one page from the start of the given source bytes.
+Compiled compile(const std::string& source, const std::string& old_title = "") {
+  static std::vector<std::uint8_t> source_space(tqc::SOURCE_BUFFER_SIZE);
+  static std::vector<std::uint8_t> page_space(tqc::PAGE_BUFFER_SIZE);
+  static char file_title[25];
+  EXPECT_LE(source.size(), source_space.size());
+  std::memcpy(source_space.data(), source.data(), source.size());
+  tqc::source_buffer = source_space.data();
+  tqc::loaded_length = static_cast<std::uint16_t>(source.size());
+  tqc::read_index = 0;
+  tqc::page_buffer = page_space.data();
+  std::memset(file_title, 0, sizeof file_title);
+  tqc::set_file_title_dest(file_title);
+
+  Compiled c;
+  std::strncpy(c.entry.title, old_title.c_str(), sizeof c.entry.title - 1);
+  c.result = tqc::compile_page(&c.entry);
+  c.text.assign(page_space.begin(), page_space.begin() + c.entry.length);
+  c.title.assign(c.entry.title, strnlen(c.entry.title, sizeof c.entry.title));
+  c.file_title.assign(file_title, strnlen(file_title, sizeof file_title));
+  c.consumed = tqc::read_index;
+  EXPECT_EQ(c.entry.title[31], 0) << "the title field keeps its zero byte";
+  EXPECT_EQ(file_title[24], 0) << "the file title field keeps its zero byte";
+  return c;
 }
+
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+TEST(PageCompilerTest, WorkedExampleOfTheSourceMarkup) {
+  const std::string source = "\\#Index\nSee   \x92Index\x93.\xC5\x01\x02\xC5\x0C";
+  Compiled c = compile(source + "next page");
+  EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+  EXPECT_EQ(c.text, bytes("See\x09\x03\x10Index\x11.\x0C"));
+  EXPECT_EQ(c.entry.length, 14);
+  EXPECT_EQ(c.entry.lines, 1);
+  EXPECT_EQ(c.title, "Index");
+  EXPECT_EQ(c.consumed, source.size()) << "read_index is left after the form feed";
+}
+
+TEST(PageCompilerTest, WorkedExampleOfThePageTextEncoding) {
+  Compiled c = compile("Contents:\n   See \x92Index\x93.\x0C");
+  EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+  EXPECT_EQ(
+      c.text,
+      bytes("\x43\x6F\x6E\x74\x65\x6E\x74\x73\x3A\x0A\x09\x03\x53\x65\x65\x20\x10\x49\x6E\x64\x65\x78\x11"
+            "\x2E\x0C"));
+  EXPECT_EQ(c.entry.length, 25);
+  EXPECT_EQ(c.entry.lines, 2);
+}
+
+struct ByteCase {
+  const char* what;
+  std::string source;  // one page, without its form feed
+  std::string text;    // the page text, without its page end
+  unsigned lines;
+};
+
+class SourceByteTest : public testing::TestWithParam<ByteCase> {};
+
+TEST_P(SourceByteTest, GivesThePageText) {
+  const ByteCase& k = GetParam();
+  Compiled c = compile(k.source + "\x0C");
+  EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+  EXPECT_EQ(c.text, bytes(k.text + "\x0C"));
+  EXPECT_EQ(c.entry.lines, k.lines);
+  EXPECT_EQ(c.consumed, k.source.size() + 1);
+}
+
+std::string s(std::initializer_list<int> bs) {
+  std::string out;
+  for (int b : bs) out += static_cast<char>(b);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SourceByteTest,
+    testing::Values(ByteCase{"empty page", "", "", 1}, ByteCase{"plain text", "a~}!", "a~}!", 1},
+                    ByteCase{"controls dropped", "a" + s({1, 2, 7, 8, 9, 0x0E, 0x1B, 0x1F}) + "b", "ab", 1},
+                    ByteCase{"tab joins words", "a\tb", "ab", 1},
+                    ByteCase{"hard return, soft page, soft return",
+                             "a\nb\x0B"
+                             "c\rd",
+                             "a\nb\nc\nd", 4},
+                    ByteCase{"CR LF gives two line ends", "a\r\nb", "a\n\nb", 3},
+                    ByteCase{"line end before page end", "a\n", "a\n", 2},
+                    ByteCase{"7Fh-8Bh dropped", "a" + s({0x7F, 0x80, 0x85, 0x8B}) + "b", "ab", 1},
+                    ByteCase{"8Ch line end",
+                             "a\x8C"
+                             "b",
+                             "a\nb", 2},
+                    ByteCase{"8Dh-91h dropped", "a" + s({0x8D, 0x8E, 0x8F, 0x90, 0x91}) + "b", "ab", 1},
+                    ByteCase{"style table", s({0x92, 0x93, 0x94, 0x95, 0x9D, 0x9C}),
+                             s({0x10, 0x11, 0x12, 0x13, 0x14, 0x15}), 1},
+                    ByteCase{"96h-9Bh dropped", "a" + s({0x96, 0x97, 0x98, 0x99, 0x9A, 0x9B}) + "b", "ab", 1},
+                    ByteCase{"9Eh-A8h dropped", "a" + s({0x9E, 0xA0, 0xA8}) + "b", "ab", 1},
+                    ByteCase{"A9h hyphen",
+                             "a\xA9"
+                             "b",
+                             "a-b", 1},
+                    ByteCase{"hyphen and line end", s({'a', 0xAA, 'b', 0xAB, 'c', 0xAD, 'd', 0xAE}),
+                             "a-\nb-\nc-\nd-\n", 5},
+                    ByteCase{"ACh dropped",
+                             "a\xAC"
+                             "b",
+                             "ab", 1},
+                    ByteCase{"AFh-BFh dropped", "a" + s({0xAF, 0xB3, 0xBF}) + "b", "ab", 1},
+                    ByteCase{"F9h-FFh dropped", "a" + s({0xF9, 0xFC, 0xFF}) + "b", "ab", 1},
+                    ByteCase{"one blank", "a b", "a b", 1}, ByteCase{"two blanks", "a  b", "a  b", 1},
+                    ByteCase{"three blanks", "a   b",
+                             "a\x09\x03"
+                             "b",
+                             1},
+                    ByteCase{"ten blanks: a count, not a line end", "a" + std::string(10, ' ') + "b",
+                             "a\x09\x0A"
+                             "b",
+                             1},
+                    ByteCase{"twelve blanks", std::string(12, ' '), "\x09\x0C", 1},
+                    ByteCase{"255 blanks", std::string(255, ' '), "\x09\xFF", 1},
+                    ByteCase{"256 blanks", std::string(256, ' '), "\x09\xFF ", 1},
+                    ByteCase{"257 blanks", std::string(257, ' '), "\x09\xFF  ", 1},
+                    ByteCase{"258 blanks", std::string(258, ' '), "\x09\xFF\x09\x03", 1},
+                    ByteCase{"600 blanks", std::string(600, ' '), "\x09\xFF\x09\xFF\x09\x5A", 1},
+                    ByteCase{"blanks around a tab are two runs", "   \t   ", "\x09\x03\x09\x03", 1},
+                    ByteCase{"double backslash", "a\\\\b", "a\\b", 1},
+                    ByteCase{"backslash and another byte", "\\x", "\\x", 1},
+                    ByteCase{"backslash at the end of a line", "a\\\nb", "a\\\nb", 2},
+                    ByteCase{"escape of a control character", "\xE1\x03\xE1", "\x0F\x03\x0F", 1},
+                    ByteCase{"escape of a line end and a form feed", "\xE1\x0A\xE1\xE1\x0C\xE1",
+                             "\x0F\x0A\x0F\x0F\x0C\x0F", 1},
+                    ByteCase{"escape of a box character", "\xE1\xB3\xE1", "\xB3", 1},
+                    ByteCase{"escape of a backslash starts no directive", "\xE1\\\xE1#x", "\\#x", 1},
+                    ByteCase{"escape of a markup byte", "\xE1\x92\xE1", "\x92", 1},
+                    ByteCase{"escape skips its second byte whatever it is",
+                             "\xE1"
+                             "A\x0C"
+                             "B",
+                             "AB", 1},
+                    ByteCase{"hidden stretch dropped whole",
+                             "a\xC5xyz\xC5"
+                             "b",
+                             "ab", 1},
+                    ByteCase{"form feed, line end and zero byte inside a hidden stretch",
+                             "a" + s({0xD0, 0x0C, 0x0A, 0x00, 0x0D, 0xD0}) + "b", "ab", 1},
+                    ByteCase{"closing byte 42nd after the opening one",
+                             "a\xC0" + std::string(41, 'x') +
+                                 "\xC0"
+                                 "b",
+                             "ab", 1},
+                    ByteCase{"page title directive after text", "See \\#Index\nmore", "See more", 1},
+                    ByteCase{"title ended by CR LF leaves one line end", "\\#Index\r\nmore", "\nmore", 2}),
+    [](const testing::TestParamInfo<ByteCase>& info) {
+      std::string name;
+      for (const char* p = info.param.what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });
+
+TEST(PageCompilerTest, HiddenStretchClosedAtItsFortyThirdByteIsUnclosed) {
+  Compiled c = compile("ab\n\xC0" + std::string(42, 'x') + "\xC0\x0C");
+  EXPECT_EQ(c.result, tqc::PAGE_UNCLOSED);
+  EXPECT_EQ(c.text, bytes("ab\n\x0C")) << "the page text ends before the opening byte";
+  EXPECT_EQ(c.entry.lines, 2);
+}
+
+TEST(PageCompilerTest, ZeroByteStopsThePageOnItsLine) {
+  Compiled c = compile("one\ntwo\nthr\0ee\x0C"s);
+  EXPECT_EQ(c.result, tqc::PAGE_NUL_BYTE);
+  EXPECT_EQ(c.text, bytes("one\ntwo\nthr\x0C"));
+  EXPECT_EQ(c.entry.lines, 3) << "the line on which the compiler stopped";
+}
+
+TEST(PageCompilerTest, ZeroByteInsideATitle) {
+  struct Case {
+    std::string source;
+    std::string title;
+  } cases[] = {
+      {"\\#Ind\0ex\n\x0C"s, "Ind"},
+      // In the skipped rest of a title that did not fit.
+      {"\\#" + std::string(31, 'T') + "ab\0c\n\x0C"s, std::string(31, 'T')},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.title);
+    Compiled c = compile(k.source);
+    EXPECT_EQ(c.result, tqc::PAGE_NUL_BYTE);
+    EXPECT_EQ(c.title, k.title) << "a title cut short keeps what was read";
+    EXPECT_EQ(c.text, bytes("\x0C"));
+  }
+  Compiled f = compile("\\$Fi\0le\n\x0C"s);
+  EXPECT_EQ(f.result, tqc::PAGE_NUL_BYTE);
+  EXPECT_EQ(f.file_title, "Fi");
+}
+
+TEST(PageCompilerTest, PageTitleRules) {
+  const std::string t31 = "A title of thirty-one letters!!";
+  ASSERT_EQ(t31.size(), 31u);
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string title;
+    std::string text;
+  } cases[] = {
+      {"31 characters, nothing spills", "\\#" + t31 + "\nx", t31, "x"},
+      {"longer title: rest of the word and its blank skipped",
+       "\\#A very long title that goes past thirty-one characters\n", "A very long title that goes pas",
+       "thirty-one characters\n"},
+      {"rest of the word ended by a line end", "\\#" + t31 + "xyz\nnext", t31, "next"},
+      {"literal escape brings any byte in", "\\#Tab\xE1\x09\xE1key\n", "Tab\x09key", ""},
+      {"markup bytes stay as they are", "\\#\x92Link\\x\xC5\n", "\x92Link\\x\xC5", ""},
+      {"last title of the page stands, shorter after longer", "\\#Longer title\n\\#Short\n", "Short", ""},
+      {"a directive ended by a form feed runs on into the next page", "\\#Index\x0Cmore\x0C", "Index",
+       "more"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Compiled c = compile(k.source + "\x0C");
+    EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+    EXPECT_EQ(c.title, k.title);
+    EXPECT_EQ(c.text, bytes(k.text + "\x0C"));
+  }
+}
+
+TEST(PageCompilerTest, PageWithoutTitleKeepsItsEmptyField) {
+  Compiled c = compile("text\x0C");
+  EXPECT_EQ(c.title, "");
+}
+
+TEST(PageCompilerTest, FileTitleRules) {
+  const std::string t24 = "Twenty-four letters long";
+  ASSERT_EQ(t24.size(), 24u);
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string file_title;
+    std::string text;
+  } cases[] = {
+      {"24 characters", "\\$" + t24 + "\nx", t24, "x"},
+      {"longer: the rest of the word is skipped", "\\$" + t24 + "ish and more\n", t24, "and more\n"},
+      {"7Fh-FFh vanish without counting", "\\$\x7FMy\x92 Help\xE1\xFF\n", "My Help", ""},
+      {"E1h has no meaning: the next byte is read as usual",
+       "\\$A\xE1"
+       "B\n",
+       "AB", ""},
+      {"high bytes do not fill the field", "\\$" + std::string(30, '\xB0') + t24 + "\n", t24, ""},
+      {"the last one stands", "\\$Long first title\n\\$Two\n", "Two", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Compiled c = compile(k.source + "\x0C");
+    EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+    EXPECT_EQ(c.file_title, k.file_title);
+    EXPECT_EQ(c.text, bytes(k.text + "\x0C"));
+  }
+}
+
+TEST(PageCompilerTest, LengthTestAtTheFormFeed) {
+  Compiled fits = compile(std::string(19999, 'x') + "\x0C");
+  EXPECT_EQ(fits.result, tqc::PAGE_COMPLETE);
+  EXPECT_EQ(fits.entry.length, 20000);
+
+  Compiled too_long = compile(std::string(20000, 'x') + "\x0C");
+  EXPECT_EQ(too_long.result, tqc::PAGE_TOO_LONG);
+  EXPECT_EQ(too_long.entry.length, 20001);
+  EXPECT_EQ(too_long.text.back(), PT_PAGE_END);
+}
+
+TEST(PageCompilerTest, UntestedBytesLetThePageGrowUntilTheBufferEnds) {
+  // Characters, blanks and the hyphen codes make no length test; the next
+  // tested byte stops the page.
+  Compiled c = compile(std::string(19998, 'x') + "\xA9\xAA" + "\x0C");
+  EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
+  EXPECT_EQ(c.entry.length, 20002);
+
+  // A line of 30000 characters would pass page_buffer's end: the page stops
+  // at it, its page end in the buffer's last byte.
+  Compiled full = compile(std::string(30000, 'x') + "\x0C");
+  EXPECT_EQ(full.result, tqc::PAGE_TOO_LONG);
+  EXPECT_EQ(full.entry.length, tqc::PAGE_BUFFER_SIZE);
+  EXPECT_EQ(full.text.back(), PT_PAGE_END);
+  Compiled blanks = compile(std::string(19990, 'x') + std::string(20000, ' ') + "\x0C");
+  EXPECT_EQ(blanks.result, tqc::PAGE_TOO_LONG);
+  EXPECT_LE(blanks.entry.length, tqc::PAGE_BUFFER_SIZE);
+}
+
+TEST(PageCompilerTest, EndOfTheDataEndsThePage) {
+  struct Case {
+    const char* what;
+    std::string source;
+    int result;
+    std::string text;
+    std::string title;
+  } cases[] = {
+      {"no data", "", tqc::PAGE_COMPLETE, "", ""},
+      {"no final form feed", "last\nline", tqc::PAGE_COMPLETE, "last\nline", ""},
+      {"inside a page title", "\\#Tit", tqc::PAGE_COMPLETE, "", "Tit"},
+      {"inside the rest of a long title", "\\#" + std::string(35, 'T'), tqc::PAGE_COMPLETE, "",
+       std::string(31, 'T')},
+      {"after a backslash", "a\\", tqc::PAGE_COMPLETE, "a\\", ""},
+      {"inside a space run", "a    ", tqc::PAGE_COMPLETE, "a\x09\x04", ""},
+      {"after one blank", "a ", tqc::PAGE_COMPLETE, "a ", ""},
+      {"after the literal escape", "a\xE1", tqc::PAGE_COMPLETE, "a", ""},
+      {"before the closing byte of the escape",
+       "a\xE1"
+       "b",
+       tqc::PAGE_COMPLETE, "ab", ""},
+      {"inside a hidden stretch", "a\xC5xx", tqc::PAGE_UNCLOSED, "a", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Compiled c = compile(k.source);
+    EXPECT_EQ(c.result, k.result);
+    EXPECT_EQ(c.text, bytes(k.text + "\x0C"));
+    EXPECT_EQ(c.title, k.title);
+    EXPECT_EQ(c.consumed, k.source.size()) << "nothing past the loaded bytes is read";
+  }
+  Compiled f = compile("\\$Fil");
+  EXPECT_EQ(f.result, tqc::PAGE_COMPLETE);
+  EXPECT_EQ(f.file_title, "Fil");
+}
+
+}  // namespace
