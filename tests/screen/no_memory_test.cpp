@@ -1,0 +1,90 @@
+// When the memory for saved cells cannot be had: a window is not opened
+// (nothing drawn) and its close does nothing; the whole screen is still
+// cleared but cannot be given back.
+#include <new>
+#include <vector>
+
+#include "screen/message.h"
+#include "screen/windows.h"
+#include "tests/screen/screen_fixture.h"
+
+namespace {
+bool refuse_arrays = false;
+}
+
+// The library takes its cell buffers with the non-throwing array new.
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (refuse_arrays) return nullptr;
+  try {
+    return ::operator new[](size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+class ScreenNoMemory : public ScreenTest {
+ protected:
+  ScreenNoMemory() { refuse_arrays = true; }
+  ~ScreenNoMemory() override { refuse_arrays = false; }
+};
+
+TEST_F(ScreenNoMemory, WindowIsNotOpenedAndItsCloseDoesNothing) {
+  pc.fill_pattern();
+  pc.set_cursor(7, 8);
+  const std::vector<std::uint8_t> before = pc.snapshot();
+  window_open(10, 5, 30, 10, 0x4E, 1, "Lost");
+  EXPECT_EQ(pc.snapshot(), before);
+  pc.set_cursor(1, 2);
+  window_close();
+  EXPECT_EQ(pc.snapshot(), before);
+  EXPECT_TRUE(pc.cursor_position_log().empty());
+  EXPECT_EQ(window_count, 0);
+}
+
+TEST_F(ScreenNoMemory, OnlyTheWindowWithoutMemoryIsSkipped) {
+  pc.fill_pattern();
+  const std::vector<std::uint8_t> before = pc.snapshot();
+  refuse_arrays = false;
+  window_open(0, 0, 20, 10, 0x1E, 0, "Outer");
+  const std::vector<std::uint8_t> with_outer = pc.snapshot();
+  refuse_arrays = true;
+  window_open(5, 5, 40, 15, 0x4E, 1, "Inner");
+  EXPECT_EQ(pc.snapshot(), with_outer);
+  window_close();  // the inner one: nothing
+  EXPECT_EQ(pc.snapshot(), with_outer);
+  window_close();  // the outer one is taken away
+  EXPECT_EQ(pc.snapshot(), before);
+}
+
+TEST_F(ScreenNoMemory, MessageBoxStillBeepsAndWaitsButDrawsNothing) {
+  msgbox_attr = 0x4E;
+  pc.fill_pattern();
+  const std::vector<std::uint8_t> before = pc.snapshot();
+  pc.set_input_hook([&](ScriptedPlatform& p) {
+    EXPECT_EQ(p.snapshot(), before);
+    p.key_now(bios_key::ESC);
+  });
+  message_box("Could not open help file.");
+  EXPECT_EQ(pc.snapshot(), before);
+  EXPECT_EQ(pc.teletype_log().size(), 1u);
+  EXPECT_EQ(pc.keys_waiting(), 0u);
+  EXPECT_EQ(window_count, 0);
+}
+
+TEST_F(ScreenNoMemory, WholeScreenSaveStillClearsAndRestorePutsOnlyTheCursorBack) {
+  pc.fill_pattern();
+  pc.set_cursor(5, 6);
+  screen_save_all(0x1F);
+  EXPECT_EQ(pc.cell(40, 12), (CellValue{' ', 0x1F}));
+  EXPECT_EQ(saved_screen.cells, nullptr);
+  pc.set_cell(0, 0, 'Q', 0x70);
+  cursor_set(60, 20);
+  screen_restore_all();
+  EXPECT_EQ(pc.cell(0, 0), (CellValue{'Q', 0x70}));
+  EXPECT_EQ(pc.cursor_col(), 5);
+  EXPECT_EQ(pc.cursor_row(), 6);
+}
+
+}  // namespace
