@@ -1,8 +1,11 @@
-// When the memory for saved cells cannot be had: a window is not opened
-// (nothing drawn) and its close does nothing; the whole screen is still
-// cleared but cannot be given back.
+// The library's memory: one buffer of exactly its rectangle for each window,
+// nothing for drawing. And when the memory for saved cells cannot be had:
+// a window is not opened (nothing drawn) and its close does nothing; the
+// whole screen is still cleared but cannot be given back.
 #include <new>
 #include <vector>
+
+#include "screen/input.h"
 
 #include "screen/message.h"
 #include "screen/windows.h"
@@ -10,11 +13,13 @@
 
 namespace {
 bool refuse_arrays = false;
-}
+std::vector<std::size_t>* array_sizes = nullptr;  // while set, the sizes asked for
+}  // namespace
 
 // The library takes its cell buffers with the non-throwing array new.
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (refuse_arrays) return nullptr;
+  if (array_sizes) array_sizes->push_back(size);
   try {
     return ::operator new[](size);
   } catch (...) {
@@ -23,6 +28,42 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
 }
 
 namespace {
+
+class ScreenMemory : public ScreenTest {
+ protected:
+  ScreenMemory() { array_sizes = &sizes; }
+  ~ScreenMemory() override { array_sizes = nullptr; }
+  std::vector<std::size_t> sizes;
+};
+
+TEST_F(ScreenMemory, EachWindowTakesOneBufferOfExactlyItsRectangle) {
+  window_open(10, 5, 30, 10, 0x4E, 1, "Shadow");  // 22 x 7 cells with the shadow
+  window_open(0, 0, 2, 2, 0x70, 0, "");           // 3 x 3
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{22 * 7 * 2, 3 * 3 * 2}));
+  window_close();
+  window_close();
+  screen_save_all(0x1F);
+  EXPECT_EQ(sizes.back(), 4000u);
+  screen_restore_all();
+}
+
+TEST_F(ScreenMemory, DrawingAndInputTakeNoMemory) {
+  input_init();
+  status_attr = 0x31;
+  Cell cells[4];
+  frame_draw(10, 5, 30, 10, 0x4E, 1, "T");
+  status_line(" ~F1~ Help");
+  screen_save_rect(0, 0, 3, 0, cells);
+  screen_restore_rect(0, 0, 3, 0, cells);
+  screen_clear(0x1F);
+  pc.key_now(bios_key::F1);
+  input_event();
+  EXPECT_TRUE(sizes.empty());
+
+  pc.key_now(bios_key::ESC);
+  message_box("Only its window");
+  EXPECT_EQ(sizes, std::vector<std::size_t>{(23 + 1) * (4 + 1) * 2});
+}
 
 class ScreenNoMemory : public ScreenTest {
  protected:
