@@ -1,0 +1,559 @@
+#include "platform/terminal/key_decoder.h"
+
+#include "platform/terminal/cp437.h"
+
+namespace {
+
+constexpr std::uint8_t ESC = 0x1B;
+
+// Scan codes of the US keyboard for the characters 20h-7Eh.
+constexpr std::uint8_t scan_of_char(char c) {
+  switch (c) {
+    case ' ':
+      return 0x39;
+    case '1':
+    case '!':
+      return 0x02;
+    case '2':
+    case '@':
+      return 0x03;
+    case '3':
+    case '#':
+      return 0x04;
+    case '4':
+    case '$':
+      return 0x05;
+    case '5':
+    case '%':
+      return 0x06;
+    case '6':
+    case '^':
+      return 0x07;
+    case '7':
+    case '&':
+      return 0x08;
+    case '8':
+    case '*':
+      return 0x09;
+    case '9':
+    case '(':
+      return 0x0A;
+    case '0':
+    case ')':
+      return 0x0B;
+    case '-':
+    case '_':
+      return 0x0C;
+    case '=':
+    case '+':
+      return 0x0D;
+    case '[':
+    case '{':
+      return 0x1A;
+    case ']':
+    case '}':
+      return 0x1B;
+    case ';':
+    case ':':
+      return 0x27;
+    case '\'':
+    case '"':
+      return 0x28;
+    case '`':
+    case '~':
+      return 0x29;
+    case '\\':
+    case '|':
+      return 0x2B;
+    case ',':
+    case '<':
+      return 0x33;
+    case '.':
+    case '>':
+      return 0x34;
+    case '/':
+    case '?':
+      return 0x35;
+    default:
+      break;
+  }
+  constexpr std::uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  if (c >= 'a' && c <= 'z') return letters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+  return 0;
+}
+
+constexpr std::uint16_t word(std::uint8_t scan, std::uint8_t ascii) {
+  return static_cast<std::uint16_t>(scan << 8 | ascii);
+}
+
+// The keys that come as sequences, with their BIOS words alone and with
+// Shift, Ctrl and Alt.
+enum Key {
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  HOME,
+  UP,
+  PGUP,
+  LEFT,
+  RIGHT,
+  END,
+  DOWN,
+  PGDN,
+  INS,
+  DEL,
+  KEY_COUNT
+};
+
+struct KeyWords {
+  std::uint16_t plain, shift, ctrl, alt;
+};
+
+constexpr KeyWords KEY_WORDS[KEY_COUNT] = {
+    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900}, {0x3D00, 0x5600, 0x6000, 0x6A00},
+    {0x3E00, 0x5700, 0x6100, 0x6B00}, {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
+    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00}, {0x4300, 0x5C00, 0x6600, 0x7000},
+    {0x4400, 0x5D00, 0x6700, 0x7100}, {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
+    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4800, 0x4800, 0x8D00, 0x9800}, {0x4900, 0x4900, 0x8400, 0x9900},
+    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
+    {0x5000, 0x5000, 0x9100, 0xA000}, {0x5100, 0x5100, 0x7600, 0xA100}, {0x5200, 0x5200, 0x9200, 0xA200},
+    {0x5300, 0x5300, 0x9300, 0xA300},
+};
+
+constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_META = 8;
+
+std::uint16_t key_word(Key key, int modifiers) {
+  const KeyWords& w = KEY_WORDS[key];
+  if (modifiers & (MOD_ALT | MOD_META)) return w.alt;
+  if (modifiers & MOD_CTRL) return w.ctrl;
+  if (modifiers & MOD_SHIFT) return w.shift;
+  return w.plain;
+}
+
+// xterm's modifier parameter m stands for the bits m - 1.
+int modifier_bits(int parameter) { return parameter >= 2 ? parameter - 1 : 0; }
+
+// The number n of a tilde sequence "CSI n ~".
+bool tilde_key(int n, Key* key) {
+  switch (n) {
+    case 1:
+    case 7:
+      *key = HOME;
+      return true;  // VT220 Find; rxvt Home
+    case 2:
+      *key = INS;
+      return true;
+    case 3:
+      *key = DEL;
+      return true;
+    case 4:
+    case 8:
+      *key = END;
+      return true;  // VT220 Select; rxvt End
+    case 5:
+      *key = PGUP;
+      return true;
+    case 6:
+      *key = PGDN;
+      return true;
+    case 11:
+      *key = F1;
+      return true;
+    case 12:
+      *key = F2;
+      return true;
+    case 13:
+      *key = F3;
+      return true;
+    case 14:
+      *key = F4;
+      return true;
+    case 15:
+      *key = F5;
+      return true;
+    case 17:
+      *key = F6;
+      return true;
+    case 18:
+      *key = F7;
+      return true;
+    case 19:
+      *key = F8;
+      return true;
+    case 20:
+      *key = F9;
+      return true;
+    case 21:
+      *key = F10;
+      return true;
+    case 23:
+      *key = F11;
+      return true;
+    case 24:
+      *key = F12;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The final byte of "CSI 1;m X" or "SS3 X".
+bool letter_key(char final_byte, Key* key) {
+  switch (final_byte) {
+    case 'A':
+      *key = UP;
+      return true;
+    case 'B':
+      *key = DOWN;
+      return true;
+    case 'C':
+      *key = RIGHT;
+      return true;
+    case 'D':
+      *key = LEFT;
+      return true;
+    case 'H':
+      *key = HOME;
+      return true;
+    case 'F':
+      *key = END;
+      return true;
+    case 'P':
+      *key = F1;
+      return true;
+    case 'Q':
+      *key = F2;
+      return true;
+    case 'R':
+      *key = F3;
+      return true;
+    case 'S':
+      *key = F4;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Up to two decimal parameters separated by ';'; an empty one counts as
+// absent (0). False for anything else ("?", ">", a third parameter).
+bool parse_parameters(const std::uint8_t* bytes, std::size_t length, int* p1, int* p2) {
+  int values[2] = {0, 0};
+  int index = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    std::uint8_t b = bytes[i];
+    if (b == ';') {
+      if (++index > 1) return false;
+    } else if (b >= '0' && b <= '9') {
+      if (values[index] > 1000) return false;
+      values[index] = values[index] * 10 + (b - '0');
+    } else {
+      return false;
+    }
+  }
+  *p1 = values[0];
+  *p2 = values[1];
+  return true;
+}
+
+void emit_key(std::vector<DecodedInput>& out, std::uint16_t key_word) {
+  if (key_word != 0) out.push_back(DecodedInput{false, key_word, MouseReport{}});
+}
+
+// Alt with a character: the letter's scan code and ASCII 0, as the BIOS
+// gives it; the digit row has scan codes of its own with Alt.
+std::uint16_t alt_key_word(std::uint8_t byte) {
+  switch (byte) {
+    case 0x08:
+    case 0x7F:
+      return 0x0E00;
+    case 0x09:
+      return 0xA500;
+    case 0x0D:
+      return 0x1C00;
+    case ' ':
+      return 0x3920;
+    default:
+      break;
+  }
+  if (byte < 0x20 || byte >= 0x7F) return 0;
+  std::uint8_t scan = scan_of_char(static_cast<char>(byte));
+  if (scan >= 0x02 && scan <= 0x0D) return word(static_cast<std::uint8_t>(scan + 0x76), 0);
+  return word(scan, 0);
+}
+
+void finish_csi(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput>& out) {
+  const std::uint8_t* params = d.held;
+  std::size_t length = d.held_length;
+  int extra = d.alt ? MOD_ALT : 0;
+  if (d.overflow) return;
+  if (length > 0 && params[0] == '<') {
+    MouseReport report;
+    if (mouse_parse_sgr(reinterpret_cast<const char*>(params + 1), length - 1, static_cast<char>(final_byte),
+                        &report))
+      out.push_back(DecodedInput{true, 0, report});
+    return;
+  }
+  int p1 = 0, p2 = 0;
+  if (!parse_parameters(params, length, &p1, &p2)) return;
+  Key key;
+  switch (final_byte) {
+    case '~':
+      if (tilde_key(p1, &key)) emit_key(out, key_word(key, modifier_bits(p2) | extra));
+      return;
+    case '^':  // rxvt: Ctrl
+    case '$':  // rxvt: Shift
+    case '@':  // rxvt: Ctrl+Shift
+      if (p2 == 0 && tilde_key(p1, &key)) {
+        int mods = final_byte == '^' ? MOD_CTRL : final_byte == '$' ? MOD_SHIFT : MOD_CTRL | MOD_SHIFT;
+        emit_key(out, key_word(key, mods | extra));
+      }
+      return;
+    case 'Z':
+      if (p1 == 0 && p2 == 0) emit_key(out, 0x0F00);  // Shift+Tab
+      return;
+    default:
+      break;
+  }
+  if (p1 > 1) return;
+  if (letter_key(static_cast<char>(final_byte), &key)) {
+    // Without parameters F1-F4 come as SS3, never as "CSI P".
+    if (key >= F1 && key <= F4 && p2 == 0) return;
+    emit_key(out, key_word(key, modifier_bits(p2) | extra));
+  }
+}
+
+void finish_ss3(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput>& out) {
+  if (d.overflow) return;
+  int p1 = 0, p2 = 0;
+  if (!parse_parameters(d.held, d.held_length, &p1, &p2)) return;
+  // Old xterms put the modifier as the only parameter: "SS3 5 P".
+  int mods = modifier_bits(p2 != 0 ? p2 : p1) | (d.alt ? MOD_ALT : 0);
+  if (final_byte == 'M') {  // the keypad's Enter
+    emit_key(out, mods & (MOD_ALT | MOD_META) ? 0x1C00 : 0x1C0D);
+    return;
+  }
+  Key key;
+  if (letter_key(static_cast<char>(final_byte), &key)) emit_key(out, key_word(key, mods));
+}
+
+void hold(KeyDecoder& d, std::uint8_t byte) {
+  if (d.held_length < KEY_SEQUENCE_MAX)
+    d.held[d.held_length++] = byte;
+  else
+    d.overflow = true;
+}
+
+void to_ground(KeyDecoder& d) {
+  d.state = DecoderState::GROUND;
+  d.alt = false;
+  d.overflow = false;
+  d.held_length = 0;
+}
+
+void start_utf8(KeyDecoder& d, std::uint8_t byte, bool alt) {
+  to_ground(d);
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    d.utf8_needed = 1;
+    d.utf8_value = byte & 0x1F;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    d.utf8_needed = 2;
+    d.utf8_value = byte & 0x0F;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    d.utf8_needed = 3;
+    d.utf8_value = byte & 0x07;
+  } else {
+    return;  // a stray continuation byte or an invalid lead: dropped
+  }
+  d.state = DecoderState::UTF8;
+  d.alt = alt;
+}
+
+void ground(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
+  if (byte == ESC) {
+    d.state = DecoderState::ESCAPE;
+  } else if (byte >= 0x80) {
+    start_utf8(d, byte, false);
+  } else {
+    emit_key(out, key_word_of_byte(byte));
+  }
+}
+
+void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out);
+
+// A byte that cannot continue the sequence: the sequence is dropped and
+// the byte starts afresh.
+void break_sequence(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
+  to_ground(d);
+  step(d, byte, out);
+}
+
+void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
+  switch (d.state) {
+    case DecoderState::GROUND:
+      ground(d, byte, out);
+      return;
+    case DecoderState::ESCAPE:
+      if (byte == '[') {
+        d.state = DecoderState::CSI;
+      } else if (byte == 'O') {
+        d.state = DecoderState::SS3;
+      } else if (byte == ESC) {
+        d.state = DecoderState::ESCAPE_ESCAPE;
+      } else if (byte >= 0x80) {
+        start_utf8(d, byte, true);
+      } else {
+        emit_key(out, alt_key_word(byte));
+        to_ground(d);
+      }
+      return;
+    case DecoderState::ESCAPE_ESCAPE:
+      if (byte == '[' || byte == 'O') {
+        d.state = byte == '[' ? DecoderState::CSI : DecoderState::SS3;
+        d.alt = true;
+      } else {
+        // Esc typed twice, then something else.
+        emit_key(out, 0x011B);
+        d.state = DecoderState::ESCAPE;
+        step(d, byte, out);
+      }
+      return;
+    case DecoderState::CSI:
+      if (byte == '[' && d.held_length == 0 && !d.alt) {
+        d.state = DecoderState::LINUX_FUNCTION;
+      } else if (byte == 'M' && d.held_length == 0) {
+        d.state = DecoderState::LEGACY_MOUSE;
+      } else if (byte >= 0x30 && byte <= 0x3F) {
+        hold(d, byte);
+      } else if (byte == '$' && d.held_length > 0 && d.held[0] >= '0' && d.held[0] <= '9') {
+        // rxvt ends its shifted keys with '$', which would otherwise be
+        // an intermediate byte.
+        finish_csi(d, byte, out);
+        to_ground(d);
+      } else if (byte >= 0x20 && byte <= 0x2F) {
+        hold(d, byte);
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        finish_csi(d, byte, out);
+        to_ground(d);
+      } else {
+        break_sequence(d, byte, out);
+      }
+      return;
+    case DecoderState::SS3:
+      if (byte >= 0x30 && byte <= 0x3F) {
+        hold(d, byte);
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        finish_ss3(d, byte, out);
+        to_ground(d);
+      } else {
+        break_sequence(d, byte, out);
+      }
+      return;
+    case DecoderState::LINUX_FUNCTION:
+      if (byte >= 'A' && byte <= 'E') {
+        emit_key(out, KEY_WORDS[F1 + (byte - 'A')].plain);
+        to_ground(d);
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        to_ground(d);
+      } else {
+        break_sequence(d, byte, out);
+      }
+      return;
+    case DecoderState::LEGACY_MOUSE:
+      d.held[d.held_length++] = byte;
+      if (d.held_length == 3) {
+        out.push_back(DecodedInput{true, 0, mouse_report_from_legacy(d.held[0], d.held[1], d.held[2])});
+        to_ground(d);
+      }
+      return;
+    case DecoderState::UTF8:
+      if ((byte & 0xC0) != 0x80) {
+        break_sequence(d, byte, out);
+        return;
+      }
+      d.utf8_value = d.utf8_value << 6 | (byte & 0x3F);
+      if (--d.utf8_needed == 0) {
+        int ch = cp437_from_code_point(d.utf8_value);
+        // Alt with a character beyond ASCII has no key word on the PC, and
+        // an overlong form of an ASCII character is no character at all.
+        if (ch >= 0 && !d.alt && d.utf8_value >= 0x80) emit_key(out, word(0, static_cast<std::uint8_t>(ch)));
+        to_ground(d);
+      }
+      return;
+  }
+}
+
+}  // namespace
+
+std::uint16_t key_word_of_byte(std::uint8_t byte) {
+  switch (byte) {
+    case 0x00:
+      return 0x0300;  // Ctrl+2 (Ctrl+Space)
+    case 0x08:
+    case 0x7F:
+      return 0x0E08;  // Backspace, whichever the terminal sends
+    case 0x09:
+      return 0x0F09;
+    case 0x0A:
+      return 0x240A;  // Ctrl+J
+    case 0x0D:
+      return 0x1C0D;
+    case 0x1B:
+      return 0x011B;
+    case 0x1C:
+      return 0x2B1C;
+    case 0x1D:
+      return 0x1B1D;
+    case 0x1E:
+      return 0x071E;
+    case 0x1F:
+      return 0x0C1F;
+    default:
+      break;
+  }
+  if (byte >= 0x01 && byte <= 0x1A) return word(scan_of_char(static_cast<char>('a' + byte - 1)), byte);
+  if (byte >= 0x20 && byte < 0x7F) return word(scan_of_char(static_cast<char>(byte)), byte);
+  return 0;
+}
+
+void key_decoder_reset(KeyDecoder& decoder) { decoder = KeyDecoder{}; }
+
+void key_decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
+                      std::vector<DecodedInput>& out) {
+  for (std::size_t i = 0; i < count; ++i) step(decoder, bytes[i], out);
+}
+
+bool key_decoder_pending(const KeyDecoder& decoder) { return decoder.state != DecoderState::GROUND; }
+
+void key_decoder_timeout(KeyDecoder& d, std::vector<DecodedInput>& out) {
+  switch (d.state) {
+    case DecoderState::ESCAPE:
+      emit_key(out, 0x011B);
+      break;
+    case DecoderState::ESCAPE_ESCAPE:
+      emit_key(out, 0x011B);
+      emit_key(out, 0x011B);
+      break;
+    case DecoderState::CSI:
+      if (d.held_length == 0 && !d.alt) emit_key(out, alt_key_word('['));
+      break;
+    case DecoderState::SS3:
+      if (d.held_length == 0 && !d.alt) emit_key(out, alt_key_word('O'));
+      break;
+    default:
+      break;
+  }
+  to_ground(d);
+}

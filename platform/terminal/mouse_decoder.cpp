@@ -1,0 +1,125 @@
+#include "platform/terminal/mouse_decoder.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int XTERM_MOTION = 32;
+constexpr int XTERM_WHEEL = 64;
+constexpr int XTERM_EXTRA_BUTTONS = 128;
+constexpr int XTERM_NO_BUTTON = 3;
+
+// xterm counts left 0, middle 1, right 2; the PC left 0, right 1, middle 2.
+constexpr int PC_BUTTON_OF_XTERM[3] = {0, 2, 1};
+
+std::uint16_t driver_units(int cell_from_one, int cells) {
+  int cell = std::clamp(cell_from_one - 1, 0, cells - 1);
+  return static_cast<std::uint16_t>(cell * MOUSE_UNITS_PER_CELL);
+}
+
+void count(std::uint16_t& counter) {
+  if (counter != 0xFFFF) ++counter;
+}
+
+void press(MouseState& s, int button) {
+  s.buttons = static_cast<std::uint16_t>(s.buttons | (1u << button));
+  count(s.press_count[button]);
+  s.press_x[button] = s.x;
+  s.press_y[button] = s.y;
+}
+
+void release(MouseState& s, int button) {
+  s.buttons = static_cast<std::uint16_t>(s.buttons & ~(1u << button));
+  count(s.release_count[button]);
+  s.release_x[button] = s.x;
+  s.release_y[button] = s.y;
+}
+
+bool parse_number(const char*& p, const char* end, int* value) {
+  if (p == end || *p < '0' || *p > '9') return false;
+  long v = 0;
+  while (p != end && *p >= '0' && *p <= '9') {
+    v = v * 10 + (*p - '0');
+    if (v > 1000000) return false;
+    ++p;
+  }
+  *value = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+bool mouse_parse_sgr(const char* params, std::size_t length, char final_byte, MouseReport* report) {
+  if (final_byte != 'M' && final_byte != 'm') return false;
+  const char* p = params;
+  const char* end = params + length;
+  int values[3];
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) {
+      if (p == end || *p != ';') return false;
+      ++p;
+    }
+    if (!parse_number(p, end, &values[i])) return false;
+  }
+  if (p != end) return false;
+  report->code = values[0];
+  report->x = values[1];
+  report->y = values[2];
+  report->release = final_byte == 'm';
+  return true;
+}
+
+MouseReport mouse_report_from_legacy(std::uint8_t b, std::uint8_t x, std::uint8_t y) {
+  MouseReport r;
+  r.code = b - 32;
+  r.x = x - 32;
+  r.y = y - 32;
+  r.release =
+      (r.code & (XTERM_MOTION | XTERM_WHEEL | XTERM_EXTRA_BUTTONS)) == 0 && (r.code & 3) == XTERM_NO_BUTTON;
+  return r;
+}
+
+void mouse_state_reset(MouseState& state) {
+  state = MouseState{};
+  state.x = SCREEN_COLUMNS * MOUSE_UNITS_PER_CELL / 2;
+  state.y = SCREEN_ROWS / 2 * MOUSE_UNITS_PER_CELL;
+}
+
+void mouse_apply_report(MouseState& state, const MouseReport& report) {
+  state.x = driver_units(report.x, SCREEN_COLUMNS);
+  state.y = driver_units(report.y, SCREEN_ROWS);
+  if (report.code & (XTERM_MOTION | XTERM_WHEEL | XTERM_EXTRA_BUTTONS)) return;
+  int xterm_button = report.code & 3;
+  if (xterm_button == XTERM_NO_BUTTON) {
+    // A legacy release names no button: every button that is down goes up.
+    if (!report.release) return;
+    for (int b = 0; b < MOUSE_BUTTONS; ++b)
+      if (state.buttons & (1u << b)) release(state, b);
+    return;
+  }
+  int button = PC_BUTTON_OF_XTERM[xterm_button];
+  if (report.release)
+    release(state, button);
+  else
+    press(state, button);
+}
+
+MouseButtonData mouse_take_press_data(MouseState& state, std::uint16_t button) {
+  MouseButtonData d{state.buttons, 0, 0, 0};
+  if (button >= MOUSE_BUTTONS) return d;
+  d.count = state.press_count[button];
+  d.x = state.press_x[button];
+  d.y = state.press_y[button];
+  state.press_count[button] = 0;
+  return d;
+}
+
+MouseButtonData mouse_take_release_data(MouseState& state, std::uint16_t button) {
+  MouseButtonData d{state.buttons, 0, 0, 0};
+  if (button >= MOUSE_BUTTONS) return d;
+  d.count = state.release_count[button];
+  d.x = state.release_x[button];
+  d.y = state.release_y[button];
+  state.release_count[button] = 0;
+  return d;
+}

@@ -1,0 +1,367 @@
+#include "platform/terminal/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/mouse_decoder.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/terminal_mode.h"
+#include "platform/terminal/terminal_profile.h"
+#include "platform/terminal/terminal_signals.h"
+
+namespace {
+
+constexpr int VIDEO_PAGES = 8;
+constexpr std::uint16_t COLOUR_CURSOR_SHAPE = 0x0607;  // the BIOS underline of each mode
+constexpr std::uint16_t MONO_CURSOR_SHAPE = 0x0B0C;
+// Where the vector query finds the mouse driver: any handler that does not
+// start with an IRET (CFh) counts as one.
+constexpr VectorInfo MOUSE_DRIVER_VECTOR = {0xC800, 0x0010, 0xEB};
+
+long long now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+class TerminalBackend final : public PlatformBackend {
+ public:
+  TerminalBackend(int in_fd, int out_fd, const TerminalProfile& profile)
+      : in_fd_(in_fd), out_fd_(out_fd), profile_(profile) {
+    presenter_init(presenter_, !profile.colour, profile.cursor_style);
+    key_decoder_reset(decoder_);
+    mouse_state_reset(mouse_);
+    cursor_shape_ = profile.colour ? COLOUR_CURSOR_SHAPE : MONO_CURSOR_SHAPE;
+    update_size();
+  }
+
+  std::uint8_t video_get_mode() override { return profile_.colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONO; }
+
+  void video_set_cursor_position(std::uint8_t page, std::uint8_t col, std::uint8_t row) override {
+    if (page >= VIDEO_PAGES) return;
+    cursor_col_[page] = col;
+    cursor_row_[page] = row;
+  }
+
+  CursorInfo video_read_cursor(std::uint8_t page) override {
+    if (page >= VIDEO_PAGES) return CursorInfo{0, 0, cursor_shape_};
+    return CursorInfo{cursor_col_[page], cursor_row_[page], cursor_shape_};
+  }
+
+  void video_set_cursor_shape(std::uint16_t shape) override { cursor_shape_ = shape; }
+
+  void video_teletype(std::uint8_t ch, std::uint8_t page, std::uint8_t) override {
+    if (ch == 0x07) {
+      // The bell rings over the screen as it stands.
+      present();
+      write_out("\a");
+      return;
+    }
+    if (page == 0) teletype_into_memory(ch);
+  }
+
+  bool keyboard_check(std::uint16_t* key_word) override {
+    service();
+    if (keys_.empty()) {
+      if (mouse_activity_) {
+        // Mouse reports came in: the caller asks the driver next.
+        mouse_activity_ = false;
+        return false;
+      }
+      // The input loops ask the driver and the keyboard in turn, and no
+      // answer can change before input arrives: sleep until it does.
+      wait_input(-1);
+      mouse_activity_ = false;
+      if (keys_.empty()) return false;
+    }
+    if (key_word != nullptr) *key_word = keys_.front();
+    return true;
+  }
+
+  std::uint16_t keyboard_read() override {
+    for (;;) {
+      service();
+      if (!keys_.empty()) {
+        std::uint16_t w = keys_.front();
+        keys_.pop_front();
+        return w;
+      }
+      wait_input(-1);
+    }
+  }
+
+  VectorInfo dos_get_vector(std::uint8_t vector) override {
+    if (vector == 0x33 && profile_.mouse) return MOUSE_DRIVER_VECTOR;
+    return VectorInfo{0, 0, 0};
+  }
+
+  MouseResetInfo mouse_reset() override {
+    if (!profile_.mouse) return MouseResetInfo{0, 0};
+    mouse_state_reset(mouse_);
+    return MouseResetInfo{0xFFFF, 3};
+  }
+
+  // The terminal shows its own mouse pointer where the mouse is, so the
+  // driver's text pointer is not drawn into the cells.
+  void mouse_show_cursor() override {}
+  void mouse_hide_cursor() override {}
+  void mouse_define_text_cursor(std::uint16_t, std::uint16_t, std::uint16_t) override {}
+
+  MouseButtonData mouse_press_data(std::uint16_t button) override {
+    service();
+    return mouse_take_press_data(mouse_, button);
+  }
+
+  MouseButtonData mouse_release_data(std::uint16_t button) override {
+    service();
+    return mouse_take_release_data(mouse_, button);
+  }
+
+  void timer_pause(std::uint16_t milliseconds) override {
+    long long deadline = now_ms() + milliseconds;
+    service();
+    // Keys typed meanwhile are read and kept in order.
+    for (long long left = deadline - now_ms(); left > 0; left = deadline - now_ms())
+      wait_input(static_cast<int>(left));
+  }
+
+ private:
+  const std::uint8_t* shown_memory() {
+    return screen_memory(profile_.colour ? COLOUR_SEGMENT : MONO_SEGMENT);
+  }
+
+  void write_out(const std::string& bytes) {
+    if (!terminal_mode_active()) return;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+      ssize_t n = write(out_fd_, p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+
+  void update_size() {
+    struct winsize ws {};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      columns_ = ws.ws_col;
+      rows_ = ws.ws_row;
+    } else {
+      columns_ = SCREEN_COLUMNS;  // a terminal that cannot tell is taken as large enough
+      rows_ = SCREEN_ROWS;
+    }
+    too_small_ = columns_ < SCREEN_COLUMNS || rows_ < SCREEN_ROWS;
+    notice_shown_ = false;
+    presenter_invalidate(presenter_);
+  }
+
+  void present() {
+    if (!terminal_mode_active()) return;
+    out_.clear();
+    if (too_small_) {
+      if (notice_shown_) return;
+      present_size_notice(presenter_, columns_, rows_, out_);
+      notice_shown_ = true;
+    } else {
+      PresenterCursor cursor{cursor_col_[0], cursor_row_[0], cursor_shape_};
+      present_screen(presenter_, shown_memory(), cursor, out_);
+    }
+    write_out(out_);
+  }
+
+  void handle_signals() {
+    if (terminal_signals_take_resume()) {
+      terminal_mode_resume();
+      update_size();
+    }
+    if (terminal_signals_take_resize()) update_size();
+  }
+
+  // Answers what the signals asked for, shows the screen, and takes in
+  // whatever input is there without waiting.
+  void service() {
+    handle_signals();
+    present();
+    read_available();
+    if (key_decoder_pending(decoder_) && now_ms() >= escape_deadline_) finish_escape();
+  }
+
+  void finish_escape() {
+    decoded_.clear();
+    key_decoder_timeout(decoder_, decoded_);
+    take_decoded();
+  }
+
+  void take_decoded() {
+    for (const DecodedInput& in : decoded_) {
+      if (in.is_mouse) {
+        if (profile_.mouse) {
+          mouse_apply_report(mouse_, in.mouse);
+          mouse_activity_ = true;
+        }
+      } else {
+        keys_.push_back(in.key_word);
+      }
+    }
+  }
+
+  // The terminal is gone: give up as a hang-up would.
+  [[noreturn]] void input_lost() {
+    terminal_mode_end();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    _exit(129);
+  }
+
+  void read_available() {
+    std::uint8_t buffer[512];
+    for (;;) {
+      struct pollfd fd {
+        in_fd_, POLLIN, 0
+      };
+      int ready = poll(&fd, 1, 0);
+      if (ready <= 0) return;
+      if (!(fd.revents & POLLIN)) {
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) input_lost();
+        return;
+      }
+      ssize_t n = read(in_fd_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) input_lost();
+      if (n == 0) return;
+      decoded_.clear();
+      key_decoder_feed(decoder_, buffer, static_cast<std::size_t>(n), decoded_);
+      take_decoded();
+      if (key_decoder_pending(decoder_)) escape_deadline_ = now_ms() + ESC_WAIT_MS;
+      if (static_cast<std::size_t>(n) < sizeof buffer) return;
+    }
+  }
+
+  // Shows the screen, then sleeps in poll() until input arrives, a signal
+  // wakes it, or timeout_ms (-1: no limit) passes; the wait for the rest of
+  // a sequence is never longer than ESC_WAIT_MS.
+  void wait_input(int timeout_ms) {
+    present();
+    if (key_decoder_pending(decoder_)) {
+      long long left = escape_deadline_ - now_ms();
+      if (left < 0) left = 0;
+      if (timeout_ms < 0 || left < timeout_ms) timeout_ms = static_cast<int>(left);
+    }
+    struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
+    int ready = poll(fds, 2, timeout_ms);
+    if (ready > 0 && (fds[1].revents & POLLIN)) terminal_signals_drain();
+    handle_signals();
+    if (ready > 0 && fds[0].revents) read_available();
+    if (key_decoder_pending(decoder_) && now_ms() >= escape_deadline_) finish_escape();
+  }
+
+  // INT 10h AH=0Eh for the characters other than the bell, on page 0:
+  // backspace, line feed and carriage return move the cursor; any other
+  // character is written at the cursor, which advances; past the bottom
+  // row the screen scrolls up by one row.
+  void teletype_into_memory(std::uint8_t ch) {
+    std::uint8_t* memory = screen_memory(profile_.colour ? COLOUR_SEGMENT : MONO_SEGMENT);
+    int col = cursor_col_[0], row = cursor_row_[0];
+    if (col >= SCREEN_COLUMNS || row >= SCREEN_ROWS) return;
+    if (ch == 0x08) {
+      if (col > 0) --col;
+    } else if (ch == 0x0D) {
+      col = 0;
+    } else if (ch == 0x0A) {
+      ++row;
+    } else {
+      memory[(row * SCREEN_COLUMNS + col) * 2] = ch;
+      if (++col == SCREEN_COLUMNS) {
+        col = 0;
+        ++row;
+      }
+    }
+    if (row == SCREEN_ROWS) {
+      row = SCREEN_ROWS - 1;
+      std::uint8_t attribute = memory[(row * SCREEN_COLUMNS + col) * 2 + 1];
+      std::memmove(memory, memory + SCREEN_COLUMNS * 2, (SCREEN_ROWS - 1) * SCREEN_COLUMNS * 2);
+      for (int c = 0; c < SCREEN_COLUMNS; ++c) {
+        memory[(row * SCREEN_COLUMNS + c) * 2] = ' ';
+        memory[(row * SCREEN_COLUMNS + c) * 2 + 1] = attribute;
+      }
+    }
+    cursor_col_[0] = static_cast<std::uint8_t>(col);
+    cursor_row_[0] = static_cast<std::uint8_t>(row);
+  }
+
+  int in_fd_;
+  int out_fd_;
+  TerminalProfile profile_;
+  Presenter presenter_;
+  KeyDecoder decoder_;
+  MouseState mouse_;
+  std::deque<std::uint16_t> keys_;
+  std::vector<DecodedInput> decoded_;
+  std::string out_;
+  bool mouse_activity_ = false;
+  long long escape_deadline_ = 0;
+  int columns_ = SCREEN_COLUMNS;
+  int rows_ = SCREEN_ROWS;
+  bool too_small_ = false;
+  bool notice_shown_ = false;
+  std::uint8_t cursor_col_[VIDEO_PAGES] = {};
+  std::uint8_t cursor_row_[VIDEO_PAGES] = {};
+  std::uint16_t cursor_shape_ = COLOUR_CURSOR_SHAPE;
+};
+
+TerminalBackend* running = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+void stop_at_exit() { terminal_backend_stop(); }
+
+void stop_then_terminate() {
+  terminal_backend_stop();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+PlatformBackend* terminal_backend_start() {
+  if (running != nullptr && terminal_mode_started()) return running;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  TerminalProfile profile = terminal_profile_from(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  if (!terminal_signals_install()) return nullptr;
+  static bool exit_hooks = false;
+  if (!exit_hooks) {
+    std::atexit(stop_at_exit);
+    previous_terminate = std::set_terminate(stop_then_terminate);
+    exit_hooks = true;
+  }
+  terminal_signals_block();
+  bool entered = terminal_mode_enter(STDIN_FILENO, STDOUT_FILENO, profile);
+  terminal_signals_unblock();
+  if (!entered) return nullptr;
+  // Kept for the life of the process: handlers and late calls may still
+  // reach it after a stop.
+  if (running == nullptr) running = new TerminalBackend(STDIN_FILENO, STDOUT_FILENO, profile);
+  return running;
+}
+
+void terminal_backend_stop() {
+  terminal_signals_block();
+  terminal_mode_end();
+  terminal_signals_unblock();
+}

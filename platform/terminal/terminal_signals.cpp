@@ -1,0 +1,128 @@
+#include "platform/terminal/terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <csignal>
+
+#include "platform/terminal/terminal_mode.h"
+
+namespace {
+
+// Signals whose default action ends the program, so the terminal must be
+// given back before it goes.
+constexpr int ENDING_SIGNALS[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ};
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+int wake_pipe[2] = {-1, -1};
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t resumed = 0;
+bool installed = false;
+sigset_t handled_set;
+
+// Room to run the crash handler when the stack itself overflowed.
+alignas(16) char crash_stack[64 * 1024];
+
+void wake() {
+  int saved_errno = errno;
+  char byte = 0;
+  // A full pipe already wakes the waiter.
+  [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// Restores the terminal, then lets the signal do what it would have done,
+// so that the parent sees the real cause.
+void on_ending_signal(int sig) {
+  terminal_mode_restore();
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered when the handler returns (the signal is blocked here)
+}
+
+void on_stop(int) {
+  int saved_errno = errno;
+  terminal_mode_restore();
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigprocmask(SIG_BLOCK, &tstp, nullptr);
+  struct sigaction again {};
+  again.sa_handler = on_stop;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  resumed = 1;
+  wake();
+}
+
+void on_resize(int) {
+  resized = 1;
+  wake();
+}
+
+// Installs handler for sig unless the program was started with it ignored.
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction old {};
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (old.sa_handler == SIG_IGN && sig != SIGCONT && sig != SIGWINCH) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  if (sigaction(sig, &action, nullptr) == 0) sigaddset(&handled_set, sig);
+}
+
+}  // namespace
+
+bool terminal_signals_install() {
+  if (installed) return true;
+  if (pipe(wake_pipe) != 0) return false;
+  for (int fd : wake_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  sigemptyset(&handled_set);
+
+  stack_t alt{};
+  alt.ss_sp = crash_stack;
+  alt.ss_size = sizeof crash_stack;
+  bool on_alt_stack = sigaltstack(&alt, nullptr) == 0;
+
+  for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal, 0);
+  for (int sig : CRASH_SIGNALS) install(sig, on_ending_signal, on_alt_stack ? SA_ONSTACK : 0);
+  install(SIGTSTP, on_stop, 0);
+  install(SIGCONT, on_continue, SA_RESTART);
+  install(SIGWINCH, on_resize, SA_RESTART);
+  installed = true;
+  return true;
+}
+
+int terminal_signals_wake_fd() { return wake_pipe[0]; }
+
+void terminal_signals_drain() {
+  char buffer[64];
+  while (read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
+bool terminal_signals_take_resize() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+bool terminal_signals_take_resume() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
+
+void terminal_signals_block() { sigprocmask(SIG_BLOCK, &handled_set, nullptr); }
+void terminal_signals_unblock() { sigprocmask(SIG_UNBLOCK, &handled_set, nullptr); }

@@ -1,0 +1,167 @@
+#include "platform/terminal/mouse_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+MouseReport sgr(const std::string& params, char final_byte) {
+  MouseReport r{};
+  EXPECT_TRUE(mouse_parse_sgr(params.data(), params.size(), final_byte, &r)) << params;
+  return r;
+}
+
+MouseState fresh() {
+  MouseState s;
+  mouse_state_reset(s);
+  return s;
+}
+
+TEST(MouseDecoder, ParsesSgrReports) {
+  MouseReport r = sgr("2;80;25", 'm');
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.x, 80);
+  EXPECT_EQ(r.y, 25);
+  EXPECT_TRUE(r.release);
+  EXPECT_FALSE(sgr("32;1;1", 'M').release);
+  const char* bad[] = {"", "0;1", "0;1;2;3", "0;;2", "a;1;2", "0;1;2;", "99999999;1;1"};
+  for (const char* p : bad) {
+    SCOPED_TRACE(p);
+    MouseReport ignored;
+    EXPECT_FALSE(mouse_parse_sgr(p, std::strlen(p), 'M', &ignored));
+  }
+  MouseReport ignored;
+  EXPECT_FALSE(mouse_parse_sgr("0;1;1", 5, 'x', &ignored));
+}
+
+// xterm numbers left 0, middle 1, right 2; the PC left 0, right 1, middle 2.
+TEST(MouseDecoder, PressAndReleaseOfEachButton) {
+  struct Case {
+    int xterm_button;
+    int pc_button;
+  };
+  for (Case c : {Case{0, 0}, Case{1, 2}, Case{2, 1}}) {
+    SCOPED_TRACE(c.xterm_button);
+    MouseState s = fresh();
+    std::string b = std::to_string(c.xterm_button);
+    mouse_apply_report(s, sgr(b + ";11;6", 'M'));
+    EXPECT_EQ(s.buttons, 1u << c.pc_button);
+    MouseButtonData press = mouse_take_press_data(s, static_cast<std::uint16_t>(c.pc_button));
+    EXPECT_EQ(press.state, 1u << c.pc_button);
+    EXPECT_EQ(press.count, 1);
+    EXPECT_EQ(press.x, 80);  // column 10, 8 units a cell
+    EXPECT_EQ(press.y, 40);  // row 5
+    // The other buttons saw nothing.
+    for (std::uint16_t other = 0; other < 3; ++other)
+      if (other != c.pc_button) {
+        EXPECT_EQ(mouse_take_press_data(s, other).count, 0);
+      }
+
+    mouse_apply_report(s, sgr(b + ";21;7", 'm'));
+    EXPECT_EQ(s.buttons, 0);
+    MouseButtonData rel = mouse_take_release_data(s, static_cast<std::uint16_t>(c.pc_button));
+    EXPECT_EQ(rel.state, 0);
+    EXPECT_EQ(rel.count, 1);
+    EXPECT_EQ(rel.x, 160);
+    EXPECT_EQ(rel.y, 48);
+    // Asking again: the count restarted, the position stays.
+    rel = mouse_take_release_data(s, static_cast<std::uint16_t>(c.pc_button));
+    EXPECT_EQ(rel.count, 0);
+    EXPECT_EQ(rel.x, 160);
+    EXPECT_EQ(mouse_take_press_data(s, static_cast<std::uint16_t>(c.pc_button)).count, 0);
+  }
+}
+
+TEST(MouseDecoder, CountsEveryPressUntilAsked) {
+  MouseState s = fresh();
+  for (int i = 1; i <= 3; ++i) {
+    mouse_apply_report(s, sgr("0;" + std::to_string(i) + ";1", 'M'));
+    mouse_apply_report(s, sgr("0;" + std::to_string(i) + ";1", 'm'));
+  }
+  MouseButtonData d = mouse_take_release_data(s, 0);
+  EXPECT_EQ(d.count, 3);
+  EXPECT_EQ(d.x, 16);  // the last release, column 2
+  EXPECT_EQ(mouse_take_press_data(s, 0).count, 3);
+}
+
+TEST(MouseDecoder, MotionMovesThePointerOnly) {
+  MouseState s = fresh();
+  mouse_apply_report(s, sgr("0;5;5", 'M'));
+  // Motion with the left button down (32), with none (35), with Ctrl (48).
+  for (const char* motion : {"32;30;10", "35;40;12", "48;41;12"}) {
+    SCOPED_TRACE(motion);
+    mouse_apply_report(s, sgr(motion, 'M'));
+    EXPECT_EQ(s.buttons, 1);
+  }
+  EXPECT_EQ(s.x, 320);
+  EXPECT_EQ(s.y, 88);
+  MouseButtonData press = mouse_take_press_data(s, 0);
+  EXPECT_EQ(press.count, 1);
+  EXPECT_EQ(press.x, 32);  // where it was pressed, not where it went
+}
+
+TEST(MouseDecoder, ModifiersKeepTheButton) {
+  MouseState s = fresh();
+  mouse_apply_report(s, sgr("18;3;3", 'M'));  // Ctrl + right
+  EXPECT_EQ(s.buttons, 2);
+  mouse_apply_report(s, sgr("6;3;3", 'm'));  // Shift + right
+  EXPECT_EQ(mouse_take_release_data(s, 1).count, 1);
+}
+
+TEST(MouseDecoder, WheelAndExtraButtonsAreNotButtons) {
+  MouseState s = fresh();
+  for (const char* r : {"64;2;2", "65;2;2", "128;2;2", "129;2;2"}) mouse_apply_report(s, sgr(r, 'M'));
+  EXPECT_EQ(s.buttons, 0);
+  for (std::uint16_t b = 0; b < 3; ++b) EXPECT_EQ(mouse_take_press_data(s, b).count, 0);
+}
+
+TEST(MouseDecoder, ReportsOutsideTheScreenAreClampedToItsEdge) {
+  struct Case {
+    int x, y;
+    std::uint16_t units_x, units_y;
+  };
+  const Case cases[] = {{1, 1, 0, 0},         {80, 25, 632, 192}, {81, 26, 632, 192},
+                        {500, 300, 632, 192}, {0, 0, 0, 0},       {40, 99, 312, 192}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    MouseState s = fresh();
+    mouse_apply_report(s, MouseReport{0, c.x, c.y, false});
+    MouseButtonData d = mouse_take_press_data(s, 0);
+    EXPECT_EQ(d.x, c.units_x);
+    EXPECT_EQ(d.y, c.units_y);
+  }
+}
+
+TEST(MouseDecoder, LegacyReports) {
+  MouseState s = fresh();
+  // Press of the right button (2) at 10,4, then the nameless release (3).
+  mouse_apply_report(s, mouse_report_from_legacy(32 + 2, 32 + 10, 32 + 4));
+  EXPECT_EQ(s.buttons, 2);
+  MouseReport up = mouse_report_from_legacy(32 + 3, 32 + 12, 32 + 4);
+  EXPECT_TRUE(up.release);
+  mouse_apply_report(s, up);
+  EXPECT_EQ(s.buttons, 0);
+  MouseButtonData d = mouse_take_release_data(s, 1);
+  EXPECT_EQ(d.count, 1);
+  EXPECT_EQ(d.x, 88);
+  EXPECT_EQ(mouse_take_release_data(s, 0).count, 0);
+  // Motion with no button (35) is not a release.
+  EXPECT_FALSE(mouse_report_from_legacy(32 + 35, 40, 40).release);
+}
+
+TEST(MouseDecoder, ResetAndButtonsBeyondThree) {
+  MouseState s = fresh();
+  mouse_apply_report(s, sgr("0;3;3", 'M'));
+  MouseButtonData none = mouse_take_press_data(s, 3);
+  EXPECT_EQ(none.state, 1);
+  EXPECT_EQ(none.count, 0);
+  mouse_state_reset(s);
+  EXPECT_EQ(s.buttons, 0);
+  EXPECT_EQ(mouse_take_press_data(s, 0).count, 0);
+  EXPECT_EQ(s.x, 320);
+  EXPECT_EQ(s.y, 96);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "platform/terminal/terminal_profile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TerminalProfile, FromTermAndNoColor) {
+  struct Case {
+    const char* term;
+    const char* no_color;
+    bool colour, mouse;
+    CursorStyle cursor;
+  };
+  const Case cases[] = {
+      {"xterm-256color", nullptr, true, true, CursorStyle::DECSCUSR},
+      {"tmux-256color", nullptr, true, true, CursorStyle::DECSCUSR},
+      {"screen", nullptr, true, true, CursorStyle::DECSCUSR},
+      {"rxvt-unicode", nullptr, true, true, CursorStyle::DECSCUSR},
+      {"xterm", "1", false, true, CursorStyle::DECSCUSR},
+      {"xterm", "", true, true, CursorStyle::DECSCUSR},  // an empty NO_COLOR does not count
+      {"vt100", nullptr, false, false, CursorStyle::NONE},
+      {"vt220", nullptr, false, false, CursorStyle::NONE},
+      {"linux", nullptr, true, false, CursorStyle::LINUX_CONSOLE},
+      {"linux", "yes", false, false, CursorStyle::LINUX_CONSOLE},
+      {nullptr, nullptr, true, true, CursorStyle::DECSCUSR},
+      {"dumb", nullptr, true, false, CursorStyle::NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") +
+                 " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)"));
+    TerminalProfile p = terminal_profile_from(c.term, c.no_color);
+    EXPECT_EQ(p.colour, c.colour);
+    EXPECT_EQ(p.mouse, c.mouse);
+    EXPECT_EQ(p.cursor_style, c.cursor);
+  }
+}
+
+}  // namespace
