@@ -1,0 +1,303 @@
+// The help window's keys and mouse actions and the scroll and cursor state
+// they change.
+#include <gtest/gtest.h>
+
+#include "screen/input.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/page_display.h"
+
+namespace {
+
+using tqview::cursor_line;
+using tqview::help_cursor_col;
+using tqview::help_cursor_row;
+using tqview::last_line;
+using tqview::top_line;
+
+class HelpWindowTest : public ViewerTest {
+ protected:
+  // Puts a mark into the text area; a redraw wipes it out.
+  void mark() { pc.set_cell(40, 12, '#', 0x07); }
+  bool redrawn() const { return pc.cell(40, 12).character != '#'; }
+  void expect_state(int top, int line, int col, int row) {
+    EXPECT_EQ(top_line, top);
+    EXPECT_EQ(cursor_line, line);
+    EXPECT_EQ(help_cursor_col, col);
+    EXPECT_EQ(help_cursor_row, row);
+    EXPECT_EQ(pc.cursor_col(), col);
+    EXPECT_EQ(pc.cursor_row(), row);
+    EXPECT_EQ(text_row(4), "Line " + std::to_string(top));
+  }
+};
+
+TEST_F(HelpWindowTest, PageDownAndUpOnAFiftyLinePage) {
+  open_window(numbered_page("Long", 50));
+  EXPECT_EQ(last_line, 49);
+  key(tqview::KEY_DOWN);  // the cursor on row 5 keeps its place on the screen
+  for (int want : {16, 32, 34}) {
+    SCOPED_TRACE("page down to " + std::to_string(want));
+    key(tqview::KEY_PGDN);
+    expect_state(want, want + 1, 11, 5);
+  }
+  mark();
+  key(tqview::KEY_PGDN);
+  EXPECT_FALSE(redrawn()) << "page down at the end must not even redraw";
+  expect_state(34, 35, 11, 5);
+  EXPECT_EQ(text_row(19), "Line 49");
+  for (int want : {18, 2, 0}) {
+    SCOPED_TRACE("page up to " + std::to_string(want));
+    key(tqview::KEY_PGUP);
+    expect_state(want, want + 1, 11, 5);
+  }
+  mark();
+  key(tqview::KEY_PGUP);
+  EXPECT_FALSE(redrawn());
+  expect_state(0, 1, 11, 5);
+}
+
+TEST_F(HelpWindowTest, PageDownOnShortPages) {
+  {
+    SCOPED_TRACE("20 lines");
+    open_window(numbered_page("", 20));
+    key(tqview::KEY_DOWN);
+    key(tqview::KEY_DOWN);
+    key(tqview::KEY_PGDN);
+    expect_state(4, 6, 11, 6);
+    EXPECT_EQ(text_row(19), "Line 19");
+  }
+  {
+    SCOPED_TRACE("17 lines: one line below the window");
+    tqview::viewer_reset();
+    open_window(numbered_page("", 17));
+    mark();
+    key(tqview::KEY_PGDN);
+    mouse(EV_ZONE_HOLD, 70, 2);  // the page-down arrow
+    EXPECT_FALSE(redrawn());
+    expect_state(0, 0, 11, 4);
+    EXPECT_EQ(pc.pause_log(), std::vector<std::uint16_t>{172});
+    mouse(EV_ZONE_HOLD, 70, 3);  // the line-down arrow brings it in
+    expect_state(1, 1, 11, 4);
+    EXPECT_EQ(pc.pause_log(), (std::vector<std::uint16_t>{172, 88}));
+    mouse(EV_ZONE_HOLD, 70, 3);
+    expect_state(1, 1, 11, 4);
+    EXPECT_EQ(pc.pause_log(), (std::vector<std::uint16_t>{172, 88})) << "no pause without a scroll";
+  }
+}
+
+TEST_F(HelpWindowTest, ScrollArrowsMoveTheTextUnderAStillCursor) {
+  open_window(numbered_page("", 50));
+  key(tqview::KEY_DOWN);
+  struct Hold {
+    std::uint16_t offset;
+    int top;
+    std::vector<std::uint16_t> pauses;
+  };
+  const std::vector<Hold> holds = {
+      {0, 0, {}},     // up at the top: nothing, no pause
+      {1, 0, {172}},  // page up at the top: a pause all the same
+      {3, 1, {88}},  {3, 2, {88}},  {2, 18, {172}},
+      {0, 17, {88}}, {1, 1, {172}}, {4, 1, {}},  // the row below the arrows
+  };
+  for (const Hold& h : holds) {
+    SCOPED_TRACE("arrow " + std::to_string(h.offset) + " to top " + std::to_string(h.top));
+    pc.clear_log();
+    EXPECT_FALSE(mouse(EV_ZONE_HOLD, 70, h.offset));
+    expect_state(h.top, h.top + 1, 11, 5);
+    EXPECT_EQ(pc.pause_log(), h.pauses);
+  }
+}
+
+TEST_F(HelpWindowTest, UpAndDownMoveTheCursorAndScrollAtTheEdges) {
+  open_window(numbered_page("", 20));
+  mark();
+  key(tqview::KEY_UP);
+  EXPECT_FALSE(redrawn());
+  expect_state(0, 0, 11, 4);
+  for (int i = 0; i < 15; ++i) key(tqview::KEY_DOWN);
+  expect_state(0, 15, 11, 19);
+  EXPECT_FALSE(redrawn()) << "moving the cursor does not redraw";
+  key(tqview::KEY_DOWN);
+  expect_state(1, 16, 11, 19);
+  for (int i = 0; i < 3; ++i) key(tqview::KEY_DOWN);
+  expect_state(4, 19, 11, 19);
+  key(tqview::KEY_DOWN);  // on the last line
+  expect_state(4, 19, 11, 19);
+  for (int i = 0; i < 15; ++i) key(tqview::KEY_UP);
+  expect_state(4, 4, 11, 4);
+  key(tqview::KEY_UP);
+  expect_state(3, 3, 11, 4);
+}
+
+TEST_F(HelpWindowTest, LeftRightHomeAndTheWrapAtTheRightEdge) {
+  open_window(numbered_page("", 20));
+  key(tqview::KEY_LEFT);
+  expect_state(0, 0, 11, 4);
+  key(tqview::KEY_RIGHT);
+  key(tqview::KEY_RIGHT);
+  expect_state(0, 0, 13, 4);
+  key(tqview::KEY_LEFT);
+  expect_state(0, 0, 12, 4);
+  key(tqview::KEY_HOME);
+  expect_state(0, 0, 11, 4);
+
+  // Right at column 67 on row 10 goes to the next line's start.
+  for (int i = 0; i < 6; ++i) key(tqview::KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  expect_state(0, 6, 67, 10);
+  key(tqview::KEY_RIGHT);
+  expect_state(0, 7, 11, 11);
+
+  // On row 19 the text scrolls by a line instead.
+  for (int i = 0; i < 8; ++i) key(tqview::KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  expect_state(0, 15, 67, 19);
+  key(tqview::KEY_RIGHT);
+  expect_state(1, 16, 11, 19);
+
+  // On the last line nothing happens.
+  for (int i = 0; i < 3; ++i) key(tqview::KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  expect_state(4, 19, 67, 19);
+  key(tqview::KEY_RIGHT);
+  expect_state(4, 19, 67, 19);
+}
+
+TEST_F(HelpWindowTest, EndGoesToTheLastCellOfTheLine) {
+  const std::vector<std::pair<std::string, int>> lines = {
+      {"Hello", 15},
+      {"", 11},
+      {"    ab", 16},  // a space run of 4, then two letters
+      {letters(70), 69},
+      {"\x9D"
+       "ab\x9C\xE1\x01\xE1",
+       13},                               // style codes take no cell, a glyph takes one
+      {std::string(70, ' ') + "ab", 69},  // wider than the text area by a space run: kept inside it
+  };
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i].first;
+  open_window(page("", text));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE("line " + std::to_string(i));
+    key(tqview::KEY_END);
+    EXPECT_EQ(help_cursor_col, lines[i].second);
+    EXPECT_EQ(help_cursor_row, 4 + static_cast<int>(i));
+    EXPECT_EQ(pc.cursor_col(), lines[i].second);
+    key(tqview::KEY_HOME);
+    key(tqview::KEY_DOWN);
+  }
+}
+
+TEST_F(HelpWindowTest, PageCommandsAndThePreviousPage) {
+  std::string source;
+  for (int i = 0; i < 9; ++i) source += numbered_page("Page " + std::to_string(i), 30);
+  open_window(source);
+  auto expect_page = [&](int current, int previous) {
+    EXPECT_EQ(tqview::current_page, current);
+    EXPECT_EQ(tqview::previous_page, previous);
+    EXPECT_EQ(pc.row_text(2, 10, 15), "Page " + std::to_string(current));
+    expect_state(0, 0, 11, 4);  // always from the first line
+  };
+  key(tqview::KEY_ALT_F1);  // both numbers are 0 at first
+  expect_page(0, 0);
+  key(tqview::KEY_CTRL_PGDN);  // nothing before page 0
+  expect_page(0, 0);
+  for (int i = 1; i <= 7; ++i) key(tqview::KEY_CTRL_PGUP);
+  expect_page(7, 6);
+  key(tqview::KEY_PGDN);
+  key(tqview::KEY_F1);
+  expect_page(0, 7);
+  key(tqview::KEY_CTRL_PGDN);  // leaves the previous page as it is
+  expect_page(0, 7);
+  key(tqview::KEY_PGDN);
+  key(tqview::KEY_ALT_F1);
+  expect_page(7, 0);
+  key(tqview::KEY_ALT_F1);
+  expect_page(0, 7);
+  key(tqview::KEY_ALT_F1);
+  key(tqview::KEY_CTRL_PGUP);
+  expect_page(8, 7);
+  key(tqview::KEY_CTRL_PGUP);  // the last page
+  expect_page(8, 7);
+  key(tqview::KEY_CTRL_PGDN);
+  expect_page(7, 8);
+  key(tqview::KEY_PGDN);
+  key(tqview::KEY_F1);  // F1 on page 0 loads it again
+  key(tqview::KEY_PGDN);
+  key(tqview::KEY_F1);
+  expect_page(0, 0);
+}
+
+TEST_F(HelpWindowTest, PageChangesReadThePageFromTheFileEachTime) {
+  std::vector<std::uint8_t> file = compile(page("Only", "before"));
+  std::string path = write_file(file);
+  video_detect();
+  tqview::set_colours();
+  ASSERT_EQ(tqview::open_help_file(path.c_str()), tqview::LOAD_OK);
+  tqview::draw_help_frame();
+  tqview::load_page();
+  EXPECT_EQ(text_row(4), "before");
+  // Change the file under the open viewer: F1 shows the new text.
+  std::size_t at = page_text_offset(file, 0);
+  std::memcpy(file.data() + at, "after!", 6);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, static_cast<long>(at), SEEK_SET);
+  std::fwrite("after!", 1, 6, f);
+  std::fclose(f);
+  key(tqview::KEY_F1);
+  EXPECT_EQ(text_row(4), "after!");
+}
+
+TEST_F(HelpWindowTest, MouseButtonsAndTheStatusLine) {
+  open_window(numbered_page("Zero", 30) + numbered_page("One", 30));
+  key(tqview::KEY_CTRL_PGUP);
+  // Clicks that do nothing: columns 68 and 69 of the text area, the frame,
+  // the title, the arrows (their release), the status line beside its words.
+  for (auto [col, row] : std::vector<std::pair<int, int>>{{68, 8},
+                                                          {69, 8},
+                                                          {6, 10},
+                                                          {71, 10},
+                                                          {20, 2},
+                                                          {70, 3},
+                                                          {70, 6},
+                                                          {10, 5},
+                                                          {33, 24},
+                                                          {40, 24},
+                                                          {51, 24},
+                                                          {58, 24}}) {
+    SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+    pc.clear_log();
+    mark();
+    EXPECT_FALSE(mouse(EV_LEFT_RELEASE, col, row));
+    EXPECT_FALSE(redrawn());
+    EXPECT_TRUE(pc.cursor_position_log().empty());
+    EXPECT_EQ(tqview::current_page, 1);
+  }
+  EXPECT_FALSE(mouse(EV_LEFT_RELEASE, 52, 24));  // ALT+F1
+  EXPECT_EQ(tqview::current_page, 0);
+  EXPECT_FALSE(mouse(EV_LEFT_RELEASE, 57, 24));
+  EXPECT_EQ(tqview::current_page, 1);
+  EXPECT_FALSE(mouse(EV_MIDDLE_RELEASE, 50, 15));  // page 0
+  EXPECT_EQ(tqview::current_page, 0);
+  EXPECT_EQ(tqview::previous_page, 1);
+  EXPECT_TRUE(mouse(EV_LEFT_RELEASE, 34, 24));  // ESCape
+  EXPECT_TRUE(mouse(EV_LEFT_RELEASE, 39, 24));
+  EXPECT_TRUE(mouse(EV_RIGHT_RELEASE, 0, 0));
+  EXPECT_TRUE(mouse(EV_RIGHT_RELEASE, 40, 12));
+  EXPECT_TRUE(key(tqview::KEY_ESC));
+  EXPECT_FALSE(key(tqview::KEY_F10));  // not a key of the window
+  EXPECT_FALSE(key('a'));
+}
+
+TEST_F(HelpWindowTest, AClickInTheTextAreaMovesTheCursor) {
+  open_window(numbered_page("", 30));
+  key(tqview::KEY_PGDN);
+  mouse(EV_LEFT_RELEASE, 67, 19);
+  expect_state(14, 29, 67, 19);
+  mouse(EV_LEFT_RELEASE, 11, 4);
+  expect_state(14, 14, 11, 4);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// Links under the cursor or a click, and where they lead.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "screen/input.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/link_lookup.h"
+#include "viewer/page_display.h"
+
+namespace {
+
+using tqview::help_cursor_col;
+using tqview::help_cursor_row;
+
+class LinkLookupTest : public ViewerTest {
+ protected:
+  // Page 0 holds the given line under a first line; pages 1 and 2 are the
+  // targets "Index" and "Other".
+  void open_with_line(const std::string& line, const std::string& more_pages = "") {
+    open_window(page("Start", "first line\n" + line + "\nlast line") + numbered_page("Index", 3) +
+                numbered_page("Other", 3) + more_pages);
+  }
+  // The page shown after a click on screen column col of row 5.
+  int click_on_row5(int col) {
+    tqview::current_page = 0;
+    tqview::previous_page = 0;
+    tqview::load_page();
+    mouse(EV_LEFT_RELEASE, col, 5);
+    return tqview::current_page;
+  }
+  std::string found_text() const { return reinterpret_cast<const char*>(tqview::link_text); }
+};
+
+TEST_F(LinkLookupTest, EnterOrAClickOnEitherLinkStyleOpensThePageItNames) {
+  for (const char* line : {"See \x92Index\x93 for more", "See \x94Index\x95 for more"}) {
+    SCOPED_TRACE(line);
+    tqview::viewer_reset();
+    open_with_line(line);
+    for (int col = 15; col <= 19; ++col) {  // the five letters of Index
+      SCOPED_TRACE(col);
+      EXPECT_EQ(click_on_row5(col), 1);
+      EXPECT_EQ(tqview::previous_page, 0);
+      EXPECT_EQ(pc.row_text(2, 10, 14), "Index");
+      EXPECT_EQ(help_cursor_col, 11);
+      EXPECT_EQ(help_cursor_row, 4);
+      EXPECT_EQ(pc.cursor_col(), 11);
+      EXPECT_EQ(pc.cursor_row(), 4);
+    }
+    // Enter on the link, with the cursor brought there by the keys.
+    tqview::current_page = 0;
+    tqview::load_page();
+    key(tqview::KEY_DOWN);
+    for (int i = 0; i < 6; ++i) key(tqview::KEY_RIGHT);
+    EXPECT_EQ(help_cursor_col, 17);
+    key(tqview::KEY_ENTER);
+    EXPECT_EQ(tqview::current_page, 1);
+    EXPECT_EQ(tqview::previous_page, 0);
+  }
+}
+
+TEST_F(LinkLookupTest, CellsOffALinkOnlyMoveTheCursor) {
+  struct Miss {
+    const char* name;
+    std::string line;
+    int col;
+  };
+  const std::vector<Miss> misses = {
+      {"the word before", "See \x92Index\x93 for more", 12},
+      {"the blank before", "See \x92Index\x93 for more", 14},
+      {"the words after", "See \x92Index\x93 for more", 22},
+      {"emphasis is no link", "See \x9DIndex\x9C for more", 16},
+      {"case counts", "See \x92index\x93 for more", 16},
+      {"right of the line's text", "See \x92Index\x93", 30},
+      {"a space run's blanks", "\x92Index\x93     \x92Index\x93", 18},
+      {"after a space run inside a link", "\x92Ind     ex\x93", 20},
+      {"right of an unclosed link", "\x92Index", 30},
+  };
+  for (const Miss& m : misses) {
+    SCOPED_TRACE(m.name);
+    tqview::viewer_reset();
+    open_with_line(m.line);
+    EXPECT_EQ(click_on_row5(m.col), 0);
+    EXPECT_EQ(help_cursor_col, m.col);
+    EXPECT_EQ(help_cursor_row, 5);
+    EXPECT_EQ(tqview::cursor_line, 1);
+    EXPECT_EQ(pc.cursor_col(), m.col);
+    EXPECT_EQ(pc.cursor_row(), 5);
+    EXPECT_EQ(pc.row_text(2, 10, 14), "Start");
+  }
+}
+
+TEST_F(LinkLookupTest, AClickBelowTheLastLineDoesNothingAtAll) {
+  open_with_line("x");
+  pc.clear_log();
+  mouse(EV_LEFT_RELEASE, 11, 7);  // line 3 of a three-line page
+  EXPECT_EQ(help_cursor_row, 4);
+  EXPECT_EQ(tqview::cursor_line, 0);
+  EXPECT_TRUE(pc.cursor_position_log().empty());
+}
+
+TEST_F(LinkLookupTest, TheFirstPageWithTheTitleWinsAndTheOwnTitleReloads) {
+  open_window(page("Start", "\x92Twin\x93 and \x92Start\x93") + numbered_page("Twin", 2) +
+              numbered_page("Twin", 3));
+  EXPECT_EQ(click_on_row5(11), 0) << "row 5 is below this one-line page";
+  mouse(EV_LEFT_RELEASE, 12, 4);
+  EXPECT_EQ(tqview::current_page, 1);
+  tqview::current_page = 0;
+  tqview::load_page();
+  key(tqview::KEY_END);
+  mouse(EV_LEFT_RELEASE, 23, 4);  // "Start" leads to the page it is on
+  EXPECT_EQ(tqview::current_page, 0);
+  EXPECT_EQ(tqview::previous_page, 0);
+  EXPECT_EQ(help_cursor_col, 11);
+}
+
+TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
+  const std::string t31 = letters(31), t32 = letters(32), t33 = letters(33);
+  // Titles of 31 characters; the page titled with the first 31 of a longer
+  // link must not be reached by it.
+  std::string pages = numbered_page(t31, 1) + numbered_page(
+                                                  "A\xE1\x03\xE1"
+                                                  "B",
+                                                  1);
+  struct Link {
+    const char* name;
+    std::string line;
+    int col;
+    int found;         // find_link_at's result
+    std::string text;  // the link text found
+    int page;          // where the click leads
+  };
+  const std::vector<Link> links = {
+      {"31 characters, first", "\x92" + t31 + "\x93", 11, 1, t31, 3},
+      {"31 characters, last", "\x92" + t31 + "\x93", 41, 1, t31, 3},
+      {"32 characters lead nowhere", "\x92" + t32 + "\x93", 42, 1, t32, 0},
+      {"33 characters, the 32nd", "\x92" + t33 + "\x93", 42, 1, t32, 0},
+      {"33 characters, the 33rd", "\x92" + t33 + "\x93", 43, 0, "", 0},
+      {"a glyph in a link",
+       "\x92"
+       "A\xE1\x03\xE1"
+       "B\x93",
+       13, 1,
+       "A\x03"
+       "B",
+       4},
+      {"on the glyph itself",
+       "\x92"
+       "A\xE1\x03\xE1"
+       "B\x93",
+       12, 1,
+       "A\x03"
+       "B",
+       4},
+      {"a glyph as the 33rd character",
+       "\x92" + t32 +
+           "\xE1\x02\xE1"
+           "\x93",
+       43, 1, t32, 0},
+      {"a link running into the line end", "x \x94Index", 13, 1, "Index\nlast line\f", 0},
+  };
+  for (const Link& l : links) {
+    SCOPED_TRACE(l.name);
+    tqview::viewer_reset();
+    open_with_line(l.line, pages);
+    std::memset(tqview::link_text, 0x55, sizeof tqview::link_text);
+    EXPECT_EQ(tqview::find_link_at(1, static_cast<std::int16_t>(l.col - 10)), l.found);
+    if (l.found) {
+      EXPECT_EQ(found_text(), l.text);
+    }
+    EXPECT_EQ(click_on_row5(l.col), l.page);
+  }
+}
+
+TEST_F(LinkLookupTest, LineWidthCountsCellsWithinTheTextArea) {
+  open_with_line(
+      "ab\x9D"
+      "cd\x9C\xE1\x05\xE1     e");
+  EXPECT_EQ(tqview::line_width(0), 10);  // "first line"
+  EXPECT_EQ(tqview::line_width(1), 4 + 1 + 5 + 1);
+  EXPECT_EQ(tqview::line_width(3), 1);  // no such line
+  EXPECT_EQ(tqview::line_width(-1), 1);
+}
+
+}  // namespace

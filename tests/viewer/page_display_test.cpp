@@ -1,0 +1,197 @@
+// The help window's drawing: frame, shadow, arrows, title, status line and
+// the page in the text area.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/viewer/viewer_fixture.h"
+#include "viewer/colours.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/page_display.h"
+
+namespace {
+
+constexpr std::uint8_t TEXT = 0x31, BOLD = 0x3F, FRAME = 0x74, LINK = 0x30, LINK2 = 0x3E, SHADOW = 0x08;
+
+class PageDisplayTest : public ViewerTest {};
+
+TEST_F(PageDisplayTest, TheWindowIsDrawnCellForCellOverTheHostScreen) {
+  pc.fill_pattern();
+  std::vector<std::uint8_t> host = pc.snapshot();
+  open_window(page("Overview", "Hello"));
+  for (int row = 0; row < 25; ++row) {
+    for (int col = 0; col < 80; ++col) {
+      CellValue was{host[row * 160 + col * 2], host[row * 160 + col * 2 + 1]};
+      CellValue want = was;
+      bool in_frame = row >= 2 && row <= 21 && col >= 6 && col <= 71;
+      bool interior = row >= 3 && row <= 20 && col >= 8 && col <= 69;
+      if (row == 24) continue;  // the status line, below
+      if (interior) {
+        if (row >= 4 && row <= 19 && col >= 11) continue;  // the text area, below
+        want = {' ', TEXT};
+      } else if (in_frame) {
+        want = {' ', FRAME};
+        if (col == 70 && row >= 3 && row <= 6) want.character = "\x1E\x18\x19\x1F"[row - 3];
+        if (row == 2 && col >= 10 && col <= 41) want.character = col < 18 ? "Overview"[col - 10] : ' ';
+      } else if ((col == 72 && row >= 3 && row <= 21) || (row == 22 && col >= 7 && col <= 72)) {
+        want.attribute = SHADOW;
+      }
+      ASSERT_EQ(pc.cell(col, row), want) << "column " << col << " row " << row;
+    }
+  }
+  EXPECT_EQ(text_row(4), "Hello");
+  for (int row = 4; row <= 19; ++row)
+    for (int col = 11; col <= 69; ++col) EXPECT_EQ(pc.cell(col, row).attribute, TEXT);
+}
+
+TEST_F(PageDisplayTest, TheStatusLineHighlightsItsArrowsAndClickableWords) {
+  open_window(page("", "x"));
+  EXPECT_EQ(
+      pc.row_text(24),
+      std::string(" \x18\x19\x1B\x1A Scroll Up\\Down\\Left\\Right   ESCape End Help   ALT+F1 Previous Page") +
+          std::string(8, ' '));
+  std::vector<std::uint8_t> attrs = pc.row_attributes(24);
+  for (int col = 0; col < 80; ++col) {
+    bool hi = (col >= 1 && col <= 4) || (col >= 34 && col <= 39) || (col >= 52 && col <= 57);
+    EXPECT_EQ(attrs[col], hi ? BOLD : FRAME) << "column " << col;
+  }
+}
+
+TEST_F(PageDisplayTest, TitlesFillTheTitleField) {
+  const std::string title31 = "A title of thirty-one character";
+  ASSERT_EQ(title31.size(), 31u);
+  open_window(page(title31, "one") + page("Short", "two") + page("", "three"));
+  EXPECT_EQ(pc.row_text(2, 10, 41), title31 + " ");
+  EXPECT_EQ(pc.cell(42, 2), (CellValue{' ', FRAME}));
+  key(tqview::KEY_CTRL_PGUP);
+  EXPECT_EQ(pc.row_text(2, 10, 41), "Short" + std::string(27, ' '));
+  key(tqview::KEY_CTRL_PGUP);
+  EXPECT_EQ(pc.row_text(2, 10, 41), std::string(32, ' '));
+  for (std::uint8_t a : pc.row_attributes(2, 6, 71)) EXPECT_EQ(a, FRAME);
+}
+
+// One page, its expected text area rows and the attributes of some cells.
+struct RenderCase {
+  const char* name;
+  std::string text;                                       // the page's source text
+  std::vector<std::string> rows;                          // rows 4.. as text; the rows after them are blank
+  std::vector<std::tuple<int, int, std::uint8_t>> attrs;  // column, row, attribute
+};
+
+TEST_F(PageDisplayTest, PageTextIsDrawnByItsRules) {
+  const std::string l59 = letters(59), l60 = letters(60);
+  const std::vector<RenderCase> cases = {
+      {"empty page", "", {}, {{11, 4, TEXT}, {69, 19, TEXT}}},
+      {"three short lines", "one\ntwo\nthree", {"one", "two", "three"}, {{11, 7, TEXT}}},
+      {"60 characters", l60 + "\nnext", {l59, l60.substr(59), "next"}, {}},
+      {"59 characters", l59 + "\nnext", {l59, "", "next"}, {}},
+      {"first link style",
+       "See \x92Index\x93 now",
+       {"See Index now"},
+       {{14, 4, TEXT}, {15, 4, LINK}, {19, 4, LINK}, {20, 4, TEXT}}},
+      {"second link style",
+       "See \x94Index\x95 now",
+       {"See Index now"},
+       {{14, 4, TEXT}, {15, 4, LINK2}, {19, 4, LINK2}, {20, 4, TEXT}}},
+      {"emphasis",
+       "a \x9D"
+       "bold\x9C b",
+       {"a bold b"},
+       {{12, 4, TEXT}, {13, 4, BOLD}, {16, 4, BOLD}, {17, 4, TEXT}}},
+      {"emphasis open across a line end",
+       "x\x9Dy\nz\x9C w\nv",
+       {"xy", "z w", "v"},
+       {{11, 4, TEXT},
+        {12, 4, BOLD},
+        {13, 4, BOLD},
+        {69, 4, BOLD},
+        {11, 5, BOLD},
+        {12, 5, TEXT},
+        {69, 5, TEXT}}},
+      {"glyph",
+       "a\xE1\x10\xE1"
+       "b",
+       {"a\x10"
+        "b"},
+       {{12, 4, TEXT}, {13, 4, TEXT}}},
+      {"space run", "ab     cd", {"ab     cd"}, {{13, 4, TEXT}}},
+      {"space run across the row's end", letters(57) + "     X", {letters(57), "   X"}, {}},
+      {"emphasis first on the page", "\x9D\x9Dhi", {"hi"}, {{11, 4, BOLD}}},
+  };
+  for (const RenderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqview::viewer_reset();
+    open_window(page("T", c.text));
+    for (int row = 4; row <= 19; ++row) {
+      std::string want = row - 4 < static_cast<int>(c.rows.size()) ? c.rows[row - 4] : "";
+      EXPECT_EQ(text_row(row), want) << "row " << row;
+    }
+    for (auto [col, row, attr] : c.attrs) EXPECT_EQ(pc.cell(col, row).attribute, attr) << col << "," << row;
+  }
+}
+
+TEST_F(PageDisplayTest, AReservedStyleCodeTakesNoCellAndKeepsTheColour) {
+  // The compiler never writes 16h, so it is put into a compiled page.
+  std::vector<std::uint8_t> file = compile(page("",
+                                                "\x9D"
+                                                "abXcd"));
+  std::size_t at = page_text_offset(file, 0) + 3;
+  ASSERT_EQ(file[at], 'X');
+  file[at] = 0x16;
+  open_window(file);
+  EXPECT_EQ(text_row(4), "abcd");
+  for (int col = 11; col <= 14; ++col) EXPECT_EQ(pc.cell(col, 4).attribute, BOLD);
+}
+
+TEST_F(PageDisplayTest, ALineCountBeyondThePageLeavesTheTextAreaBlank) {
+  std::vector<std::uint8_t> file = compile(page("", "one\ntwo"));
+  file[HELP_HEADER_SIZE + 34] = 40;  // lines
+  open_window(file);
+  EXPECT_EQ(tqview::last_line, 39);
+  for (int i = 0; i < 5; ++i) key(tqview::KEY_PGDN);
+  EXPECT_EQ(tqview::top_line, 24);
+  for (int row = 4; row <= 19; ++row) {
+    EXPECT_EQ(text_row(row), "");
+    for (std::uint8_t a : pc.row_attributes(row, 11, 69)) EXPECT_EQ(a, TEXT);
+  }
+}
+
+TEST_F(PageDisplayTest, InVideoMode7EverythingGoesToTheMonochromeScreen) {
+  pc.set_video_mode(7);
+  open_window(page("Mono", "text"));
+  EXPECT_EQ(tqview::help_screen_segment, 0xB000);
+  EXPECT_EQ(pc.shown_segment(), 0xB000);
+  EXPECT_EQ(pc.row_text(2, 10, 13), "Mono");
+  EXPECT_EQ(text_row(4), "text");
+  EXPECT_EQ(pc.cell(6, 2).attribute, FRAME);
+  const std::uint8_t* colour = screen_memory(0xB800);
+  EXPECT_TRUE(std::all_of(colour, colour + 4000, [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(PageDisplayTest, ScreenSaveAndRestoreCopyAllCells) {
+  pc.fill_pattern();
+  std::vector<std::uint8_t> before = pc.snapshot();
+  std::vector<std::uint8_t> buffer(4000);
+  tqview::save_whole_screen(buffer.data());
+  EXPECT_EQ(buffer, before);
+  pc.fill('z', 0x07);
+  tqview::restore_whole_screen(buffer.data());
+  EXPECT_EQ(pc.snapshot(), before);
+}
+
+TEST_F(PageDisplayTest, LineStartStepsOverOperands) {
+  // 09h 0Ah is ten blanks, 0Fh 0Ah 0Fh a glyph: neither ends a line.
+  open_window(page("",
+                   "a          b\n\xE1\x0A\xE1"
+                   "c\nd"));
+  EXPECT_EQ(tqview::last_line, 2);
+  ASSERT_TRUE(tqview::line_start(2).has_value());
+  EXPECT_EQ(tqview::page_text[*tqview::line_start(2)], 'd');
+  EXPECT_EQ(*tqview::line_start(0), 0u);
+  EXPECT_FALSE(tqview::line_start(3).has_value());
+  EXPECT_EQ(text_row(4), "a          b");
+  EXPECT_EQ(pc.cell(11, 5).character, 0x0A);
+}
+
+}  // namespace
