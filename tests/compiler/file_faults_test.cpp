@@ -1,0 +1,89 @@
+// Every file operation of a run is checked: failing any one of them ends the
+// run with the error report and status 1, never with a help file cut short,
+// and never touches the source.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "compiler/file_io.h"
+#include "tests/support/compile_help_source.h"
+#include "tests/support/help_file_invariants.h"
+
+namespace {
+
+// Chunked mode with a new load, several pages and a file title.
+std::string fault_source() {
+  std::string source = "\\$Faults\n";
+  for (int n = 0; n < 6; ++n) {
+    source += "\\#Page " + std::to_string(n) + "\n";
+    while (source.size() < 13000u * (n + 1)) source += "Some text on a line, and more of it.\n";
+    source += std::string(30, '\x80') + "\x0C";
+  }
+  return source;
+}
+
+struct FaultScene {
+  ScratchDir dir;
+  explicit FaultScene(const std::string& source) {
+    write_file_bytes("help.src", source);
+    write_file_bytes("help.hlp", "an older help file");
+    write_file_bytes("help.h", "an older header");
+  }
+};
+
+class FileFaultTest : public testing::TestWithParam<tqc::FileOp> {
+ protected:
+  void TearDown() override { tqc::file_fault_clear(); }
+};
+
+TEST_P(FileFaultTest, EachOperationFailingInTurnFailsTheRun) {
+  const tqc::FileOp op = GetParam();
+  const std::string source = fault_source();
+  ASSERT_GE(source.size(), 65300u);
+  int count;
+  {
+    FaultScene clean(source);
+    tqc::file_fault_clear();
+    TqcRun run = run_tqc({"-h", "help.src"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    count = tqc::file_op_count(op);
+  }
+  for (int nth = 1; nth <= count; ++nth) {
+    SCOPED_TRACE("operation " + std::to_string(nth) + " of " + std::to_string(count));
+    FaultScene s(source);
+    tqc::file_fault_arm(op, nth, EIO);
+    TqcRun run = run_tqc({"-h", "help.src"});
+    tqc::file_fault_clear();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("Error:: ") + std::strerror(EIO) + "\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(read_file_text("help.src"), source);
+    std::vector<std::uint8_t> help = read_file_bytes("help.hlp");
+    if (!help.empty() && read_file_text("help.hlp") != "an older help file") {
+      EXPECT_TRUE(help_file_invariants_hold(help)) << "a help file is whole or empty";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, FileFaultTest,
+                         testing::Values(tqc::FOP_OPEN_READ, tqc::FOP_OPEN_RW, tqc::FOP_CREATE, tqc::FOP_READ,
+                                         tqc::FOP_WRITE, tqc::FOP_SEEK, tqc::FOP_LENGTH, tqc::FOP_EXISTS,
+                                         tqc::FOP_DELETE, tqc::FOP_CLOSE, tqc::FOP_IDENTIFY));
+
+TEST(FileFaultTest, FailedWriteOfTheHelpFileLeavesItEmpty) {
+  const std::string source = fault_source();
+  FaultScene s(source);
+  // Writes: one per page to the temporary file, then the header, the index
+  // and the pieces of the copy.
+  tqc::file_fault_arm(tqc::FOP_WRITE, 8, ENOSPC);
+  TqcRun run = run_tqc({"help.src"});
+  tqc::file_fault_clear();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("Successful compile."), std::string::npos);
+  EXPECT_EQ(run.err, std::string("Error:: ") + std::strerror(ENOSPC) + "\n");
+  EXPECT_TRUE(read_file_bytes("help.hlp").empty());
+  EXPECT_FALSE(file_is_there("TQC_.TMP"));
+}
+
+}  // namespace
