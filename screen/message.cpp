@@ -14,7 +14,9 @@ namespace {
 constexpr const char MESSAGE_TITLE[] = "ERROR";
 constexpr const char MESSAGE_PROMPT[] = "press any key. . .";
 constexpr int PROMPT_LENGTH = sizeof MESSAGE_PROMPT - 1;
-constexpr int MAX_MESSAGE_CHARS = 76;
+// The widest box whose frame and shadow still fit the 80 columns: x = 2,
+// frame from column 0 to 78, shadow on column 79. Longer messages are cut.
+constexpr int MAX_MESSAGE_CHARS = 74;
 constexpr std::uint16_t STATUS_ROW = 24;
 constexpr std::uint16_t BOX_TOP = 9;
 constexpr std::uint16_t BOX_BOTTOM = 12;

@@ -161,6 +161,27 @@ TEST_F(ScreenMessage, CouldNotOpenFrameColumnsAndMessageAttributes) {
   EXPECT_TRUE(looked);
 }
 
+TEST_F(ScreenMessage, OverlongMessageIsCutToTheWidestBoxThatFits) {
+  const std::string message = "~" + std::string(70, 'm') + "~" + std::string(10, 'n');
+  pc.fill_pattern();
+  const std::vector<std::uint8_t> before = pc.snapshot();
+  bool looked = false;
+  pc.set_input_hook([&](ScriptedPlatform& p) {
+    if (looked) return;
+    looked = true;
+    EXPECT_EQ(p.cell(0, 9).character, 0xC9);
+    EXPECT_EQ(p.cell(78, 9).character, 0xBB);
+    EXPECT_EQ(p.row_text(10, 0, 78), "\xBA " + std::string(70, 'm') + "nnnn  \xBA");
+    EXPECT_EQ(p.cell(79, 10).attribute, 0x08);
+    EXPECT_EQ(p.cell(79, 13).attribute, 0x08);
+    EXPECT_EQ(p.cell(0, 13), (CellValue{before[13 * 160], before[13 * 160 + 1]}));
+    p.key(bios_key::ESC);
+  });
+  message_box(message.c_str());
+  EXPECT_TRUE(looked);
+  EXPECT_EQ(pc.snapshot(), before);
+}
+
 TEST_F(ScreenMessage, HighlightedStretchBlinksAndTheRestDoesNot) {
   bool looked = false;
   pc.set_input_hook([&](ScriptedPlatform& p) {
