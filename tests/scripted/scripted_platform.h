@@ -17,10 +17,13 @@
 // time the program waits, that is when a keyboard check finds the BIOS buffer
 // empty (every input routine ends its polling pass with that check) or when
 // a keyboard read would block. hold(n) keeps the buttons as they are for n
-// waits, where a wait is also counted at each press-data query (a button held
-// on a scroll zone is seen there without the keyboard ever being asked); at
-// the next wait the step after the hold happens, so press, hold(3), release
-// gives a zone exactly three held passes.
+// waits, where a wait is also counted at each press-data query while a hold
+// is under way (a button held on a scroll zone is seen there without the
+// keyboard ever being asked); at the next wait the step after the hold
+// happens. So press, hold(3), release on a zone gives exactly three held
+// passes; a hold off the zone under the zone routine counts two waits a
+// pass (its press query and its empty keyboard check). click() presses and
+// releases within one step, as a quick click between two polls.
 //
 // No test can hang: when the program waits and the script is empty, the
 // input hook (if set) runs and may add steps or input; if it adds nothing,
