@@ -1,0 +1,291 @@
+// The real tqview in a real terminal: tmux runs it on the bundled example,
+// compiled by the real tqc, and the tests type keys and click.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "format/help_format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shell {
+  int status;
+  std::string out;
+};
+
+// Runs a shell command; its standard output and its exit status.
+Shell shell(const std::string& command) {
+  Shell result{-1, ""};
+  FILE* p = popen(command.c_str(), "r");
+  if (p == nullptr) return result;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) result.out.append(buffer, n);
+  int status = pclose(p);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string shell_quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A page line as the text area shows it, with every character outside
+// printable ASCII as '?'.
+std::string shown(const std::uint8_t* text, std::size_t length, int line) {
+  std::size_t p = 0;
+  for (int l = 0; l < line && p < length; ++p) {
+    if (text[p] == PT_SPACE_RUN)
+      ++p;
+    else if (text[p] == PT_GLYPH)
+      p += 2;
+    else if (text[p] == PT_LINE_END)
+      ++l;
+  }
+  std::string s;
+  for (; p < length && text[p] != PT_LINE_END && text[p] != PT_PAGE_END; ++p) {
+    std::uint8_t b = text[p];
+    if (b == PT_SPACE_RUN)
+      s.append(text[++p], ' ');
+    else if (b == PT_GLYPH)
+      s += '?', p += 2;
+    else if (b >= 0x20)
+      s += b < 0x7F ? static_cast<char>(b) : '?';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The help file of the bundled example, read back for what the tests expect.
+struct Example {
+  std::vector<std::uint8_t> bytes;
+  const PageEntry* entry(int n) const {
+    return reinterpret_cast<const PageEntry*>(bytes.data() + HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * n);
+  }
+  int page_count() const { return reinterpret_cast<const HelpHeader*>(bytes.data())->page_count; }
+  std::string title(int n) const { return entry(n)->title; }
+  std::string line(int n, int l) const { return shown(bytes.data() + entry(n)->offset, entry(n)->length, l); }
+  // The first link of a page: its line, its first cell (from 1), its text.
+  bool first_link(int n, int* line, int* cell, std::string* text) const {
+    const std::uint8_t* t = bytes.data() + entry(n)->offset;
+    int l = 0, c = 0;
+    for (std::size_t p = 0; p < entry(n)->length; ++p) {
+      std::uint8_t b = t[p];
+      if (b == PT_LINK1_ON || b == PT_LINK2_ON) {
+        *line = l;
+        *cell = c + 1;
+        text->clear();
+        while (t[++p] >= 0x20) *text += static_cast<char>(t[p]);
+        return true;
+      }
+      if (b == PT_LINE_END)
+        l += 1, c = 0;
+      else if (b == PT_SPACE_RUN)
+        c += t[++p];
+      else if (b == PT_GLYPH)
+        c += 1, p += 2;
+      else if (b >= 0x20)
+        c += 1;
+    }
+    return false;
+  }
+  int page_titled(const std::string& title) const {
+    for (int i = 0; i < page_count(); ++i)
+      if (this->title(i) == title) return i;
+    return -1;
+  }
+};
+
+// One tmux server of its own with one 80 x 25 window running a command.
+class Tmux {
+ public:
+  explicit Tmux(const std::string& command) {
+    static int sessions = 0;
+    socket_ = "tqview-e2e-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+    tmux("-f /dev/null new-session -d -x 80 -y 25 -s e2e " + shell_quoted(command));
+    tmux("set-option -g escape-time 0");
+  }
+  ~Tmux() { tmux("kill-server"); }
+
+  void keys(const std::string& names) { tmux("send-keys -t e2e " + names); }
+  void literal(const std::string& bytes) { tmux("send-keys -t e2e -l " + shell_quoted(bytes)); }
+  // The pane's 25 rows, every character outside ASCII as '?'.
+  std::vector<std::string> screen() {
+    std::string raw = tmux("capture-pane -p -t e2e").out;
+    std::vector<std::string> rows(1);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(raw[i]);
+      if (c == '\n') {
+        rows.emplace_back();
+      } else if (c >= 0x80) {
+        rows.back() += '?';
+        while (i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80) ++i;
+      } else {
+        rows.back() += static_cast<char>(c);
+      }
+    }
+    rows.resize(25);
+    for (auto& r : rows)
+      while (!r.empty() && r.back() == ' ') r.pop_back();
+    return rows;
+  }
+  std::string query(const std::string& format) {
+    std::string out = tmux("display-message -p -t e2e " + shell_quoted(format)).out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // Waits up to five seconds for the screen to satisfy the test.
+  testing::AssertionResult wait_for(const std::string& what,
+                                    const std::function<bool(const std::vector<std::string>&)>& ok) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 250; ++i) {
+      rows = screen();
+      if (ok(rows)) return testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto failure = testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n";
+    for (const auto& r : rows) failure << "|" << r << "\n";
+    return failure;
+  }
+
+ private:
+  Shell tmux(const std::string& args) { return shell("tmux -L " + socket_ + " " + args + " 2>&1"); }
+  std::string socket_;
+};
+
+bool row_has(const std::vector<std::string>& rows, int row, const std::string& text) {
+  return rows[row].find(text) != std::string::npos;
+}
+// The text area's part of a row, columns 11 to 69.
+std::string text_area(const std::vector<std::string>& rows, int row) {
+  std::string s = rows[row].size() > 11 ? rows[row].substr(11, 59) : "";
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class TqviewE2e : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (shell("tmux -V >/dev/null 2>&1; echo $?").out != "0\n") GTEST_SKIP() << "tmux is not installed";
+    char templ[] = "/tmp/tqview-e2e-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    fs::copy_file(EXAMPLE_SOURCE, dir_ + "/tqview.src");
+    Shell made = shell("cd " + shell_quoted(dir_) + " && " + shell_quoted(TQC_PATH) +
+                       " -h tqview.src tqview.hlp 2>&1");
+    ASSERT_EQ(made.status, 0) << made.out;
+    std::ifstream in(dir_ + "/tqview.hlp", std::ios::binary);
+    example_.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GT(example_.bytes.size(), HELP_HEADER_SIZE);
+    ASSERT_GE(example_.page_count(), 2);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  // The shell line the window runs: a marker, the viewer, its exit status.
+  std::string viewer_command() const {
+    return "printf 'before-marker\\n'; " + shell_quoted(TQVIEW_PATH) + " " +
+           shell_quoted(dir_ + "/tqview.hlp") + "; echo exit-status=$?; sleep 60";
+  }
+  testing::AssertionResult host_screen(Tmux& t) {
+    return t.wait_for("the host screen", [](const auto& rows) {
+      return row_has(rows, 24, " Press F1 to get started        F10 to quit program. . .") && rows[2].empty();
+    });
+  }
+  testing::AssertionResult showing(Tmux& t, int page) {
+    std::string title = example_.title(page), first = example_.line(page, 0);
+    return t.wait_for("page " + std::to_string(page) + ", " + title, [&](const auto& rows) {
+      return rows[2].substr(0, std::min<std::size_t>(rows[2].size(), 42)).find(title) == 10 &&
+             text_area(rows, 4) == first && row_has(rows, 24, "ESCape End Help   ALT+F1 Previous Page");
+    });
+  }
+
+  std::string dir_;
+  Example example_;
+};
+
+TEST_F(TqviewE2e, KeysThroughTheExampleAndTheTerminalGivenBack) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+
+  // PgDn: the page's last line comes to the bottom row when it is near.
+  int last = example_.entry(0)->lines - 1;
+  int top = last <= 16 ? 0 : last >= 32 ? 16 : last - 15;
+  t.keys("PgDn");
+  ASSERT_TRUE(t.wait_for("line " + std::to_string(top) + " on top",
+                         [&](const auto& rows) { return text_area(rows, 4) == example_.line(0, top); }));
+  t.keys("PgUp");
+  ASSERT_TRUE(showing(t, 0));
+
+  // The cursor onto the first link and Enter.
+  int line = 0, cell = 0;
+  std::string link;
+  ASSERT_TRUE(example_.first_link(0, &line, &cell, &link));
+  int target = example_.page_titled(link);
+  ASSERT_GT(target, 0) << "the first link of page 0 names no other page: " << link;
+  ASSERT_LT(line, 16);
+  for (int i = 0; i < line; ++i) t.keys("Down");
+  for (int i = 1; i < cell; ++i) t.keys("Right");
+  t.keys("Enter");
+  ASSERT_TRUE(showing(t, target));
+
+  t.keys("M-F1");  // Alt+F1
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the shell's screen back", [](const auto& rows) {
+    return rows[0] == "before-marker" && rows[1] == "exit-status=0";
+  }));
+  EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 0 0");
+}
+
+TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  // A click on the status line's F1, then one on the first link, both as
+  // the terminal reports them (columns and rows from 1).
+  t.literal("\x1b[<0;8;25M\x1b[<0;8;25m");
+  ASSERT_TRUE(showing(t, 0));
+  int line = 0, cell = 0;
+  std::string link;
+  ASSERT_TRUE(example_.first_link(0, &line, &cell, &link));
+  int target = example_.page_titled(link);
+  ASSERT_GT(target, 0);
+  std::string at = std::to_string(10 + cell + 1) + ";" + std::to_string(4 + line + 1);
+  t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  ASSERT_TRUE(showing(t, target));
+  t.literal("\x1b[<2;40;12M\x1b[<2;40;12m");  // a right click closes the window
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+TEST(TqviewCommandLine, WithoutANameOrATerminal) {
+  Shell bare = shell(shell_quoted(TQVIEW_PATH) + " </dev/null 2>&1");
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.out, "\n     Require help file name!\nAborting. . .\n");
+  Shell piped = shell(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null 2>&1 | cat");
+  EXPECT_EQ(piped.out, "tqview: standard input and standard output must be a terminal\n");
+  Shell status = shell(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null >/dev/null 2>&1; echo $?");
+  EXPECT_EQ(status.out, "1\n");
+}
+
+}  // namespace
