@@ -194,6 +194,7 @@ std::string ScriptedPlatform::screen_text() const {
 
 void ScriptedPlatform::key_now(std::uint16_t key_word) {
   bios_buffer_.push_back(key_word);
+  ++world_changes_;
   polls_without_progress_ = 0;
 }
 
@@ -211,6 +212,7 @@ void ScriptedPlatform::move_now(std::uint16_t col, std::uint16_t row) {
 
 void ScriptedPlatform::apply(const InputAction& action) {
   polls_without_progress_ = 0;
+  ++world_changes_;
   switch (action.kind) {
     case InputAction::Key:
       bios_buffer_.push_back(action.value);
@@ -278,29 +280,33 @@ void ScriptedPlatform::step(std::vector<InputAction> together) {
 }
 
 void ScriptedPlatform::program_waits(const char* where) {
-  if (!script_.empty() && script_.front().size() == 1 && script_.front()[0].kind == InputAction::Hold) {
-    InputAction& hold = script_.front()[0];
-    if (hold.value > 0) {
-      --hold.value;
-      polls_without_progress_ = 0;
+  // A hook that only ever adds empty holds must not keep the wait going.
+  for (int hook_calls = 0;;) {
+    if (script_.empty()) {
+      if (!hook_ || hook_calls++ > 1000)
+        fail(std::string("the program waits for input (") + where + ") but the script is empty");
+      const unsigned long world_before = world_changes_;
+      hook_(*this);
+      if (!script_.empty()) continue;
+      if (world_changes_ == world_before)
+        fail(std::string("the program waits for input (") + where + ") and the input hook added none");
       return;
     }
+    std::vector<InputAction>& head = script_.front();
+    if (head.size() == 1 && head[0].kind == InputAction::Hold) {
+      if (head[0].value > 0) {
+        --head[0].value;
+        polls_without_progress_ = 0;
+        return;
+      }
+      script_.pop_front();
+      continue;
+    }
+    std::vector<InputAction> next = std::move(head);
     script_.pop_front();
+    for (const InputAction& a : next) apply(a);
+    return;
   }
-  if (script_.empty() && hook_) {
-    std::size_t keys_before = bios_buffer_.size();
-    std::uint16_t down_before = buttons_down_;
-    hook_(*this);
-    bool world_changed = bios_buffer_.size() != keys_before || buttons_down_ != down_before;
-    if (script_.empty() && !world_changed)
-      fail(std::string("the program waits for input (") + where + ") and the input hook added none");
-    if (script_.empty()) return;
-  }
-  if (script_.empty())
-    fail(std::string("the program waits for input (") + where + ") but the script is empty");
-  std::vector<InputAction> next = std::move(script_.front());
-  script_.pop_front();
-  for (const InputAction& a : next) apply(a);
 }
 
 void ScriptedPlatform::count_poll(const char* where) {

@@ -284,5 +284,6 @@ class ScriptedPlatform : public PlatformBackend {
   long poll_limit_ = 100000;
   long polls_without_progress_ = 0;
   int failures_ = 0;
+  unsigned long world_changes_ = 0;  // keys typed and mouse actions, for the hook's check
   std::vector<PlatformCall> calls_;
 };

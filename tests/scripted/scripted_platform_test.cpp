@@ -242,6 +242,31 @@ TEST(ScriptedPlatform, HookAddsInputWhenTheScriptRunsOut) {
   EXPECT_EQ(calls, 3);
 }
 
+TEST(ScriptedPlatform, HookMayScriptAHoldOrActOnTheMouseDirectly) {
+  ScriptedPlatform pc;
+  int calls = 0;
+  pc.set_input_hook([&](ScriptedPlatform& p) {
+    ++calls;
+    if (calls == 1) {
+      p.hold(1);  // the first wait passes with nothing, the next presses
+      p.press(MOUSE_LEFT, 70, 4);
+    } else if (calls == 2) {
+      p.release_now(MOUSE_LEFT, 70, 4);
+      p.press_now(MOUSE_LEFT, 70, 4);  // a release and a new press: same buttons, but input
+    }
+  });
+  std::uint16_t w;
+  EXPECT_FALSE(keyboard_check(&w));  // the hold
+  EXPECT_EQ(pc.mouse_buttons_down(), 0);
+  EXPECT_FALSE(keyboard_check(&w));  // the press
+  EXPECT_EQ(pc.mouse_buttons_down(), 1);
+  EXPECT_FALSE(keyboard_check(&w));  // the hook acts directly
+  EXPECT_EQ(mouse_release_data(MOUSE_LEFT).count, 1);
+  EXPECT_EQ(mouse_press_data(MOUSE_LEFT).count, 2);
+  EXPECT_THROW(keyboard_check(&w), ScriptExhausted);
+  EXPECT_EQ(calls, 3);
+}
+
 TEST(ScriptedPlatform, PollingWithoutProgressHitsTheLimit) {
   ScriptedPlatform pc;
   pc.set_poll_limit(50);
