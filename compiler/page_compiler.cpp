@@ -1,5 +1,7 @@
 #include "compiler/page_compiler.h"
 
+#include <cstring>
+
 namespace tqc {
 
 std::uint8_t* source_buffer = nullptr;
@@ -67,6 +69,57 @@ bool put_blanks() {
   }
   for (; run > 0; --run)
     if (!put(' ')) return false;
+  return true;
+}
+
+constexpr std::uint64_t ONES = 0x0101010101010101u;
+constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+
+std::uint64_t load8(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// The high bit of each byte of w that is zero, exactly.
+std::uint64_t zero_bytes(std::uint64_t w) { return ~(((w & ~HIGHS) + ~HIGHS) | w) & HIGHS; }
+
+// Whether all eight bytes at p are characters or blanks that the page text
+// takes as they are: 20h to 7Eh, no backslash, and no blank followed by a
+// blank (p[8] included, so that the eighth byte is judged too).
+bool plain_eight(const std::uint8_t* p) {
+  std::uint64_t w = load8(p);
+  bool outside = (((w - 0x20 * ONES) | (w + (0x7F - 0x7E) * ONES) | w) & HIGHS) != 0;
+  if (outside || zero_bytes(w ^ ('\\' * ONES)) != 0) return false;
+  return (zero_bytes(w ^ (' ' * ONES)) & zero_bytes(load8(p + 1) ^ (' ' * ONES))) == 0;
+}
+
+// A byte that stands for itself in the page text and starts nothing.
+bool is_plain(std::uint8_t b) { return b > 0x20 && b < 0x7F && b != '\\'; }
+
+// The plain character just read and the plain characters and single blanks
+// that follow it go into the page text in one copy, the bulk of most pages.
+// The scan stops before any byte that needs a decision of its own, and
+// before the last loaded byte after a blank, which the slow path looks past.
+bool put_plain_run() {
+  std::size_t first = read_index - 1u;
+  std::size_t room = PAGE_BUFFER_SIZE - 1u - page_length;
+  if (room == 0) return false;
+  std::size_t limit = loaded_length - first;
+  if (limit > room) limit = room;
+  const std::uint8_t* from = source_buffer + first;
+  std::size_t n = 1;
+  while (n + 8 < limit && plain_eight(from + n)) n += 8;
+  while (n < limit) {
+    std::uint8_t b = from[n];
+    if (is_plain(b) || (b == ' ' && n + 1 < limit && from[n + 1] != ' '))
+      ++n;
+    else
+      break;
+  }
+  std::memcpy(page_buffer + page_length, from, n);
+  page_length = static_cast<std::uint16_t>(page_length + n);
+  read_index = static_cast<std::uint16_t>(first + n);
   return true;
 }
 
@@ -248,7 +301,7 @@ int compile_page(PageEntry* entry) {
         fits = put('\\');
       }
     } else if (b > 0x20) {
-      fits = put(static_cast<std::uint8_t>(b));
+      fits = put_plain_run();
     } else if (b == 0x20) {
       fits = put_blanks();
     } else if (b == 0x0A || b == 0x0B || b == 0x0D) {
