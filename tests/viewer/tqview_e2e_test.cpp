@@ -114,8 +114,8 @@ struct Example {
 class Tmux {
  public:
   explicit Tmux(const std::string& command) {
-    static int sessions = 0;
-    socket_ = "tqview-e2e-" + std::to_string(getpid()) + "-" + std::to_string(sessions++);
+    static int servers = 0;
+    socket_ = "tqview-e2e-" + std::to_string(getpid()) + "-" + std::to_string(servers++);
     tmux("-f /dev/null new-session -d -x 80 -y 25 -s e2e " + shell_quoted(command));
     tmux("set-option -g escape-time 0");
   }
