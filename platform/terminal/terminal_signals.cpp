@@ -54,6 +54,12 @@ void on_stop(int) {
   again.sa_handler = on_stop;
   sigemptyset(&again.sa_mask);
   sigaction(SIGTSTP, &again, nullptr);
+  // Back (or never stopped: the system discards the stop of a process
+  // group without a parent to resume it): take the terminal again and have
+  // the screen repainted.
+  terminal_mode_resume();
+  resumed = 1;
+  wake();
   errno = saved_errno;
 }
 

@@ -1,0 +1,481 @@
+// The terminal back end in a real terminal: the probe program runs in a
+// tmux server of its own, keys and mouse reports go in with send-keys, and
+// the screen, the log of events and the terminal's state after the end
+// come back out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/terminal/cp437.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct CommandResult {
+  int status;  // the exit status, or 128 + the signal
+  std::string output;
+};
+
+CommandResult run(const std::string& command) {
+  CommandResult r{-1, ""};
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
+  int status = pclose(pipe);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+std::string shell_quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line)) lines.push_back(line);
+  return lines;
+}
+
+// One tmux server with one 80 x 25 window running the probe.
+class ProbeSession {
+ public:
+  // With job control the probe runs in a process group of its own, as from
+  // an interactive shell, and the shell brings it back with fg once the
+  // test creates the file "resume".
+  explicit ProbeSession(const std::string& term = "screen", bool job_control = false) {
+    static int counter = 0;
+    socket_ = "tq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    char dir_template[] = "/tmp/tq-e2e-XXXXXX";
+    dir_ = mkdtemp(dir_template);
+    // The shell catches SIGINT (so the probe gets the default action back
+    // and the shell lives on to ask the settings after it), and waits for
+    // the test to be ready before it starts the probe.
+    std::ofstream script(dir_ + "/run.sh");
+    if (job_control) script << "set -m\n";
+    script << "trap : INT\n"
+           << "ulimit -c 0\n"
+           << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
+           << "stty -g > " << dir_ << "/before\n"
+           << "printf 'MAIN-SCREEN-MARK\\r\\n'\n"
+           << "env -u NO_COLOR TERM=" << term << " " << PROBE_PATH << " " << dir_ << "/log\n"
+           << "echo $? > " << dir_ << "/status\n";
+    if (job_control)
+      script << "while [ ! -e " << dir_ << "/resume ]; do sleep 0.02; done\n"
+             << "fg\n";
+    script << "stty -g > " << dir_ << "/after\n"
+           << "touch " << dir_ << "/done\n"
+           << "exec sleep 120\n";
+    script.close();
+    tmux("new-session -d -s probe -x 80 -y 25 " + shell_quoted("sh " + dir_ + "/run.sh"));
+    tmux("set-option -g escape-time 0");
+    tmux("set-window-option -g window-size manual");
+    tmux("pipe-pane -t probe -o " + shell_quoted("cat > " + dir_ + "/output"));
+    std::ofstream(dir_ + "/go").close();
+    started_ = wait_for_log("ready");
+  }
+
+  ~ProbeSession() {
+    tmux("kill-server");
+    run("rm -rf " + shell_quoted(dir_));
+  }
+
+  bool started() const { return started_; }
+
+  CommandResult tmux(const std::string& args) {
+    return run(std::string(TMUX_PATH) + " -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+
+  void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
+  void literal(const std::string& bytes) { tmux("send-keys -t probe -l " + shell_quoted(bytes)); }
+  std::string display(const std::string& format) {
+    std::string out = tmux("display-message -p -t probe " + shell_quoted(format)).output;
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  std::vector<std::string> screen(bool colours = false) {
+    return lines_of(tmux(std::string("capture-pane -p -N -t probe") + (colours ? " -e" : "")).output);
+  }
+
+  std::vector<std::string> log() { return lines_of(read_file(dir_ + "/log")); }
+  std::string file(const std::string& name) { return read_file(dir_ + "/" + name); }
+  void resume() { std::ofstream(dir_ + "/resume").close(); }
+
+  // Waits until a log line starting with prefix is there (at most 10 s).
+  bool wait_for_log(const std::string& prefix, std::size_t occurrences = 1) {
+    return wait_until([&] {
+      std::size_t n = 0;
+      for (const std::string& line : log())
+        if (line.rfind(prefix, 0) == 0) ++n;
+      return n >= occurrences;
+    });
+  }
+
+  bool wait_for_screen(const std::string& text) {
+    return wait_until([&] {
+      for (const std::string& line : screen())
+        if (line.find(text) != std::string::npos) return true;
+      return false;
+    });
+  }
+
+  bool wait_for_end() {
+    return wait_until([&] { return access((dir_ + "/done").c_str(), F_OK) == 0; });
+  }
+
+  int probe_pid() {
+    for (const std::string& line : log())
+      if (line.rfind("pid ", 0) == 0) return std::stoi(line.substr(4));
+    return -1;
+  }
+
+  // The event lines after the message box closed.
+  std::vector<std::string> events() {
+    std::vector<std::string> e;
+    for (const std::string& line : log())
+      if (line.rfind("event ", 0) == 0) e.push_back(line.substr(6));
+    return e;
+  }
+
+  template <typename Predicate>
+  static bool wait_until(Predicate done) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return done();
+  }
+
+ private:
+  std::string socket_;
+  std::string dir_;
+  bool started_ = false;
+};
+
+std::string glyphs(int from, int count) {
+  std::string s;
+  for (int ch = from; ch < from + count; ++ch) {
+    const Utf8Glyph& g = cp437_utf8(static_cast<std::uint8_t>(ch));
+    s.append(g.bytes, g.length);
+  }
+  return s;
+}
+
+// The text of a captured row from a column on (cells are one column each).
+std::string from_column(const std::string& row, int col) {
+  std::size_t i = 0;
+  for (int c = 0; c < col && i < row.size(); ++c) {
+    ++i;
+    while (i < row.size() && (static_cast<unsigned char>(row[i]) & 0xC0) == 0x80) ++i;
+  }
+  return row.substr(i);
+}
+
+TEST(TerminalE2E, WithoutATerminalTheProbeSaysSoAndTouchesNothing) {
+  char dir_template[] = "/tmp/tq-e2e-XXXXXX";
+  std::string dir = mkdtemp(dir_template);
+  CommandResult r =
+      run(std::string(PROBE_PATH) + " " + dir + "/log </dev/null >" + dir + "/out 2>" + dir + "/err");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read_file(dir + "/out"), "");
+  std::vector<std::string> err = lines_of(read_file(dir + "/err"));
+  EXPECT_EQ(err.size(), 1u);
+  EXPECT_NE(access((dir + "/log").c_str(), F_OK), 0) << "nothing was started";
+  run("rm -rf " + shell_quoted(dir));
+}
+
+TEST(TerminalE2E, ShowsTheMessageBoxGlyphsAndColours) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("ERROR"));
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}"), "1 1 1");
+  std::vector<std::string> rows = s.screen();
+  ASSERT_EQ(rows.size(), 25u);
+  for (int r = 0; r < 4; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(from_column(rows[1 + r], 8).substr(0, glyphs(r * 64, 64).size()), glyphs(r * 64, 64));
+  }
+  // "Probe message" is shorter than the prompt: text column 30, frame 28-50.
+  EXPECT_EQ(from_column(rows[9], 28).substr(0, std::string("╔═ ERROR ═").size()), "╔═ ERROR ═");
+  EXPECT_EQ(from_column(rows[10], 28).rfind("║ Probe message", 0), 0u);
+  EXPECT_EQ(from_column(rows[11], 28).rfind("║ press any key. . .", 0), 0u);
+  EXPECT_EQ(from_column(rows[12], 28).rfind("╚═", 0), 0u);
+  EXPECT_EQ(rows[24].rfind(" Probe ready", 0), 0u);
+
+  std::vector<std::string> coloured = s.screen(true);
+  // Yellow on red for the box, blinking for the prompt.
+  EXPECT_NE(coloured[9].find("\x1b[93m\x1b[41m╔"), std::string::npos) << coloured[9];
+  EXPECT_NE(coloured[11].find("\x1b[5m"), std::string::npos) << coloured[11];
+  // The foregrounds in PC order: black, blue, green, cyan, red, magenta, brown, grey, then bright.
+  const int sgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  std::string row6 = coloured[6];
+  std::size_t at = 0;
+  for (int c = 0; c < 16; ++c) {
+    SCOPED_TRACE(c);
+    std::string cell = "\x1b[" + std::to_string(sgr[c]) + "m" + std::string(1, static_cast<char>('A' + c));
+    std::size_t found = row6.find(std::string(1, static_cast<char>('A' + c)), at);
+    ASSERT_NE(found, std::string::npos);
+    EXPECT_NE(row6.rfind("\x1b[" + std::to_string(sgr[c]) + "m", found), std::string::npos);
+    at = found + 1;
+  }
+  EXPECT_NE(row6.find("\x1b[44m"), std::string::npos);  // background 1, blue
+}
+
+TEST(TerminalE2E, KeysArriveAsKeyCodes) {
+  struct Case {
+    const char* keys;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"a", "0061"},      {"Z", "005A"},      {"C-a", "0001"},     {"M-a", "011E"},     {"Enter", "000D"},
+      {"Escape", "001B"}, {"BSpace", "0008"}, {"Tab", "0009"},     {"BTab", "010F"},    {"F1", "013B"},
+      {"F5", "013F"},     {"F10", "0144"},    {"F12", "0186"},     {"M-F1", "0168"},    {"Up", "0148"},
+      {"Down", "0150"},   {"Left", "014B"},   {"Right", "014D"},   {"Home", "0147"},    {"End", "014F"},
+      {"PPage", "0149"},  {"NPage", "0151"},  {"C-PPage", "0184"}, {"C-NPage", "0176"}, {"IC", "0152"},
+      {"DC", "0153"},
+  };
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.keys("Space");  // closes the message box
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    s.keys(c.keys);
+    ASSERT_TRUE(s.wait_for_log("event ", ++n));
+    EXPECT_EQ(s.events().back(), std::string("0 ") + c.code + " 0 0");
+  }
+}
+
+TEST(TerminalE2E, MouseReportsArriveAsReleases) {
+  struct Case {
+    const char* press;
+    const char* release;
+    const char* event;
+  };
+  const Case cases[] = {
+      {"\x1b[<0;11;6M", "\x1b[<0;11;6m", "1 0000 10 5"},     // left
+      {"\x1b[<2;1;1M", "\x1b[<2;1;1m", "2 0000 0 0"},        // xterm's right is the PC's 1
+      {"\x1b[<1;80;25M", "\x1b[<1;80;25m", "3 0000 79 24"},  // xterm's middle is the PC's 2
+      {"\x1b[<0;5;5M", "\x1b[<0;200;90m", "1 0000 79 24"},   // released beyond the screen
+  };
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  std::size_t n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.event);
+    s.literal(c.press);
+    s.literal(std::string("\x1b[<32;3;3M"));  // a drag on the way
+    s.literal(c.release);
+    ASSERT_TRUE(s.wait_for_log("event ", ++n));
+    EXPECT_EQ(s.events().back(), c.event);
+  }
+  // A wheel turn is no event; the key after it is (its cell means nothing).
+  s.literal("\x1b[<64;3;3M");
+  s.keys("k");
+  ASSERT_TRUE(s.wait_for_log("event ", ++n));
+  EXPECT_EQ(s.events().back().substr(0, 6), "0 006B");
+}
+
+TEST(TerminalE2E, KeysTypedDuringAPauseComeInOrder) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("p a b F1 c");
+  ASSERT_TRUE(s.wait_for_log("event ", 5));
+  std::vector<std::string> e = s.events();
+  EXPECT_EQ(e,
+            (std::vector<std::string>{"0 0070 0 0", "0 0061 0 0", "0 0062 0 0", "0 013B 0 0", "0 0063 0 0"}));
+  // The pause ended before the keys were taken.
+  std::vector<std::string> log = s.log();
+  auto paused = std::find(log.begin(), log.end(), "paused");
+  ASSERT_NE(paused, log.end());
+  EXPECT_EQ(*(paused + 1), "event 0 0061 0 0");
+}
+
+TEST(TerminalE2E, TheTerminalIsGivenBackOnEveryWayOut) {
+  struct Case {
+    const char* way;
+    const char* keys;    // sent to the probe, or
+    const char* signal;  // sent with kill
+    int status;
+  };
+  const Case cases[] = {
+      {"normal end", "q", nullptr, 0},
+      {"Ctrl+C", "C-c", nullptr, 128 + SIGINT},
+      {"SIGTERM", nullptr, "TERM", 128 + SIGTERM},
+      {"SIGHUP", nullptr, "HUP", 128 + SIGHUP},
+      {"uncaught exception", "x", nullptr, 128 + SIGABRT},
+      {"crash signal", "s", nullptr, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    ProbeSession s;
+    ASSERT_TRUE(s.started());
+    s.keys("Space");
+    ASSERT_TRUE(s.wait_for_log("closed"));
+    s.keys("c");  // a block cursor, which must not outlive the probe
+    ASSERT_TRUE(s.wait_for_log("event ", 1));
+    if (c.keys != nullptr) s.keys(c.keys);
+    if (c.signal != nullptr) run(std::string("kill -") + c.signal + " " + std::to_string(s.probe_pid()));
+    ASSERT_TRUE(s.wait_for_end());
+    EXPECT_EQ(std::stoi(s.file("status")), c.status);
+    EXPECT_EQ(s.file("after"), s.file("before"));
+    EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_button_flag}"), "0 1 0 0");
+    std::vector<std::string> rows = s.screen();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].rfind("MAIN-SCREEN-MARK", 0), 0u) << "the main screen with its contents";
+    // The probe's last bytes: mouse off, default colours, the terminal's own
+    // cursor shape, the cursor shown, autowrap on, the main screen. After
+    // them come only the shell's and the runtime's words.
+    std::string output = s.file("output");
+    const std::string restore =
+        "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+    std::size_t at = output.find(restore);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(output.find(restore, at + 1), std::string::npos) << "given back once";
+    EXPECT_EQ(output.find('\x1b', at + restore.size()), std::string::npos) << output.substr(at);
+  }
+}
+
+char process_state(int pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(TerminalE2E, CtrlZGivesTheTerminalBackAndTheReturnRepaints) {
+  ProbeSession s("screen", true);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("Probe message"));
+  int pid = s.probe_pid();
+  s.keys("C-z");
+  ASSERT_TRUE(ProbeSession::wait_until([&] { return process_state(pid) == 'T'; }));
+  EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+  s.resume();
+  ASSERT_TRUE(s.wait_for_screen("Probe message"));
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag}"), "1 1");
+  std::vector<std::string> rows = s.screen();
+  EXPECT_EQ(rows[24].rfind(" Probe ready", 0), 0u);
+  EXPECT_EQ(from_column(rows[1], 8).substr(0, glyphs(0, 64).size()), glyphs(0, 64));
+  // Raw mode is back: a single key closes the box without Enter.
+  s.keys("Escape");
+  EXPECT_TRUE(s.wait_for_log("closed"));
+  s.keys("q");
+  EXPECT_TRUE(s.wait_for_log("end"));
+}
+
+// Where nothing could resume a stopped program (its process group has no
+// parent to do it), the system discards the stop: the program goes on, and
+// so must its screen.
+TEST(TerminalE2E, CtrlZWithoutJobControlKeepsTheScreen) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("Probe message"));
+  s.keys("C-z");
+  s.keys("Escape");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag}"), "1 1");
+  EXPECT_EQ(s.screen()[24].rfind(" Probe ready", 0), 0u);
+  s.keys("q");
+  EXPECT_TRUE(s.wait_for_end());
+  EXPECT_EQ(s.file("after"), s.file("before"));
+}
+
+TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.tmux("resize-window -t probe -x 60 -y 20");
+  ASSERT_TRUE(s.wait_for_screen("The terminal must be at least 80 x 25 (it is 60 x 20)."));
+  std::vector<std::string> rows = s.screen();
+  for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos);
+  s.tmux("resize-window -t probe -x 90 -y 30");
+  ASSERT_TRUE(s.wait_for_screen("Probe message"));
+  rows = s.screen();
+  ASSERT_GE(rows.size(), 25u);
+  EXPECT_EQ(rows[24].rfind(" Probe ready", 0), 0u);
+  EXPECT_EQ(from_column(rows[1], 8).substr(0, glyphs(0, 64).size()), glyphs(0, 64));
+  // The box still takes its key after all that.
+  s.keys("Space");
+  EXPECT_TRUE(s.wait_for_log("closed"));
+}
+
+TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  std::string stat_path = "/proc/" + std::to_string(s.probe_pid()) + "/stat";
+  auto cpu_ticks = [&] {
+    std::string stat = read_file(stat_path);
+    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string f;
+    long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+      if (i == 14) utime = std::stoll(f);
+      if (i == 15) stime = std::stoll(f);
+    }
+    return utime + stime;
+  };
+  long long before = cpu_ticks();
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(5s);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double used = static_cast<double>(cpu_ticks() - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  EXPECT_LT(used / seconds, 0.05) << used << " s of processor time in " << seconds << " s";
+  s.keys("q");
+  EXPECT_TRUE(s.wait_for_end());
+}
+
+TEST(TerminalE2E, AMonochromeTerminalGetsModeSevenWithoutColours) {
+  ProbeSession s("vt220");
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("ERROR"));
+  EXPECT_TRUE(s.wait_for_log("mode 7 mouse 0"));
+  std::vector<std::string> coloured = s.screen(true);
+  for (const std::string& row : coloured) {
+    for (int colour : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47})
+      EXPECT_EQ(row.find("\x1b[" + std::to_string(colour) + "m"), std::string::npos) << row;
+  }
+  // Attribute 01h underlines, 09h adds intensity, 00h and 08h show
+  // nothing; the prompt blinks.
+  EXPECT_NE(coloured[6].find("\x1b[4mB"), std::string::npos) << coloured[6];
+  EXPECT_NE(coloured[6].find("\x1b[1;4mJ"), std::string::npos) << coloured[6];
+  EXPECT_EQ(s.screen()[6].substr(8, 10), " BCDEFGH J");
+  EXPECT_NE(coloured[11].find("\x1b[5mpress any key"), std::string::npos) << coloured[11];
+  s.keys("Escape");
+  EXPECT_TRUE(s.wait_for_log("closed"));
+  s.keys("q");
+  EXPECT_TRUE(s.wait_for_end());
+  EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+}  // namespace
