@@ -79,6 +79,8 @@ struct ByteCase {
   unsigned lines;
 };
 
+void PrintTo(const ByteCase& k, std::ostream* os) { *os << k.what; }
+
 class SourceByteTest : public testing::TestWithParam<ByteCase> {};
 
 TEST_P(SourceByteTest, GivesThePageText) {
@@ -178,6 +180,34 @@ INSTANTIATE_TEST_SUITE_P(
         name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
       return name;
     });
+
+TEST(PageCompilerTest, MarkupAnywhereInsideALongRunOfText) {
+  // Long runs of characters and single blanks go in whole; every byte that
+  // needs a decision of its own must still get it, wherever it stands.
+  struct Mark {
+    std::string source;
+    std::string text;
+    unsigned lines;
+  } marks[] = {
+      {"  ", "  ", 1},   {"   ", "\x09\x03", 1}, {"\\\\", "\\", 1},
+      {"\\#T\n", "", 1}, {"\x80", "", 1},        {"\x7F", "", 1},
+      {"\n", "\n", 2},   {"\x92", "\x10", 1},    {"\xE1\x01\xE1", "\x0F\x01\x0F", 1},
+      {" \n", " \n", 2},
+  };
+  for (const Mark& m : marks) {
+    for (std::size_t at = 1; at <= 20; ++at) {
+      SCOPED_TRACE(testing::PrintToString(m.source) + " after " + std::to_string(at) + " bytes");
+      std::string before;
+      for (std::size_t i = 0; i < at; ++i) before += (i % 5 == 4) ? ' ' : static_cast<char>('a' + i % 26);
+      if (before.back() == ' ') before.back() = 'z';
+      const std::string after = "words and more words";
+      Compiled c = compile(before + m.source + after + "\x0C");
+      EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+      EXPECT_EQ(c.text, bytes(before + m.text + after + "\x0C"));
+      EXPECT_EQ(c.entry.lines, m.lines);
+    }
+  }
+}
 
 TEST(PageCompilerTest, HiddenStretchClosedAtItsFortyThirdByteIsUnclosed) {
   Compiled c = compile("ab\n\xC0" + std::string(42, 'x') + "\xC0\x0C");
