@@ -142,6 +142,17 @@ TEST(TemporaryFileTest, DirectoryIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory("TQC_.TMP"));
 }
 
+TEST(TemporaryFileTest, FifoIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  write_file_bytes("help.src", SOURCE);
+  ASSERT_EQ(::mkfifo("TQC_.TMP", 0600), 0);
+  TqcRun run = run_tqc({"help.src"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string("Error:: ") + std::strerror(EINVAL) + "\n");
+  EXPECT_TRUE(file_is_there("TQC_.TMP")) << "what the compiler did not make it leaves alone";
+  EXPECT_FALSE(file_is_there("help.hlp"));
+}
+
 TEST(TemporaryFileTest, ExistingFileIsUsedWithoutBeingEmptiedAndThenDeleted) {
   std::vector<std::uint8_t> clean = compile_help_source(SOURCE + "second\x0C");
   ScratchDir dir;
