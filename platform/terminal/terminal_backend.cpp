@@ -48,6 +48,12 @@ class TerminalBackend final : public PlatformBackend {
     update_size();
   }
 
+  // Taken again after a stop: the terminal shows nothing of ours yet.
+  void restart() {
+    key_decoder_reset(decoder_);
+    update_size();
+  }
+
   std::uint8_t video_get_mode() override { return profile_.colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONO; }
 
   void video_set_cursor_position(std::uint8_t page, std::uint8_t col, std::uint8_t row) override {
@@ -244,8 +250,11 @@ class TerminalBackend final : public PlatformBackend {
       }
       ssize_t n = read(in_fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) input_lost();
-      if (n == 0) return;
+      if (n <= 0) {
+        // Readable but nothing to read is the end of the input.
+        if (n < 0 || (fd.revents & (POLLHUP | POLLERR))) input_lost();
+        return;
+      }
       decoded_.clear();
       key_decoder_feed(decoder_, buffer, static_cast<std::size_t>(n), decoded_);
       take_decoded();
@@ -356,7 +365,10 @@ PlatformBackend* terminal_backend_start() {
   if (!entered) return nullptr;
   // Kept for the life of the process: handlers and late calls may still
   // reach it after a stop.
-  if (running == nullptr) running = new TerminalBackend(STDIN_FILENO, STDOUT_FILENO, profile);
+  if (running == nullptr)
+    running = new TerminalBackend(STDIN_FILENO, STDOUT_FILENO, profile);
+  else
+    running->restart();
   return running;
 }
 

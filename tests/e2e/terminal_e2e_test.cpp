@@ -244,6 +244,8 @@ TEST(TerminalE2E, ShowsTheMessageBoxGlyphsAndColours) {
     at = found + 1;
   }
   EXPECT_NE(row6.find("\x1b[44m"), std::string::npos);  // background 1, blue
+  // The box beeps with the terminal's bell.
+  EXPECT_NE(s.file("output").find('\a'), std::string::npos);
 }
 
 TEST(TerminalE2E, KeysArriveAsKeyCodes) {
@@ -405,6 +407,23 @@ TEST(TerminalE2E, CtrlZWithoutJobControlKeepsTheScreen) {
   ASSERT_TRUE(s.wait_for_log("closed"));
   EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag}"), "1 1");
   EXPECT_EQ(s.screen()[24].rfind(" Probe ready", 0), 0u);
+  s.keys("q");
+  EXPECT_TRUE(s.wait_for_end());
+  EXPECT_EQ(s.file("after"), s.file("before"));
+}
+
+TEST(TerminalE2E, TakenAgainAfterAStopTheScreenComesBackWhole) {
+  ProbeSession s;
+  ASSERT_TRUE(s.started());
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("r");
+  ASSERT_TRUE(s.wait_for_log("restarted"));
+  s.keys("k");  // the next wait shows the screen
+  ASSERT_TRUE(s.wait_for_log("event ", 2));
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag}"), "1 1");
+  ASSERT_TRUE(s.wait_for_screen(" Probe ready"));
+  EXPECT_EQ(from_column(s.screen()[1], 8).substr(0, glyphs(0, 64).size()), glyphs(0, 64));
   s.keys("q");
   EXPECT_TRUE(s.wait_for_end());
   EXPECT_EQ(s.file("after"), s.file("before"));

@@ -4,7 +4,8 @@
 // to a log file, one line each.
 //
 // Keys with a meaning: q ends normally, p pauses 300 ms, x throws an
-// exception nobody catches, s raises a crash signal, c shows a block cursor.
+// exception nobody catches, s raises a crash signal, c shows a block
+// cursor, r gives the terminal back and takes it again.
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -89,6 +90,12 @@ int main(int argc, char** argv) {
     }
     if (key_code == 'x') throw std::runtime_error("probe exception");
     if (key_code == 's') std::raise(SIGSEGV);
+    if (key_code == 'r') {
+      terminal_backend_stop();
+      log_line("stopped");
+      if (terminal_backend_start() != terminal) return 3;
+      log_line("restarted");
+    }
     if (key_code == 'c') {
       cursor_set(5, 7);
       video_set_cursor_shape(0x0007);
