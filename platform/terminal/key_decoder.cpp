@@ -6,82 +6,26 @@ namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
 
-// Scan codes of the US keyboard for the characters 20h-7Eh.
-constexpr std::uint8_t scan_of_char(char c) {
-  switch (c) {
-    case ' ':
-      return 0x39;
-    case '1':
-    case '!':
-      return 0x02;
-    case '2':
-    case '@':
-      return 0x03;
-    case '3':
-    case '#':
-      return 0x04;
-    case '4':
-    case '$':
-      return 0x05;
-    case '5':
-    case '%':
-      return 0x06;
-    case '6':
-    case '^':
-      return 0x07;
-    case '7':
-    case '&':
-      return 0x08;
-    case '8':
-    case '*':
-      return 0x09;
-    case '9':
-    case '(':
-      return 0x0A;
-    case '0':
-    case ')':
-      return 0x0B;
-    case '-':
-    case '_':
-      return 0x0C;
-    case '=':
-    case '+':
-      return 0x0D;
-    case '[':
-    case '{':
-      return 0x1A;
-    case ']':
-    case '}':
-      return 0x1B;
-    case ';':
-    case ':':
-      return 0x27;
-    case '\'':
-    case '"':
-      return 0x28;
-    case '`':
-    case '~':
-      return 0x29;
-    case '\\':
-    case '|':
-      return 0x2B;
-    case ',':
-    case '<':
-      return 0x33;
-    case '.':
-    case '>':
-      return 0x34;
-    case '/':
-    case '?':
-      return 0x35;
-    default:
-      break;
-  }
-  constexpr std::uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                        0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                        0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  if (c >= 'a' && c <= 'z') return letters[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return letters[c - 'A'];
+// The US keyboard's rows: each key's character without and with Shift,
+// with the scan codes counting up from the first key of the row.
+struct KeyRow {
+  const char* plain;
+  const char* shifted;
+  std::uint8_t first_scan;
+};
+constexpr KeyRow KEY_ROWS[] = {
+    {"1234567890-=", "!@#$%^&*()_+", 0x02},
+    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
+};
+
+// The scan code of a character 20h-7Eh; 0 for any other.
+std::uint8_t scan_of_char(char c) {
+  if (c == ' ') return 0x39;
+  for (const KeyRow& row : KEY_ROWS)
+    for (int i = 0; row.plain[i] != '\0'; ++i)
+      if (row.plain[i] == c || row.shifted[i] == c) return static_cast<std::uint8_t>(row.first_scan + i);
   return 0;
 }
 

@@ -291,3 +291,28 @@ TEST(KeyDecoder, MouseReportsComeOutAsReports) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every printable character is a key of the US keyboard: its ASCII code
+// low, and the scan code of the key, shared by both of its characters.
+TEST(KeyDecoder, EveryPrintableCharacterHasItsKey) {
+  const char* pairs[] = {
+      "1!", "2@", "5%", "0)", "-_", "=+", "[{", "]}", ";:", "'\"", "`~", "\\|", ",<", ".>", "/?", "qQ", "mM"};
+  for (const char* pair : pairs) {
+    SCOPED_TRACE(pair);
+    std::uint16_t plain = key_word_of_byte(static_cast<std::uint8_t>(pair[0]));
+    std::uint16_t shifted = key_word_of_byte(static_cast<std::uint8_t>(pair[1]));
+    EXPECT_EQ(plain >> 8, shifted >> 8);
+  }
+  for (int ch = 0x20; ch < 0x7F; ++ch) {
+    SCOPED_TRACE(ch);
+    std::uint16_t w = key_word_of_byte(static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(w & 0xFF, ch);
+    EXPECT_NE(w >> 8, 0);
+  }
+  EXPECT_EQ(key_word_of_byte('\\'), 0x2B5C);
+  EXPECT_EQ(key_word_of_byte('/'), 0x352F);
+}
+
+}  // namespace
