@@ -62,12 +62,12 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 // One tmux server with one 80 x 25 window running the probe.
-class ProbeSession {
+class ProbeTerminal {
  public:
   // With job control the probe runs in a process group of its own, as from
   // an interactive shell, and the shell brings it back with fg once the
   // test creates the file "resume".
-  explicit ProbeSession(const std::string& term = "screen", bool job_control = false) {
+  explicit ProbeTerminal(const std::string& term = "screen", bool job_control = false) {
     static int counter = 0;
     socket_ = "tq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     char dir_template[] = "/tmp/tq-e2e-XXXXXX";
@@ -99,7 +99,7 @@ class ProbeSession {
     started_ = wait_for_log("ready");
   }
 
-  ~ProbeSession() {
+  ~ProbeTerminal() {
     tmux("kill-server");
     run("rm -rf " + shell_quoted(dir_));
   }
@@ -210,7 +210,7 @@ TEST(TerminalE2E, WithoutATerminalTheProbeSaysSoAndTouchesNothing) {
 }
 
 TEST(TerminalE2E, ShowsTheMessageBoxGlyphsAndColours) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("ERROR"));
   EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}"), "1 1 1");
@@ -261,7 +261,7 @@ TEST(TerminalE2E, KeysArriveAsKeyCodes) {
       {"PPage", "0149"},  {"NPage", "0151"},  {"C-PPage", "0184"}, {"C-NPage", "0176"}, {"IC", "0152"},
       {"DC", "0153"},
   };
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.keys("Space");  // closes the message box
   ASSERT_TRUE(s.wait_for_log("closed"));
@@ -286,7 +286,7 @@ TEST(TerminalE2E, MouseReportsArriveAsReleases) {
       {"\x1b[<1;80;25M", "\x1b[<1;80;25m", "3 0000 79 24"},  // xterm's middle is the PC's 2
       {"\x1b[<0;5;5M", "\x1b[<0;200;90m", "1 0000 79 24"},   // released beyond the screen
   };
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
@@ -307,7 +307,7 @@ TEST(TerminalE2E, MouseReportsArriveAsReleases) {
 }
 
 TEST(TerminalE2E, KeysTypedDuringAPauseComeInOrder) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
@@ -340,7 +340,7 @@ TEST(TerminalE2E, TheTerminalIsGivenBackOnEveryWayOut) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
-    ProbeSession s;
+    ProbeTerminal s;
     ASSERT_TRUE(s.started());
     s.keys("Space");
     ASSERT_TRUE(s.wait_for_log("closed"));
@@ -375,12 +375,12 @@ char process_state(int pid) {
 }
 
 TEST(TerminalE2E, CtrlZGivesTheTerminalBackAndTheReturnRepaints) {
-  ProbeSession s("screen", true);
+  ProbeTerminal s("screen", true);
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("Probe message"));
   int pid = s.probe_pid();
   s.keys("C-z");
-  ASSERT_TRUE(ProbeSession::wait_until([&] { return process_state(pid) == 'T'; }));
+  ASSERT_TRUE(ProbeTerminal::wait_until([&] { return process_state(pid) == 'T'; }));
   EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
   s.resume();
   ASSERT_TRUE(s.wait_for_screen("Probe message"));
@@ -399,7 +399,7 @@ TEST(TerminalE2E, CtrlZGivesTheTerminalBackAndTheReturnRepaints) {
 // parent to do it), the system discards the stop: the program goes on, and
 // so must its screen.
 TEST(TerminalE2E, CtrlZWithoutJobControlKeepsTheScreen) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("Probe message"));
   s.keys("C-z");
@@ -413,7 +413,7 @@ TEST(TerminalE2E, CtrlZWithoutJobControlKeepsTheScreen) {
 }
 
 TEST(TerminalE2E, TakenAgainAfterAStopTheScreenComesBackWhole) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
@@ -430,7 +430,7 @@ TEST(TerminalE2E, TakenAgainAfterAStopTheScreenComesBackWhole) {
 }
 
 TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.tmux("resize-window -t probe -x 60 -y 20");
   ASSERT_TRUE(s.wait_for_screen("The terminal must be at least 80 x 25 (it is 60 x 20)."));
@@ -448,7 +448,7 @@ TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
 }
 
 TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
-  ProbeSession s;
+  ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
@@ -475,7 +475,7 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
 }
 
 TEST(TerminalE2E, AMonochromeTerminalGetsModeSevenWithoutColours) {
-  ProbeSession s("vt220");
+  ProbeTerminal s("vt220");
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("ERROR"));
   EXPECT_TRUE(s.wait_for_log("mode 7 mouse 0"));
