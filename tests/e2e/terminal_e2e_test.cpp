@@ -214,6 +214,7 @@ TEST(TerminalE2E, ShowsTheMessageBoxGlyphsAndColours) {
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("ERROR"));
   EXPECT_EQ(s.display("#{alternate_on} #{mouse_sgr_flag} #{mouse_button_flag}"), "1 1 1");
+  EXPECT_TRUE(s.wait_for_log("mode 3 mouse 1"));
   std::vector<std::string> rows = s.screen();
   ASSERT_EQ(rows.size(), 25u);
   for (int r = 0; r < 4; ++r) {
@@ -495,6 +496,25 @@ TEST(TerminalE2E, AMonochromeTerminalGetsModeSevenWithoutColours) {
   s.keys("q");
   EXPECT_TRUE(s.wait_for_end());
   EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag}"), "0 1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalE2E, TheLinuxConsoleHasNoMouseDriver) {
+  ProbeTerminal s("linux");
+  ASSERT_TRUE(s.started());
+  EXPECT_TRUE(s.wait_for_log("mode 3 mouse 0"));
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"), "1 0 0");
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("q");
+  ASSERT_TRUE(s.wait_for_end());
+  std::string output = s.file("output");
+  EXPECT_EQ(output.find("\x1b[?1000"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(s.file("after"), s.file("before"));
 }
 
 }  // namespace
