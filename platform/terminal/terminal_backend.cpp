@@ -18,6 +18,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_decoder.h"
 #include "platform/terminal/presenter.h"
+#include "platform/terminal/teletype.h"
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_profile.h"
 #include "platform/terminal/terminal_signals.h"
@@ -76,7 +77,7 @@ class TerminalBackend final : public PlatformBackend {
       write_out("\a");
       return;
     }
-    if (page == 0) teletype_into_memory(ch);
+    if (page == 0) teletype_write(screen_memory(shown_segment()), &cursor_col_[0], &cursor_row_[0], ch);
   }
 
   bool keyboard_check(std::uint16_t* key_word) override {
@@ -145,9 +146,7 @@ class TerminalBackend final : public PlatformBackend {
   }
 
  private:
-  const std::uint8_t* shown_memory() {
-    return screen_memory(profile_.colour ? COLOUR_SEGMENT : MONO_SEGMENT);
-  }
+  std::uint16_t shown_segment() const { return profile_.colour ? COLOUR_SEGMENT : MONO_SEGMENT; }
 
   void write_out(const std::string& bytes) {
     if (!terminal_mode_active()) return;
@@ -187,7 +186,7 @@ class TerminalBackend final : public PlatformBackend {
       notice_shown_ = true;
     } else {
       PresenterCursor cursor{cursor_col_[0], cursor_row_[0], cursor_shape_};
-      present_screen(presenter_, shown_memory(), cursor, out_);
+      present_screen(presenter_, screen_memory(shown_segment()), cursor, out_);
     }
     write_out(out_);
   }
@@ -279,40 +278,6 @@ class TerminalBackend final : public PlatformBackend {
     handle_signals();
     if (ready > 0 && fds[0].revents) read_available();
     if (key_decoder_pending(decoder_) && now_ms() >= escape_deadline_) finish_escape();
-  }
-
-  // INT 10h AH=0Eh for the characters other than the bell, on page 0:
-  // backspace, line feed and carriage return move the cursor; any other
-  // character is written at the cursor, which advances; past the bottom
-  // row the screen scrolls up by one row.
-  void teletype_into_memory(std::uint8_t ch) {
-    std::uint8_t* memory = screen_memory(profile_.colour ? COLOUR_SEGMENT : MONO_SEGMENT);
-    int col = cursor_col_[0], row = cursor_row_[0];
-    if (col >= SCREEN_COLUMNS || row >= SCREEN_ROWS) return;
-    if (ch == 0x08) {
-      if (col > 0) --col;
-    } else if (ch == 0x0D) {
-      col = 0;
-    } else if (ch == 0x0A) {
-      ++row;
-    } else {
-      memory[(row * SCREEN_COLUMNS + col) * 2] = ch;
-      if (++col == SCREEN_COLUMNS) {
-        col = 0;
-        ++row;
-      }
-    }
-    if (row == SCREEN_ROWS) {
-      row = SCREEN_ROWS - 1;
-      std::uint8_t attribute = memory[(row * SCREEN_COLUMNS + col) * 2 + 1];
-      std::memmove(memory, memory + SCREEN_COLUMNS * 2, (SCREEN_ROWS - 1) * SCREEN_COLUMNS * 2);
-      for (int c = 0; c < SCREEN_COLUMNS; ++c) {
-        memory[(row * SCREEN_COLUMNS + c) * 2] = ' ';
-        memory[(row * SCREEN_COLUMNS + c) * 2 + 1] = attribute;
-      }
-    }
-    cursor_col_[0] = static_cast<std::uint8_t>(col);
-    cursor_row_[0] = static_cast<std::uint8_t>(row);
   }
 
   int in_fd_;
