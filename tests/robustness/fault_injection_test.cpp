@@ -99,6 +99,8 @@ struct Scenario {
   bool old_help_file;  // a help file of that name is there before the run
 };
 
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
 class FaultInjection : public ::testing::TestWithParam<Scenario> {
  protected:
   void SetUp() override {
