@@ -14,16 +14,34 @@
 // problem one run with the page numbers shifted. A help file must pass the
 // invariants check; a failed compile leaves it empty; the temporary file is
 // gone and the source unchanged after every run.
+//
+// The bytes of source_buffer past the last load are poisoned for the
+// address sanitizer after every read into it, so that a read past the
+// loaded bytes (still inside the buffer) is caught as well.
+#include <sanitizer/asan_interface.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "compiler/page_compiler.h"
 #include "compiler/tqc.h"
 #include "format/help_format.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/help_file_invariants.h"
+
+// The link wraps the compiler's calls of tqc::file_read (see CMakeLists.txt).
+extern "C" int __real__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n);
+extern "C" int __wrap__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n) {
+  bool into_source = tqc::source_buffer != nullptr && data == tqc::source_buffer;
+  if (into_source) ASAN_UNPOISON_MEMORY_REGION(tqc::source_buffer, tqc::SOURCE_BUFFER_SIZE);
+  int ok = __real__ZN3tqc9file_readEiPvm(file, data, n);
+  if (into_source && n < tqc::SOURCE_BUFFER_SIZE)
+    ASAN_POISON_MEMORY_REGION(tqc::source_buffer + n, tqc::SOURCE_BUFFER_SIZE - n);
+  return ok;
+}
 
 namespace {
 
