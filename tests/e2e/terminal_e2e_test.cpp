@@ -3,13 +3,11 @@
 // the screen, the log of events and the terminal's state after the end
 // come back out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -18,33 +16,12 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-struct CommandResult {
-  int status;  // the exit status, or 128 + the signal
-  std::string output;
-};
-
-CommandResult run(const std::string& command) {
-  CommandResult r{-1, ""};
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,65 +38,71 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// The probe's folder and the script its window runs. The shell catches
+// SIGINT (so the probe gets the default action back and the shell lives on
+// to ask the settings after it), and waits for the test to be ready before
+// it starts the probe. With job control the probe runs in a process group of
+// its own, as from an interactive shell, and the shell brings it back with
+// fg once the test creates the file "resume".
+std::string probe_folder(const std::string& term, bool job_control) {
+  char dir_template[] = "/tmp/tq-e2e-XXXXXX";
+  std::string dir = mkdtemp(dir_template);
+  std::ofstream script(dir + "/run.sh");
+  if (job_control) script << "set -m\n";
+  script << "trap : INT\n"
+         << "ulimit -c 0\n"
+         << "while [ ! -e " << dir << "/go ]; do sleep 0.02; done\n"
+         << "stty -g > " << dir << "/before\n"
+         << "printf 'MAIN-SCREEN-MARK\\r\\n'\n"
+         << "env -u NO_COLOR TERM=" << term << " " << PROBE_PATH << " " << dir << "/log\n"
+         << "echo $? > " << dir << "/status\n";
+  if (job_control)
+    script << "while [ ! -e " << dir << "/resume ]; do sleep 0.02; done\n"
+           << "fg\n";
+  script << "stty -g > " << dir << "/after\n"
+         << "touch " << dir << "/done\n"
+         << "exec sleep 120\n";
+  return dir;
+}
+
+// The probe's window keeps its size, and everything the probe writes goes to
+// the file "output" as well.
+TmuxSessionOptions session_options(const std::string& dir) {
+  TmuxSessionOptions options;
+  options.session = "probe";
+  options.program = TMUX_PATH;
+  options.manual_window_size = true;
+  options.pipe_to = dir + "/output";
+  return options;
+}
+
 // One tmux server with one 80 x 25 window running the probe.
 class ProbeTerminal {
  public:
-  // With job control the probe runs in a process group of its own, as from
-  // an interactive shell, and the shell brings it back with fg once the
-  // test creates the file "resume".
-  explicit ProbeTerminal(const std::string& term = "screen", bool job_control = false) {
-    static int counter = 0;
-    socket_ = "tq-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    char dir_template[] = "/tmp/tq-e2e-XXXXXX";
-    dir_ = mkdtemp(dir_template);
-    // The shell catches SIGINT (so the probe gets the default action back
-    // and the shell lives on to ask the settings after it), and waits for
-    // the test to be ready before it starts the probe.
-    std::ofstream script(dir_ + "/run.sh");
-    if (job_control) script << "set -m\n";
-    script << "trap : INT\n"
-           << "ulimit -c 0\n"
-           << "while [ ! -e " << dir_ << "/go ]; do sleep 0.02; done\n"
-           << "stty -g > " << dir_ << "/before\n"
-           << "printf 'MAIN-SCREEN-MARK\\r\\n'\n"
-           << "env -u NO_COLOR TERM=" << term << " " << PROBE_PATH << " " << dir_ << "/log\n"
-           << "echo $? > " << dir_ << "/status\n";
-    if (job_control)
-      script << "while [ ! -e " << dir_ << "/resume ]; do sleep 0.02; done\n"
-             << "fg\n";
-    script << "stty -g > " << dir_ << "/after\n"
-           << "touch " << dir_ << "/done\n"
-           << "exec sleep 120\n";
-    script.close();
-    tmux("new-session -d -s probe -x 80 -y 25 " + shell_quoted("sh " + dir_ + "/run.sh"));
-    tmux("set-option -g escape-time 0");
-    tmux("set-window-option -g window-size manual");
-    tmux("pipe-pane -t probe -o " + shell_quoted("cat > " + dir_ + "/output"));
+  explicit ProbeTerminal(const std::string& term = "screen", bool job_control = false)
+      : dir_(probe_folder(term, job_control)),
+        tmux_("tq-e2e-", "sh " + dir_ + "/run.sh", session_options(dir_)) {
     std::ofstream(dir_ + "/go").close();
     started_ = wait_for_log("ready");
   }
 
   ~ProbeTerminal() {
-    tmux("kill-server");
-    run("rm -rf " + shell_quoted(dir_));
+    tmux_.kill_server();
+    run_command("rm -rf " + shell_quoted(dir_));
   }
 
   bool started() const { return started_; }
 
-  CommandResult tmux(const std::string& args) {
-    return run(std::string(TMUX_PATH) + " -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-  }
-
-  void keys(const std::string& names) { tmux("send-keys -t probe " + names); }
-  void literal(const std::string& bytes) { tmux("send-keys -t probe -l " + shell_quoted(bytes)); }
-  std::string display(const std::string& format) {
-    std::string out = tmux("display-message -p -t probe " + shell_quoted(format)).output;
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
+  void keys(const std::string& names) { tmux_.keys(names); }
+  void literal(const std::string& bytes) { tmux_.literal(bytes); }
+  std::string display(const std::string& format) { return tmux_.display(format); }
   std::vector<std::string> screen(bool colours = false) {
-    return lines_of(tmux(std::string("capture-pane -p -N -t probe") + (colours ? " -e" : "")).output);
+    CaptureOptions options;
+    options.trailing_spaces = true;
+    options.attributes = colours;
+    return lines_of(tmux_.capture(options));
   }
+  void resize(int columns, int rows) { tmux_.resize(columns, rows); }
 
   std::vector<std::string> log() { return lines_of(read_file(dir_ + "/log")); }
   std::string file(const std::string& name) { return read_file(dir_ + "/" + name); }
@@ -172,8 +155,8 @@ class ProbeTerminal {
   }
 
  private:
-  std::string socket_;
   std::string dir_;
+  TmuxSession tmux_;
   bool started_ = false;
 };
 
@@ -200,13 +183,13 @@ TEST(TerminalE2E, WithoutATerminalTheProbeSaysSoAndTouchesNothing) {
   char dir_template[] = "/tmp/tq-e2e-XXXXXX";
   std::string dir = mkdtemp(dir_template);
   CommandResult r =
-      run(std::string(PROBE_PATH) + " " + dir + "/log </dev/null >" + dir + "/out 2>" + dir + "/err");
+      run_command(std::string(PROBE_PATH) + " " + dir + "/log </dev/null >" + dir + "/out 2>" + dir + "/err");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read_file(dir + "/out"), "");
   std::vector<std::string> err = lines_of(read_file(dir + "/err"));
   EXPECT_EQ(err.size(), 1u);
   EXPECT_NE(access((dir + "/log").c_str(), F_OK), 0) << "nothing was started";
-  run("rm -rf " + shell_quoted(dir));
+  run_command("rm -rf " + shell_quoted(dir));
 }
 
 TEST(TerminalE2E, ShowsTheMessageBoxGlyphsAndColours) {
@@ -348,7 +331,8 @@ TEST(TerminalE2E, TheTerminalIsGivenBackOnEveryWayOut) {
     s.keys("c");  // a block cursor, which must not outlive the probe
     ASSERT_TRUE(s.wait_for_log("event ", 1));
     if (c.keys != nullptr) s.keys(c.keys);
-    if (c.signal != nullptr) run(std::string("kill -") + c.signal + " " + std::to_string(s.probe_pid()));
+    if (c.signal != nullptr)
+      run_command(std::string("kill -") + c.signal + " " + std::to_string(s.probe_pid()));
     ASSERT_TRUE(s.wait_for_end());
     EXPECT_EQ(std::stoi(s.file("status")), c.status);
     EXPECT_EQ(s.file("after"), s.file("before"));
@@ -433,11 +417,11 @@ TEST(TerminalE2E, TakenAgainAfterAStopTheScreenComesBackWhole) {
 TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
   ProbeTerminal s;
   ASSERT_TRUE(s.started());
-  s.tmux("resize-window -t probe -x 60 -y 20");
+  s.resize(60, 20);
   ASSERT_TRUE(s.wait_for_screen("The terminal must be at least 80 x 25 (it is 60 x 20)."));
   std::vector<std::string> rows = s.screen();
   for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos);
-  s.tmux("resize-window -t probe -x 90 -y 30");
+  s.resize(90, 30);
   ASSERT_TRUE(s.wait_for_screen("Probe message"));
   rows = s.screen();
   ASSERT_GE(rows.size(), 25u);

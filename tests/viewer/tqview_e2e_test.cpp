@@ -1,11 +1,8 @@
 // The real tqview in a real terminal: tmux runs it on the bundled example,
 // compiled by the real tqc, and the tests type keys and click.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,34 +12,12 @@
 #include <vector>
 
 #include "format/help_format.h"
+#include "tests/support/shell_command.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Shell {
-  int status;
-  std::string out;
-};
-
-// Runs a shell command; its standard output and its exit status.
-Shell shell(const std::string& command) {
-  Shell result{-1, ""};
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) result.out.append(buffer, n);
-  int status = pclose(p);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 // A page line as the text area shows it, with every character outside
 // printable ASCII as '?'.
@@ -111,21 +86,13 @@ struct Example {
 };
 
 // One tmux server of its own with one 80 x 25 window running a command.
-class Tmux {
+class Tmux : public TmuxSession {
  public:
-  explicit Tmux(const std::string& command) {
-    static int servers = 0;
-    socket_ = "tqview-e2e-" + std::to_string(getpid()) + "-" + std::to_string(servers++);
-    tmux("-f /dev/null new-session -d -x 80 -y 25 -s e2e " + shell_quoted(command));
-    tmux("set-option -g escape-time 0");
-  }
-  ~Tmux() { tmux("kill-server"); }
+  explicit Tmux(const std::string& command) : TmuxSession("tqview-e2e-", command) {}
 
-  void keys(const std::string& names) { tmux("send-keys -t e2e " + names); }
-  void literal(const std::string& bytes) { tmux("send-keys -t e2e -l " + shell_quoted(bytes)); }
   // The pane's 25 rows, every character outside ASCII as '?'.
   std::vector<std::string> screen() {
-    std::string raw = tmux("capture-pane -p -t e2e").out;
+    std::string raw = capture();
     std::vector<std::string> rows(1);
     for (std::size_t i = 0; i < raw.size(); ++i) {
       unsigned char c = static_cast<unsigned char>(raw[i]);
@@ -143,11 +110,6 @@ class Tmux {
       while (!r.empty() && r.back() == ' ') r.pop_back();
     return rows;
   }
-  std::string query(const std::string& format) {
-    std::string out = tmux("display-message -p -t e2e " + shell_quoted(format)).out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
   // Waits up to five seconds for the screen to satisfy the test.
   testing::AssertionResult wait_for(const std::string& what,
                                     const std::function<bool(const std::vector<std::string>&)>& ok) {
@@ -161,10 +123,6 @@ class Tmux {
     for (const auto& r : rows) failure << "|" << r << "\n";
     return failure;
   }
-
- private:
-  Shell tmux(const std::string& args) { return shell("tmux -L " + socket_ + " " + args + " 2>&1"); }
-  std::string socket_;
 };
 
 bool row_has(const std::vector<std::string>& rows, int row, const std::string& text) {
@@ -180,14 +138,15 @@ std::string text_area(const std::vector<std::string>& rows, int row) {
 class TqviewE2e : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (shell("tmux -V >/dev/null 2>&1; echo $?").out != "0\n") GTEST_SKIP() << "tmux is not installed";
+    if (run_command("tmux -V >/dev/null 2>&1; echo $?").output != "0\n")
+      GTEST_SKIP() << "tmux is not installed";
     char templ[] = "/tmp/tqview-e2e-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
     fs::copy_file(EXAMPLE_SOURCE, dir_ + "/tqview.src");
-    Shell made = shell("cd " + shell_quoted(dir_) + " && " + shell_quoted(TQC_PATH) +
-                       " -h tqview.src tqview.hlp 2>&1");
-    ASSERT_EQ(made.status, 0) << made.out;
+    CommandResult made = run_command("cd " + shell_quoted(dir_) + " && " + shell_quoted(TQC_PATH) +
+                                     " -h tqview.src tqview.hlp 2>&1");
+    ASSERT_EQ(made.status, 0) << made.output;
     std::ifstream in(dir_ + "/tqview.hlp", std::ios::binary);
     example_.bytes.assign(std::istreambuf_iterator<char>(in), {});
     ASSERT_GT(example_.bytes.size(), HELP_HEADER_SIZE);
@@ -254,7 +213,7 @@ TEST_F(TqviewE2e, KeysThroughTheExampleAndTheTerminalGivenBack) {
   ASSERT_TRUE(t.wait_for("the shell's screen back", [](const auto& rows) {
     return rows[0] == "before-marker" && rows[1] == "exit-status=0";
   }));
-  EXPECT_EQ(t.query("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 0 0");
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 0 0");
 }
 
 TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
@@ -279,13 +238,14 @@ TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
 }
 
 TEST(TqviewCommandLine, WithoutANameOrATerminal) {
-  Shell bare = shell(shell_quoted(TQVIEW_PATH) + " </dev/null 2>&1");
+  CommandResult bare = run_command(shell_quoted(TQVIEW_PATH) + " </dev/null 2>&1");
   EXPECT_EQ(bare.status, 0);
-  EXPECT_EQ(bare.out, "\n     Require help file name!\nAborting. . .\n");
-  Shell piped = shell(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null 2>&1 | cat");
-  EXPECT_EQ(piped.out, "tqview: standard input and standard output must be a terminal\n");
-  Shell status = shell(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null >/dev/null 2>&1; echo $?");
-  EXPECT_EQ(status.out, "1\n");
+  EXPECT_EQ(bare.output, "\n     Require help file name!\nAborting. . .\n");
+  CommandResult piped = run_command(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null 2>&1 | cat");
+  EXPECT_EQ(piped.output, "tqview: standard input and standard output must be a terminal\n");
+  CommandResult status =
+      run_command(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null >/dev/null 2>&1; echo $?");
+  EXPECT_EQ(status.output, "1\n");
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+#include "tests/support/tmux_session.h"
+
+#include <unistd.h>
+
+TmuxSession::TmuxSession(const std::string& socket_prefix, const std::string& command,
+                         const TmuxSessionOptions& options)
+    : program_(options.program), target_(options.session) {
+  static int servers = 0;
+  socket_ = socket_prefix + std::to_string(getpid()) + "-" + std::to_string(++servers);
+  tmux("new-session -d -s " + target_ + " -x 80 -y 25 " + shell_quoted(command));
+  tmux("set-option -g escape-time 0");
+  if (options.manual_window_size) tmux("set-window-option -g window-size manual");
+  if (!options.pipe_to.empty())
+    tmux("pipe-pane -t " + target_ + " -o " + shell_quoted("cat > " + options.pipe_to));
+}
+
+TmuxSession::~TmuxSession() { kill_server(); }
+
+void TmuxSession::kill_server() {
+  if (!running_) return;
+  tmux("kill-server");
+  running_ = false;
+}
+
+CommandResult TmuxSession::tmux(const std::string& args) {
+  return run_command(shell_quoted(program_) + " -L " + shell_quoted(socket_) + " -f /dev/null " + args +
+                     " 2>&1");
+}
+
+void TmuxSession::keys(const std::string& names) { tmux("send-keys -t " + target_ + " " + names); }
+
+void TmuxSession::literal(const std::string& bytes) {
+  tmux("send-keys -t " + target_ + " -l " + shell_quoted(bytes));
+}
+
+std::string TmuxSession::display(const std::string& format) {
+  std::string out = tmux("display-message -p -t " + target_ + " " + shell_quoted(format)).output;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string TmuxSession::capture(const CaptureOptions& options) {
+  return tmux("capture-pane -p -t " + target_ + (options.trailing_spaces ? " -N" : "") +
+              (options.attributes ? " -e" : ""))
+      .output;
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux("resize-window -t " + target_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
