@@ -21,12 +21,6 @@ constexpr std::uint16_t STATUS_ROW = 24;
 constexpr std::uint16_t BOX_TOP = 9;
 constexpr std::uint16_t BOX_BOTTOM = 12;
 
-void put(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
-  std::uint8_t* p = screen_cell_address(col, row);
-  p[0] = character;
-  p[1] = attribute;
-}
-
 }  // namespace
 
 void status_line(const char* text) {
@@ -37,10 +31,10 @@ void status_line(const char* text) {
     if (*p == '~')
       attribute = attribute == status_attr ? status_attr_hi : status_attr;
     else
-      put(col++, STATUS_ROW, static_cast<std::uint8_t>(*p), attribute);
+      screen_put_cell(col++, STATUS_ROW, static_cast<std::uint8_t>(*p), attribute);
   }
   // The blanks take the look the text ended in.
-  while (col < SCREEN_COLUMNS) put(col++, STATUS_ROW, ' ', attribute);
+  while (col < SCREEN_COLUMNS) screen_put_cell(col++, STATUS_ROW, ' ', attribute);
   show_pointer();
 }
 
@@ -71,12 +65,12 @@ void message_box(const char* text) {
         continue;
       }
       std::uint8_t attribute = highlighted ? (msgbox_attr | 0x80) : (msgbox_attr & 0x7F);
-      put(col++, BOX_TOP + 1, static_cast<std::uint8_t>(*p), attribute);
+      screen_put_cell(col++, BOX_TOP + 1, static_cast<std::uint8_t>(*p), attribute);
       ++written;
     }
     col = static_cast<std::uint16_t>(x);
     for (int i = 0; i < PROMPT_LENGTH; ++i)
-      put(col++, BOX_TOP + 2, static_cast<std::uint8_t>(MESSAGE_PROMPT[i]), msgbox_attr | 0x80);
+      screen_put_cell(col++, BOX_TOP + 2, static_cast<std::uint8_t>(MESSAGE_PROMPT[i]), msgbox_attr | 0x80);
   }
 
   beep();

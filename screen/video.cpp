@@ -21,6 +21,12 @@ std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row) {
   return screen_memory(screen_segment) + row_offset[row] + col * 2;
 }
 
+void screen_put_cell(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
+  std::uint8_t* p = screen_cell_address(col, row);
+  p[0] = character;
+  p[1] = attribute;
+}
+
 void video_detect() {
   if (video_get_mode() == VIDEO_MODE_MONO) screen_segment = MONO_SEGMENT;
 }

@@ -37,3 +37,7 @@ void beep();
 // The first byte (the character) of the cell at col, row of the screen
 // memory in use, reached through row_offset.
 std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row);
+
+// Writes a character and its attribute into the cell at col, row of the
+// screen memory in use.
+void screen_put_cell(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute);

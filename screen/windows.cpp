@@ -22,12 +22,6 @@ constexpr std::uint8_t FRAME_BOTTOM_RIGHT = 0xBC;
 constexpr std::uint8_t FRAME_HORIZONTAL = 0xCD;
 constexpr std::uint8_t FRAME_VERTICAL = 0xBA;
 
-void put(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
-  std::uint8_t* p = screen_cell_address(col, row);
-  p[0] = character;
-  p[1] = attribute;
-}
-
 // A shadow cell keeps its character and only darkens.
 void shade(std::uint16_t col, std::uint16_t row) { screen_cell_address(col, row)[1] = SHADOW_ATTR; }
 
@@ -39,35 +33,35 @@ void frame_draw(std::uint16_t left, std::uint16_t top, std::uint16_t right, std:
   const int width = right - left + 1;
 
   std::uint16_t col = left;
-  put(col++, top, FRAME_TOP_LEFT, attribute);
-  put(col++, top, FRAME_HORIZONTAL, attribute);
+  screen_put_cell(col++, top, FRAME_TOP_LEFT, attribute);
+  screen_put_cell(col++, top, FRAME_HORIZONTAL, attribute);
   if (title[0] != '\0') {
-    put(col++, top, ' ', attribute);
+    screen_put_cell(col++, top, ' ', attribute);
     const int room = width - 4;
     int shown = 0;
     const char* p = title;
     while (*p != '\0' && shown < room) {
       if (*p != '~') {
-        put(col++, top, static_cast<std::uint8_t>(*p), attribute);
+        screen_put_cell(col++, top, static_cast<std::uint8_t>(*p), attribute);
         ++shown;
       }
       ++p;
     }
-    if (shown < room) put(col++, top, ' ', attribute);
+    if (shown < room) screen_put_cell(col++, top, ' ', attribute);
   }
-  while (col < right) put(col++, top, FRAME_HORIZONTAL, attribute);
-  put(right, top, FRAME_TOP_RIGHT, attribute);
+  while (col < right) screen_put_cell(col++, top, FRAME_HORIZONTAL, attribute);
+  screen_put_cell(right, top, FRAME_TOP_RIGHT, attribute);
 
   for (std::uint16_t row = top + 1; row < bottom; ++row) {
-    put(left, row, FRAME_VERTICAL, attribute);
-    for (std::uint16_t c = left + 1; c < right; ++c) put(c, row, ' ', attribute);
-    put(right, row, FRAME_VERTICAL, attribute);
+    screen_put_cell(left, row, FRAME_VERTICAL, attribute);
+    for (std::uint16_t c = left + 1; c < right; ++c) screen_put_cell(c, row, ' ', attribute);
+    screen_put_cell(right, row, FRAME_VERTICAL, attribute);
     if (shadow == 1) shade(right + 1, row);
   }
 
-  put(left, bottom, FRAME_BOTTOM_LEFT, attribute);
-  for (std::uint16_t c = left + 1; c < right; ++c) put(c, bottom, FRAME_HORIZONTAL, attribute);
-  put(right, bottom, FRAME_BOTTOM_RIGHT, attribute);
+  screen_put_cell(left, bottom, FRAME_BOTTOM_LEFT, attribute);
+  for (std::uint16_t c = left + 1; c < right; ++c) screen_put_cell(c, bottom, FRAME_HORIZONTAL, attribute);
+  screen_put_cell(right, bottom, FRAME_BOTTOM_RIGHT, attribute);
   if (shadow == 1) {
     shade(right + 1, bottom);
     for (std::uint16_t c = left + 1; c <= right + 1; ++c) shade(c, bottom + 1);

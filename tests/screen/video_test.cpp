@@ -37,6 +37,34 @@ TEST_F(ScreenVideo, InModeSevenTheCellsGoToMonochromeMemoryOnly) {
   for (int i = 0; i < SCREEN_BYTES; ++i) ASSERT_EQ(screen_memory(COLOUR_SEGMENT)[i], 0) << i;
 }
 
+TEST_F(ScreenVideo, PutCellWritesItsOneCellOfTheMemoryInUse) {
+  const struct {
+    std::uint8_t mode;
+    std::uint16_t segment, other;
+    std::uint16_t col, row;
+  } cases[] = {
+      {3, COLOUR_SEGMENT, MONO_SEGMENT, 0, 0},
+      {3, COLOUR_SEGMENT, MONO_SEGMENT, 79, 24},
+      {7, MONO_SEGMENT, COLOUR_SEGMENT, 41, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int{c.mode} << " at " << c.col << "," << c.row);
+    screen_library_reset();
+    pc.set_video_mode(c.mode);
+    video_detect();
+    pc.fill_pattern();
+    std::vector<std::uint8_t> expected(screen_memory(c.segment), screen_memory(c.segment) + SCREEN_BYTES);
+    const std::vector<std::uint8_t> other(screen_memory(c.other), screen_memory(c.other) + SCREEN_BYTES);
+    expected[c.row * 160 + c.col * 2] = 0xDB;
+    expected[c.row * 160 + c.col * 2 + 1] = 0x9E;
+    screen_put_cell(c.col, c.row, 0xDB, 0x9E);
+    EXPECT_EQ(std::vector<std::uint8_t>(screen_memory(c.segment), screen_memory(c.segment) + SCREEN_BYTES),
+              expected);
+    EXPECT_EQ(std::vector<std::uint8_t>(screen_memory(c.other), screen_memory(c.other) + SCREEN_BYTES),
+              other);
+  }
+}
+
 TEST_F(ScreenVideo, SavedRectangleHoldsItsCellsInRowOrderAndRestoresInPlace) {
   const struct {
     const char* name;
