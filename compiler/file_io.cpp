@@ -25,6 +25,14 @@ bool faulted(FileOp op) {
   return false;
 }
 
+// An open that a signal interrupts is tried again.
+int open_retrying(const char* name, int flags, mode_t mode = 0) {
+  int fd;
+  do fd = ::open(name, flags, mode);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 std::string parent_of(const std::string& name) {
   std::size_t slash = name.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -41,9 +49,7 @@ std::string leaf_of(const std::string& name) {
 
 FileHandle file_open_read(const char* name) {
   if (faulted(FOP_OPEN_READ)) return NO_FILE;
-  int fd;
-  do fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
+  int fd = open_retrying(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
   return fd < 0 ? NO_FILE : fd;
 }
 
@@ -51,9 +57,7 @@ FileHandle file_open_rw(const char* name) {
   if (faulted(FOP_OPEN_RW)) return NO_FILE;
   // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
   // the file is refused below anyway unless it is a regular file.
-  int fd;
-  do fd = ::open(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = open_retrying(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) {
     if (errno == ELOOP) errno = EEXIST;  // "Too many levels of symbolic links" would mislead
     return NO_FILE;
@@ -81,9 +85,7 @@ FileHandle file_open_rw(const char* name) {
 
 FileHandle file_create(const char* name) {
   if (faulted(FOP_CREATE)) return NO_FILE;
-  int fd;
-  do fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
   return fd < 0 ? NO_FILE : fd;
 }
 
