@@ -22,6 +22,7 @@
 #include "platform/terminal/terminal_mode.h"
 #include "platform/terminal/terminal_profile.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminal_write.h"
 
 namespace {
 
@@ -150,17 +151,7 @@ class TerminalBackend final : public PlatformBackend {
 
   void write_out(const std::string& bytes) {
     if (!terminal_mode_active()) return;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      ssize_t n = write(out_fd_, p, left);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    terminal_write_all(out_fd_, bytes.data(), bytes.size());
   }
 
   void update_size() {

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/terminal/terminal_write.h"
+
 namespace {
 
 // All of the restore's state is fixed at entry, so that a signal handler
@@ -29,23 +31,10 @@ void append(char* buffer, std::size_t& length, std::size_t capacity, const char*
   }
 }
 
-// Async-signal-safe: write() only.
-void write_all(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // the terminal is gone; nothing more can be done
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
 void apply_program_mode() {
   int saved_errno = errno;
   tcsetattr(terminal_in, TCSADRAIN, &raw_settings);
-  write_all(terminal_out, enter_bytes, enter_length);
+  terminal_write_all(terminal_out, enter_bytes, enter_length);
   active = 1;
   errno = saved_errno;
 }
@@ -93,7 +82,7 @@ void terminal_mode_restore() {
   if (!active) return;
   active = 0;
   int saved_errno = errno;
-  write_all(terminal_out, restore_bytes, restore_length);
+  terminal_write_all(terminal_out, restore_bytes, restore_length);
   tcsetattr(terminal_in, TCSADRAIN, &saved_settings);
   errno = saved_errno;
 }
