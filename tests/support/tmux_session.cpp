@@ -18,7 +18,11 @@ TmuxSession::~TmuxSession() { kill_server(); }
 
 void TmuxSession::kill_server() {
   if (!running_) return;
+  // tmux leaves its socket file behind when the server is killed.
+  std::string socket_path = tmux("display-message -p '#{socket_path}'").output;
+  while (!socket_path.empty() && socket_path.back() == '\n') socket_path.pop_back();
   tmux("kill-server");
+  if (!socket_path.empty()) unlink(socket_path.c_str());
   running_ = false;
 }
 
