@@ -4,7 +4,11 @@
 //   byte 0, bit 7 set: S is repeated up to a length chosen by bits 0-6, so
 //           that a short input makes a source long enough for its pages to
 //           cross the marks of the chunked reading;
-//   byte 1: where the source starts in the first load of the chunked run.
+//   byte 1, bits 0-6: where the source starts in its load of the chunked
+//           run; bit 7: three more prefix pages of 20000 bytes come first,
+//           so that the source is read from a second load in loads
+//           (without them it is read from the first, and what follows a
+//           reload is always read in whole).
 // The source X is compiled twice: alone (under 65300 bytes: read in whole),
 // and behind a prefix of empty pages that makes it 65300 bytes or more
 // (read in loads). The prefix pages hold only dropped bytes and a form
@@ -179,7 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // from the first load.
   std::size_t least = WHOLE_LIMIT - x.size();
   std::size_t prefix_length = least;
-  if (least <= RELOAD_MARK) prefix_length = least + (RELOAD_MARK - least) * place / 255;
+  if (least <= RELOAD_MARK) prefix_length = least + (RELOAD_MARK - least) * (place & 0x7Fu) / 127;
+  // The third of the 20000-byte pages ends past the reload mark, and what is
+  // left is still a full load or more.
+  if (place & 0x80) prefix_length += 3 * PREFIX_PAGE;
   std::vector<std::uint8_t> chunked_source;
   unsigned prefix_pages = 0;
   for (std::size_t left = prefix_length; left > 0; ++prefix_pages) {
