@@ -1,7 +1,7 @@
 // The terminal's key decoder on arbitrary byte streams, split at arbitrary
 // points.
 //
-// The first input byte chooses one of two checks; the last four seed the
+// The first input byte chooses one of two checks; the next four seed the
 // split points.
 //   Raw streams (first byte even): the rest is fed as it stands, once whole
 //   and once in pieces; without a timeout in between, where the reads are
@@ -14,8 +14,6 @@
 //   one key or mouse report (exactly one for the table's), in order, and
 //   nothing else: a byte of a sequence never comes out as a key. At the end
 //   nothing may be left pending.
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -108,14 +106,14 @@ const KnownSequence known_sequences[] = {
     {"\x1b[21~", 0x4400},  {"\x1b[<0;10;5M", 0},  {"\x1b[<2;200;90m", 0},   {"\x1b[<35;1;1M", 0},
 };
 
-Bytes build_stream(FuzzedDataProvider& fdp, std::vector<Piece>& pieces) {
+Bytes build_stream(InputBytes& in, std::vector<Piece>& pieces) {
   Bytes stream;
-  while (fdp.remaining_bytes() > 0 && pieces.size() < 200) {
+  while (in.remaining() > 0 && pieces.size() < 200) {
     Piece p;
-    switch (fdp.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (in.in_range(0, 4)) {
       case 0:
       case 1: {  // a typed character: any byte but Esc and those from 80h up
-        std::uint8_t b = fdp.ConsumeIntegralInRange<std::uint8_t>(0x00, 0x7F);
+        std::uint8_t b = in.in_range(0x00, 0x7F);
         if (b == 0x1B) b = 'e';
         p.kind = PieceKind::Character;
         p.bytes = {b};
@@ -123,19 +121,18 @@ Bytes build_stream(FuzzedDataProvider& fdp, std::vector<Piece>& pieces) {
         break;
       }
       case 2: {  // Esc [ or Esc O, parameters, intermediates, a final byte
-        bool csi = fdp.ConsumeBool();
+        bool csi = in.flag();
         p.kind = PieceKind::Sequence;
         p.bytes = {0x1B, static_cast<std::uint8_t>(csi ? '[' : 'O')};
-        int params = fdp.ConsumeIntegralInRange<int>(0, 40);
-        for (int i = 0; i < params; ++i)
-          p.bytes.push_back(fdp.ConsumeIntegralInRange<std::uint8_t>(0x30, 0x3F));
-        int intermediates = csi ? fdp.ConsumeIntegralInRange<int>(0, 2) : 0;
+        int params = in.in_range(0, 40);
+        for (int i = 0; i < params; ++i) p.bytes.push_back(in.in_range(0x30, 0x3F));
+        int intermediates = csi ? in.in_range(0, 2) : 0;
         for (int i = 0; i < intermediates; ++i) {
-          std::uint8_t b = fdp.ConsumeIntegralInRange<std::uint8_t>(0x20, 0x2F);
+          std::uint8_t b = in.in_range(0x20, 0x2F);
           // "$" after a parameter ends rxvt's shifted keys: a final there.
           p.bytes.push_back(b == '$' ? '#' : b);
         }
-        std::uint8_t final_byte = fdp.ConsumeIntegralInRange<std::uint8_t>(0x40, 0x7E);
+        std::uint8_t final_byte = in.in_range(0x40, 0x7E);
         bool bare = p.bytes.size() == 2;
         // Esc [ [ and Esc [ M begin longer forms; Esc O M is the keypad's
         // Enter, which comes out as Enter.
@@ -145,7 +142,7 @@ Bytes build_stream(FuzzedDataProvider& fdp, std::vector<Piece>& pieces) {
         break;
       }
       case 3: {  // a UTF-8 character from 80h up
-        char32_t c = fdp.ConsumeIntegralInRange<char32_t>(0x80, 0x10FFFF);
+        char32_t c = in.in_range(0x80, 0x10FFFF);
         if (c >= 0xD800 && c <= 0xDFFF) c = 0xE9;
         p.kind = PieceKind::Utf8;
         if (c < 0x800) {
@@ -163,8 +160,7 @@ Bytes build_stream(FuzzedDataProvider& fdp, std::vector<Piece>& pieces) {
         break;
       }
       default: {
-        const KnownSequence& k =
-            known_sequences[fdp.ConsumeIntegralInRange<std::size_t>(0, std::size(known_sequences) - 1)];
+        const KnownSequence& k = known_sequences[in.in_range(0, std::size(known_sequences) - 1)];
         p.kind = PieceKind::Known;
         for (const char* c = k.bytes; *c; ++c) p.bytes.push_back(static_cast<std::uint8_t>(*c));
         if (k.key_word == 0) {
@@ -173,9 +169,9 @@ Bytes build_stream(FuzzedDataProvider& fdp, std::vector<Piece>& pieces) {
           p.key_word = k.key_word;
         }
         // The legacy mouse report: Esc [ M and any three bytes.
-        if (fdp.ConsumeBool()) {
+        if (in.flag()) {
           p.bytes = {0x1B, '[', 'M'};
-          for (int i = 0; i < 3; ++i) p.bytes.push_back(fdp.ConsumeIntegral<std::uint8_t>());
+          for (int i = 0; i < 3; ++i) p.bytes.push_back(in.byte());
           p.mouse = true;
           p.key_word = 0;
         }
@@ -230,12 +226,19 @@ bool matches(const std::vector<Piece>& pieces, const std::vector<DecodedInput>& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzedDataProvider fdp(data, size);
-  std::uint32_t seed = fdp.ConsumeIntegral<std::uint32_t>();  // from the end
-  bool built = fdp.ConsumeIntegral<std::uint8_t>() & 1;       // from the end too
+  InputBytes in(data, size);
+  bool built = in.flag();
+  std::uint32_t seed = 0;
+  for (int i = 0; i < 4; ++i) seed = seed << 8 | in.byte();
 
   std::vector<Piece> pieces;
-  Bytes stream = built ? build_stream(fdp, pieces) : fdp.ConsumeRemainingBytes<std::uint8_t>();
+  Bytes stream;
+  if (built) {
+    stream = build_stream(in, pieces);
+  } else {
+    std::size_t from = size - in.remaining();
+    stream.assign(data + from, data + size);
+  }
 
   KeyDecoder whole_decoder;
   std::vector<DecodedInput> whole = feed_whole(stream, whole_decoder);

@@ -11,6 +11,7 @@ namespace {
 
 std::string scratch_path;
 int saved_stdout = -1;
+void (*finding_handler)(const std::string&) = nullptr;
 constexpr char CAPTURE_NAME[] = "stdout.txt";
 
 void remove_scratch_directory() {
@@ -51,8 +52,18 @@ std::vector<std::uint8_t> read_whole_file(const char* name) {
 
 bool file_present(const char* name) { return ::access(name, F_OK) == 0; }
 
+void set_finding_handler(void (*handler)(const std::string& message)) { finding_handler = handler; }
+
+std::uint32_t InputBytes::in_range(std::uint32_t lo, std::uint32_t hi) {
+  std::uint64_t span = std::uint64_t{hi} - lo + 1;
+  std::uint64_t value = 0;
+  for (std::uint64_t reach = 1; reach < span && remaining() > 0; reach <<= 8) value = value << 8 | byte();
+  return static_cast<std::uint32_t>(lo + value % span);
+}
+
 void finding(const std::string& message) {
   if (saved_stdout >= 0) end_stdout_capture();
+  if (finding_handler != nullptr) finding_handler(message);
   std::fprintf(stderr, "\n*** %s\n", message.c_str());
   std::fflush(stderr);
   std::abort();

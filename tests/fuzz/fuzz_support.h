@@ -16,8 +16,27 @@ std::vector<std::uint8_t> read_whole_file(const char* name);
 bool file_present(const char* name);
 
 // Prints the message and aborts, which libFuzzer reports as a finding (and
-// keeps the input that showed it).
+// keeps the input that showed it); with a handler set, the handler is called
+// instead and must not return (it may throw).
 [[noreturn]] void finding(const std::string& message);
+void set_finding_handler(void (*handler)(const std::string& message));
+
+// Reads the bytes of an input from the front.
+class InputBytes {
+ public:
+  InputBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::size_t remaining() const { return size_ - at_; }
+  // The next byte, or 0 when none is left.
+  std::uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+  // A value from lo to hi, from as many bytes as the range needs.
+  std::uint32_t in_range(std::uint32_t lo, std::uint32_t hi);
+  bool flag() { return byte() & 1; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
 
 // Runs fn with standard output sent to a file; returns what it printed.
 template <typename Fn>
