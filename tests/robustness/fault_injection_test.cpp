@@ -52,25 +52,37 @@ const FaultKind fault_kinds[] = {
     {tqc::FOP_WRITE, "write", ENOSPC},
     {tqc::FOP_SEEK, "seek", ESPIPE},
     {tqc::FOP_DELETE, "delete", EPERM},
+    {tqc::FOP_LENGTH, "find the source's length", EOVERFLOW},
+    {tqc::FOP_IDENTIFY, "tell which file a name stands for", ELOOP},
+    {tqc::FOP_EXISTS, "test whether a name exists", ENAMETOOLONG},
+    {tqc::FOP_CLOSE, "close", EDQUOT},
 };
 
-// The temporary file is deleted last; any earlier deletion is the one of an
-// old help file, before anything was written.
+// The temporary file is tested and deleted last; any earlier test or
+// deletion is the one of an old help file, before anything was written.
+// The files are closed after the compile.
 HelpAfter help_file_after(tqc::FileOp op, int nth, int count) {
   switch (op) {
     case tqc::FOP_OPEN_READ:
     case tqc::FOP_OPEN_RW:
+    case tqc::FOP_LENGTH:
+    case tqc::FOP_IDENTIFY:
       return HelpAfter::AsBefore;
     case tqc::FOP_CREATE:
       return HelpAfter::Absent;
     case tqc::FOP_DELETE:
+    case tqc::FOP_EXISTS:
       return nth == count ? HelpAfter::Complete : HelpAfter::AsBefore;
+    case tqc::FOP_CLOSE:
+      return HelpAfter::Complete;
     default:
       return HelpAfter::Empty;
   }
 }
 
-bool temp_file_stays(tqc::FileOp op, int nth, int count) { return op == tqc::FOP_DELETE && nth == count; }
+bool temp_file_stays(tqc::FileOp op, int nth, int count) {
+  return (op == tqc::FOP_DELETE || op == tqc::FOP_EXISTS) && nth == count;
+}
 
 std::string example_source() {
   std::vector<std::uint8_t> bytes = read_file_bytes(TQ_EXAMPLE_SOURCE);
