@@ -1,7 +1,8 @@
 // Every file operation of a compile, failed in turn through the file layer's
 // fault seam: each failure must be reported, end the run with status 1,
-// leave no half-written help file and no temporary file, and never touch
-// the source.
+// leave no half-written help file and no temporary file (unless the failed
+// operation is the test or the deletion of the temporary file itself), and
+// never touch the source.
 #include <gtest/gtest.h>
 
 #include <cerrno>
