@@ -53,7 +53,12 @@ int write_c_header() {
     n = std::snprintf(line.get(), size, "#define  %-20.31s  %d\r\n", title, page);
     ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
   }
-  if (!ok) report_error(errno);
+  if (!ok) {
+    // A half-written header would still be included by a build; leave it
+    // empty, as a failed compile leaves the help file.
+    report_error(errno);
+    file_truncate(header_file);
+  }
   if (!file_close(header_file)) {
     if (ok) report_error(errno);
     ok = 0;

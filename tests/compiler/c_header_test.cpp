@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "compiler/file_io.h"
 #include "tests/support/compile_help_source.h"
 
 namespace {
@@ -72,6 +73,33 @@ TEST(CHeaderTest, HeaderThatCannotBeCreated) {
   EXPECT_EQ(run.err, std::string("Error:: ") + std::strerror(EISDIR) + "\n");
   EXPECT_FALSE(read_file_bytes("help.hlp").empty()) << "the help file was written before";
   EXPECT_FALSE(file_is_there("TQC_.TMP"));
+}
+
+// A write of the header that fails leaves it empty, like the help file of a
+// failed compile, and the run ends with status 1.
+TEST(CHeaderTest, HeaderWriteThatFailsLeavesItEmpty) {
+  ScratchDir dir;
+  write_file_bytes("help.src", "\\#One\nx\x0C\\#Two\ny\x0C\\#Three\nz\x0C");
+  tqc::file_fault_clear();
+  ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+  int help_writes = tqc::file_op_count(tqc::FOP_WRITE);
+  tqc::file_fault_clear();
+  ASSERT_EQ(run_tqc({"-h", "help.src"}).status, 0);
+  int all_writes = tqc::file_op_count(tqc::FOP_WRITE);
+  std::vector<std::uint8_t> help = read_file_bytes("help.hlp");
+  ASSERT_GT(all_writes, help_writes) << "the header is written after the help file";
+  for (int nth = help_writes + 1; nth <= all_writes; ++nth) {
+    SCOPED_TRACE("failing write " + std::to_string(nth));
+    tqc::file_fault_arm(tqc::FOP_WRITE, nth, ENOSPC);
+    TqcRun run = run_tqc({"-h", "help.src"});
+    tqc::file_fault_clear();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("Error:: ") + std::strerror(ENOSPC) + "\n");
+    EXPECT_TRUE(file_is_there("help.h"));
+    EXPECT_TRUE(read_file_bytes("help.h").empty());
+    EXPECT_EQ(read_file_bytes("help.hlp"), help) << "the help file was complete before";
+    EXPECT_FALSE(file_is_there("TQC_.TMP"));
+  }
 }
 
 }  // namespace
