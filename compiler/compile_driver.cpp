@@ -179,6 +179,9 @@ int compile_source() {
     written = assemble_help_file();
     if (!written) {
       report_error(errno);
+      // The pages of a help file that was not written are not numbered in
+      // the header file either.
+      header_image.page_count = 0;
       // A help file cut short is worse than none: leave it empty.
       if (!file_truncate(output_file)) report_error(errno);
     }

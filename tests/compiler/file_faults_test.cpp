@@ -87,3 +87,33 @@ TEST(FileFaultTest, FailedWriteOfTheHelpFileLeavesItEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// A help file left empty after its assembly failed is a failed compile: the
+// header of page numbers gets no page lines either.
+TEST(FileFaultTest, FailedAssemblyLeavesTheHeaderWithoutPageLines) {
+  const std::string source = fault_source();
+  int help_writes;
+  {
+    FaultScene s(source);
+    tqc::file_fault_clear();
+    ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+    help_writes = tqc::file_op_count(tqc::FOP_WRITE);
+  }
+  const int page_writes = 6;  // one per page to the temporary file
+  ASSERT_GT(help_writes, page_writes);
+  for (int nth = page_writes + 1; nth <= help_writes; ++nth) {
+    SCOPED_TRACE("failing write " + std::to_string(nth));
+    FaultScene s(source);
+    tqc::file_fault_arm(tqc::FOP_WRITE, nth, ENOSPC);
+    TqcRun run = run_tqc({"-h", "help.src"});
+    tqc::file_fault_clear();
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Successful compile."), std::string::npos);
+    EXPECT_TRUE(read_file_bytes("help.hlp").empty());
+    EXPECT_EQ(read_file_text("help.h"), "/* help.h - C header file - number reflects page */\r\n\r\n");
+  }
+}
+
+}  // namespace
