@@ -64,7 +64,11 @@ bool put_blanks() {
   }
   while (run >= 3) {
     unsigned part = run > 255 ? 255 : run;
-    if (!put(PT_SPACE_RUN) || !put(static_cast<std::uint8_t>(part))) return false;
+    // A run is begun only when its count fits too: the page end that closes
+    // a page that is too long must not take the count's place.
+    if (page_length + 2u > PAGE_BUFFER_SIZE - 1) return false;
+    put(PT_SPACE_RUN);
+    put(static_cast<std::uint8_t>(part));
     run -= part;
   }
   for (; run > 0; --run)

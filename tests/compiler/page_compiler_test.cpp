@@ -333,6 +333,15 @@ TEST(PageCompilerTest, UntestedBytesLetThePageGrowUntilTheBufferEnds) {
   Compiled blanks = compile(std::string(19990, 'x') + std::string(20000, ' ') + "\x0C");
   EXPECT_EQ(blanks.result, tqc::PAGE_TOO_LONG);
   EXPECT_LE(blanks.entry.length, tqc::PAGE_BUFFER_SIZE);
+  std::string runs;
+  for (int n = 0; n < 24; ++n) runs += "\x09\xFF";
+  EXPECT_EQ(blanks.text, bytes(std::string(19990, 'x') + runs + "\x0C"))
+      << "a space run that does not fit whole is not begun";
+
+  // The page end never stands where a run's count belongs.
+  Compiled run_at_end = compile(std::string(20038, 'x') + "   \x0C");
+  EXPECT_EQ(run_at_end.result, tqc::PAGE_TOO_LONG);
+  EXPECT_EQ(run_at_end.text, bytes(std::string(20038, 'x') + "\x0C"));
 }
 
 TEST(PageCompilerTest, EndOfTheDataEndsThePage) {
