@@ -193,7 +193,8 @@ int file_identify(const char* name, bool follow, FileId* id) {
     return 1;
   }
   if (errno != ENOENT) {
-    // A dangling symbolic link or an unreadable path: compare by name alone.
+    // A path that cannot be looked up (a loop of links, a directory that
+    // may not be searched): compare by name alone.
     id->leaf = name;
     return 1;
   }
