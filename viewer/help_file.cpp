@@ -1,6 +1,7 @@
 #include "viewer/help_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,12 @@ void close_file() {
 int open_help_file(const char* name) {
   help_file = ::open(name, O_RDONLY | O_CLOEXEC);
   if (help_file < 0) return LOAD_CANNOT_OPEN;
+  // A directory opens read-only here but holds no file to read.
+  struct stat status;
+  if (::fstat(help_file, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close_file();
+    return LOAD_CANNOT_OPEN;
+  }
 
   // Header bytes that a short file does not supply read as zero.
   std::memset(&help_header, 0, sizeof help_header);

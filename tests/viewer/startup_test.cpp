@@ -43,11 +43,13 @@ struct LoadFailure {
   const char* name;
   std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> damage;  // nullptr: no file at all
   const char* message;
+  const char* path = nullptr;  // a path used as it stands instead of a written file
 };
 
 TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
   const std::vector<LoadFailure> cases = {
       {"missing file", nullptr, "Could not open help file."},
+      {"a directory", nullptr, "Could not open help file.", "/"},
       {"magic in another case",
        [](std::vector<std::uint8_t> f) {
          f[26 + 11] = 'h';  // "TidalQuill help"
@@ -77,7 +79,7 @@ TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
     pc.set_cursor(12, 7);
     pc.set_cursor_shape(0x0D0E);
     std::vector<std::uint8_t> before = pc.snapshot();
-    std::string path = c.damage ? write_file(c.damage(good)) : "/nonexistent/dir/help.hlp";
+    std::string path = c.path ? c.path : c.damage ? write_file(c.damage(good)) : "/nonexistent/dir/help.hlp";
     int status = run_viewer(
         path, {[&](ScriptedPlatform& p) {
           // The box: the message above the prompt, framed and titled.
