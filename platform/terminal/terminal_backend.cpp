@@ -32,6 +32,7 @@ constexpr std::uint16_t MONO_CURSOR_SHAPE = 0x0B0C;
 // Where the vector query finds the mouse driver: any handler that does not
 // start with an IRET (CFh) counts as one.
 constexpr VectorInfo MOUSE_DRIVER_VECTOR = {0xC800, 0x0010, 0xEB};
+constexpr int HELD_BUTTON_WAIT_MS = 10;  // well under the arrows' own repeat pauses
 
 long long now_ms() {
   struct timespec ts;
@@ -130,6 +131,12 @@ class TerminalBackend final : public PlatformBackend {
 
   MouseButtonData mouse_press_data(std::uint16_t button) override {
     service();
+    // A button held where the program has nothing to do makes its input
+    // loop ask again and again without pausing, and no answer changes
+    // before input arrives: a short sleep, ended early by input, keeps that
+    // loop from taking a whole core.
+    if (mouse_.buttons != 0 && !paused_since_press_query_) wait_input(HELD_BUTTON_WAIT_MS);
+    paused_since_press_query_ = false;
     return mouse_take_press_data(mouse_, button);
   }
 
@@ -139,6 +146,7 @@ class TerminalBackend final : public PlatformBackend {
   }
 
   void timer_pause(std::uint16_t milliseconds) override {
+    paused_since_press_query_ = true;
     long long deadline = now_ms() + milliseconds;
     service();
     // Keys typed meanwhile are read and kept in order.
@@ -281,6 +289,7 @@ class TerminalBackend final : public PlatformBackend {
   std::vector<DecodedInput> decoded_;
   std::string out_;
   bool mouse_activity_ = false;
+  bool paused_since_press_query_ = false;
   long long escape_deadline_ = 0;
   int columns_ = SCREEN_COLUMNS;
   int rows_ = SCREEN_ROWS;

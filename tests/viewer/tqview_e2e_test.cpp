@@ -1,12 +1,14 @@
 // The real tqview in a real terminal: tmux runs it on the bundled example,
 // compiled by the real tqc, and the tests type keys and click.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +234,47 @@ TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
   t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
   ASSERT_TRUE(showing(t, target));
   t.literal("\x1b[<2;40;12M\x1b[<2;40;12m");  // a right click closes the window
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// Processor time used so far by a process, in seconds.
+double cpu_seconds(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::stringstream fields(stat.substr(paren + 2));
+  std::string f;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i)
+    if (i == 14 || i == 15) ticks += std::stoll(f);
+  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(TqviewE2e, HoldingAnArrowWithNothingToScrollUsesLittleProcessorTime) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  std::string pid = run_command("pgrep -x -P " + t.display("#{pane_pid}") + " tqview").output;
+  while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+  ASSERT_FALSE(pid.empty()) << "no tqview process below the pane";
+
+  // The line arrow at the top of a page that is shown from its first line:
+  // held, it has nothing to do.
+  t.literal("\x1b[<0;71;4M");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  double before = cpu_seconds(pid);
+  auto start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  double used = cpu_seconds(pid) - before;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.literal("\x1b[<0;71;4m");
+  EXPECT_LT(used / seconds, 0.10) << used << " s of processor time in " << seconds << " s";
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Escape");
   ASSERT_TRUE(host_screen(t));
   t.keys("F10");
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
