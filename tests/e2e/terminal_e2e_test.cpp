@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/terminal/cp437.h"
+#include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
@@ -437,23 +438,11 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
   ASSERT_TRUE(s.started());
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
-  std::string stat_path = "/proc/" + std::to_string(s.probe_pid()) + "/stat";
-  auto cpu_ticks = [&] {
-    std::string stat = read_file(stat_path);
-    std::stringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string f;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> f; ++i) {
-      if (i == 14) utime = std::stoll(f);
-      if (i == 15) stime = std::stoll(f);
-    }
-    return utime + stime;
-  };
-  long long before = cpu_ticks();
+  double before = process_cpu_seconds(s.probe_pid());
   auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(5s);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  double used = static_cast<double>(cpu_ticks() - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  double used = process_cpu_seconds(s.probe_pid()) - before;
   EXPECT_LT(used / seconds, 0.05) << used << " s of processor time in " << seconds << " s";
   s.keys("q");
   EXPECT_TRUE(s.wait_for_end());

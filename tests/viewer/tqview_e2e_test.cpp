@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format/help_format.h"
+#include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
 
@@ -239,20 +240,6 @@ TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
 }
 
-// Processor time used so far by a process, in seconds.
-double cpu_seconds(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  std::size_t paren = stat.rfind(')');
-  if (paren == std::string::npos) return -1;
-  std::stringstream fields(stat.substr(paren + 2));
-  std::string f;
-  long long ticks = 0;
-  for (int i = 3; i <= 15 && fields >> f; ++i)
-    if (i == 14 || i == 15) ticks += std::stoll(f);
-  return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 TEST_F(TqviewE2e, HoldingAnArrowWithNothingToScrollUsesLittleProcessorTime) {
   Tmux t(viewer_command());
   ASSERT_TRUE(host_screen(t));
@@ -266,10 +253,10 @@ TEST_F(TqviewE2e, HoldingAnArrowWithNothingToScrollUsesLittleProcessorTime) {
   // held, it has nothing to do.
   t.literal("\x1b[<0;71;4M");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  double before = cpu_seconds(pid);
+  double before = process_cpu_seconds(std::stoi(pid));
   auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  double used = cpu_seconds(pid) - before;
+  double used = process_cpu_seconds(std::stoi(pid)) - before;
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   t.literal("\x1b[<0;71;4m");
   EXPECT_LT(used / seconds, 0.10) << used << " s of processor time in " << seconds << " s";
