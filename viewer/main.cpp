@@ -1,11 +1,18 @@
 // tqview: shows a help file the way a program with context help would.
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
+#include "tq_version.h"
 #include "viewer/startup.h"
 
 int main(int argc, char** argv) {
+  // A help file named "--version" is still opened as "./--version".
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("tqview %s\n", tq_version);
+    return tqview::EXIT_AFTER_QUIT;
+  }
   // Without a file name the viewer only prints its message: no terminal set-up.
   if (!tqview::help_file_named(argc)) return tqview::run(argc, argv);
 

@@ -17,6 +17,7 @@
 #include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
+#include "tq_version.h"
 
 namespace {
 
@@ -276,6 +277,15 @@ TEST(TqviewCommandLine, WithoutANameOrATerminal) {
   CommandResult status =
       run_command(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null >/dev/null 2>&1; echo $?");
   EXPECT_EQ(status.output, "1\n");
+}
+
+TEST(TqviewCommandLine, VersionAndAFileOfThatName) {
+  CommandResult version = run_command(shell_quoted(TQVIEW_PATH) + " --version </dev/null 2>&1; echo $?");
+  EXPECT_EQ(version.output, std::string("tqview ") + tq_version + "\n0\n");
+  // A help file called --version is named with a path, and is then a file
+  // like any other: here it needs a terminal.
+  CommandResult file = run_command(shell_quoted(TQVIEW_PATH) + " ./--version </dev/null 2>&1 | cat");
+  EXPECT_EQ(file.output, "tqview: standard input and standard output must be a terminal\n");
 }
 
 }  // namespace
