@@ -1,0 +1,24 @@
+#include "tqtool/subcommand_table.h"
+
+#include <array>
+
+namespace tqtool {
+
+namespace {
+
+// One entry for each subcommand; help comes last, after the real work.
+const std::array table{
+    &help_subcommand,
+};
+
+}  // namespace
+
+std::span<const Subcommand* const> subcommand_table() { return table; }
+
+const Subcommand* find_subcommand(std::string_view name) {
+  for (const Subcommand* subcommand : table)
+    if (subcommand->name == name) return subcommand;
+  return nullptr;
+}
+
+}  // namespace tqtool
