@@ -1,6 +1,7 @@
 // The bundled example help source, which documents the viewer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -79,6 +80,9 @@ TEST(ExampleTest, CompilesToAWellLinkedHelpFile) {
 
   std::vector<PageInfo> pages = read_pages(f);
   ASSERT_GE(pages.size(), 6u);
+  std::size_t longest = 0;
+  for (const PageInfo& p : pages) longest = std::max(longest, p.widths.size());
+  EXPECT_GE(longest, 40u) << "a page long enough to try the scroll keys on";
   std::set<std::string> titles;
   std::set<std::uint8_t> codes;
   for (const PageInfo& p : pages) {

@@ -82,6 +82,33 @@ struct Example {
     }
     return false;
   }
+  // A link of a page by its text: its line and its first cell (from 1).
+  bool link_to(int n, const std::string& text, int* line, int* cell) const {
+    const std::uint8_t* t = bytes.data() + entry(n)->offset;
+    int l = 0, c = 0;
+    for (std::size_t p = 0; p < entry(n)->length; ++p) {
+      std::uint8_t b = t[p];
+      if (b == PT_LINK1_ON || b == PT_LINK2_ON) {
+        std::size_t q = p + 1;
+        std::string found;
+        while (t[q] >= 0x20) found += static_cast<char>(t[q++]);
+        if (found == text) {
+          *line = l;
+          *cell = c + 1;
+          return true;
+        }
+      } else if (b == PT_LINE_END) {
+        l += 1, c = 0;
+      } else if (b == PT_SPACE_RUN) {
+        c += t[++p];
+      } else if (b == PT_GLYPH) {
+        c += 1, p += 2;
+      } else if (b >= 0x20) {
+        c += 1;
+      }
+    }
+    return false;
+  }
   int page_titled(const std::string& title) const {
     for (int i = 0; i < page_count(); ++i)
       if (this->title(i) == title) return i;
@@ -236,6 +263,50 @@ TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
   t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
   ASSERT_TRUE(showing(t, target));
   t.literal("\x1b[<2;40;12M\x1b[<2;40;12m");  // a right click closes the window
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// The example's long page, reached by a click on its link in the contents,
+// moves as its own text says: PgDn to the end, PgUp back to the top.
+TEST_F(TqviewE2e, TheLongPageScrollsAsItSays) {
+  int longest = 0;
+  for (int i = 1; i < example_.page_count(); ++i)
+    if (example_.entry(i)->lines > example_.entry(longest)->lines) longest = i;
+  int last = example_.entry(longest)->lines - 1;
+  ASSERT_GE(last, 39);
+  int line = 0, cell = 0;
+  ASSERT_TRUE(example_.link_to(0, example_.title(longest), &line, &cell));
+  ASSERT_LT(line, 16);
+
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  std::string at = std::to_string(10 + cell + 1) + ";" + std::to_string(4 + line + 1);
+  t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+  ASSERT_TRUE(showing(t, longest));
+
+  auto top_is = [&](int top) {
+    return t.wait_for("line " + std::to_string(top) + " on top", [&](const auto& rows) {
+      return text_area(rows, 4) == example_.line(longest, top) &&
+             text_area(rows, 19) == example_.line(longest, top + 15);
+    });
+  };
+  std::vector<int> down, up;
+  for (int top = 0; top + 16 < last;) down.push_back(top = last - top >= 32 ? top + 16 : last - 15);
+  for (int top = down.back(); top > 0;) up.push_back(top = top < 16 ? 0 : top - 16);
+  for (int top : down) {
+    t.keys("PgDn");
+    ASSERT_TRUE(top_is(top));
+  }
+  EXPECT_EQ(text_area(t.screen(), 19), example_.line(longest, last)) << "the last line on the bottom row";
+  for (int top : up) {
+    t.keys("PgUp");
+    ASSERT_TRUE(top_is(top));
+  }
+  t.keys("Escape");
   ASSERT_TRUE(host_screen(t));
   t.keys("F10");
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
