@@ -1,7 +1,9 @@
 #include "tqtool/version.h"
 
+#include "tq_version.h"
+
 namespace tqtool {
 
-std::string_view tool_version() { return TQ_TOOL_VERSION; }
+std::string_view tool_version() { return tq_version; }
 
 }  // namespace tqtool

@@ -5,7 +5,7 @@
 
 namespace tqtool {
 
-// The project's version, as the build sets it.
+// The project's version, from its one home in the build.
 std::string_view tool_version();
 
 }  // namespace tqtool

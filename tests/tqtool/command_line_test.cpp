@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/tqtool/tool_test_support.h"
+#include "tq_version.h"
 #include "tqtool/subcommand_table.h"
 
 namespace {
@@ -43,14 +44,11 @@ TEST(CommandLine, EachSubcommandHasItsHelpTwoWays) {
   }
 }
 
-TEST(CommandLine, VersionIsOneLine) {
+TEST(CommandLine, VersionIsTheProjectsVersion) {
   auto result = run_tool({"--version"});
   EXPECT_EQ(result.status, ExitStatus::success);
-  ASSERT_EQ(result.out.rfind("tqtool ", 0), 0u) << result.out;
-  std::string version = result.out.substr(7);
-  ASSERT_FALSE(version.empty());
-  EXPECT_EQ(version.find('\n'), version.size() - 1) << result.out;
-  EXPECT_NE(version.find('.'), std::string::npos) << result.out;
+  EXPECT_EQ(result.out, std::string("tqtool ") + tq_version + "\n");
+  EXPECT_TRUE(result.err.empty());
 }
 
 TEST(CommandLine, UsageErrorsAreStatusTwoOnStandardError) {
