@@ -12,33 +12,9 @@
 #include <cstring>
 #include <string>
 
-namespace {
+#include "bench/compiler/bench_source.h"
 
-// A page whose compiled text is about text_bytes long: a title line, then
-// lines of prose with a link, emphasis or a space run every few lines, then
-// a form feed.
-std::string make_page(long number, long text_bytes) {
-  static const char* const prose[] = {
-      "The help window shows one page of the file at a time, and ",
-      "the cursor keys move through its lines. Links lead to the ",
-      "pages that they name; Alt+F1 returns to the page before.  ",
-  };
-  std::string page = "\\#Page " + std::to_string(number) + "\n";
-  std::size_t start = page.size();
-  long line = 0;
-  while (static_cast<long>(page.size() - start) < text_bytes - 80) {
-    if (line % 4 == 3)
-      page +=
-          "See \x92Page 1\x93 or the \x94Index\x95, and \x9D"
-          "this\x9C:      note " +
-          std::to_string(line) + "\n";
-    else
-      page += std::string(prose[line % 3]) + "\n";
-    ++line;
-  }
-  page.append(static_cast<std::size_t>(text_bytes - 1 - static_cast<long>(page.size() - start)), 'x');
-  return page + "\x0C";
-}
+namespace {
 
 int generate(const char* file, long pages, long text_bytes) {
   std::FILE* out = std::fopen(file, "wb");
@@ -47,7 +23,7 @@ int generate(const char* file, long pages, long text_bytes) {
     return 1;
   }
   for (long n = 0; n < pages; ++n) {
-    std::string page = make_page(n, text_bytes);
+    std::string page = bench::make_page(n, text_bytes);
     if (std::fwrite(page.data(), 1, page.size(), out) != page.size()) {
       std::perror(file);
       return 1;
