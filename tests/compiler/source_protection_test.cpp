@@ -44,6 +44,9 @@ struct RefusalCase {
   const char* which;  // "output", "input" or "header"
 };
 
+// Failure messages name the case, not the bytes of the structure.
+void PrintTo(const RefusalCase& k, std::ostream* os) { *os << k.what; }
+
 void prepare(const std::vector<std::string>& steps) {
   for (const std::string& step : steps) {
     std::vector<std::string> w;
