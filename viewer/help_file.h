@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "format/help_format.h"
 
@@ -45,8 +46,8 @@ void select_help_screen();
 // page end, so no reader of the page can run past it.
 void read_page_text(const PageEntry& entry);
 
-// The byte at position i of page_text; a page end outside the buffer.
-inline std::uint8_t page_byte(std::size_t i) { return i < page_text_size ? page_text[i] : PT_PAGE_END; }
+// All of page_text, for the page text reader.
+inline std::span<const std::uint8_t> page_text_bytes() { return {page_text.get(), page_text_size}; }
 
 // Resets all of the above to its state before any load (closing what is open).
 void help_file_reset();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "format/help_format.h"
+#include "format/page_text_reader.h"
 #include "viewer/help_file.h"
 #include "viewer/help_window.h"
 #include "viewer/page_display.h"
@@ -23,26 +24,21 @@ bool is_link_start(std::uint8_t b) { return b == PT_LINK1_ON || b == PT_LINK2_ON
 // Copies the link text that begins at position p (right after its start
 // code) into link_text.
 void copy_link_text(std::size_t p) {
+  PageTextReader reader(page_text_bytes(), p);
   int n = 0;
   while (n < MAX_LINK_TEXT) {
-    std::uint8_t b = page_byte(p);
-    if (b >= 0x20) {
-      link_text[n++] = b;
-      p += 1;
-    } else if (b == PT_GLYPH) {
-      link_text[n++] = page_byte(p + 1);
-      p += 3;
-    } else if (b >= PT_STYLE_FIRST) {
+    PageItem item = reader.next();
+    if (item.token == PageToken::character || item.token == PageToken::glyph) {
+      link_text[n++] = item.value;
+    } else if (item.token == PageToken::style_code) {
       break;  // the next style code ends the link
-    } else if (b == PT_SPACE_RUN) {
+    } else if (item.token == PageToken::space_run) {
       // A run inside a link is taken as it stands, its count included.
-      link_text[n++] = b;
-      if (n < MAX_LINK_TEXT) link_text[n++] = page_byte(p + 1);
-      p += 2;
+      link_text[n++] = PT_SPACE_RUN;
+      if (n < MAX_LINK_TEXT) link_text[n++] = item.value;
     } else {
-      link_text[n++] = b;
-      p += 1;
-      if (b == PT_PAGE_END) break;
+      link_text[n++] = item.value;  // a line end, a page end or another code, as it stands
+      if (item.token == PageToken::page_end) break;
     }
   }
   link_text[n] = 0;
@@ -67,38 +63,39 @@ int find_link_at(std::int16_t line, std::int16_t cell) {
   // Walk forward to the cell and keep track of where an open link began:
   // the look-back from the cell meets the start code only across
   // characters and glyphs.
-  std::size_t p = *start;
+  PageTextReader reader(page_text_bytes(), *start);
   std::optional<std::size_t> link_begin;  // position right after the start code
-  int characters_since = 0;               // characters between the start code and p
+  int characters_since = 0;               // characters between the start code and the item
   int cells = 0;
   for (;;) {
-    std::uint8_t b = page_byte(p);
-    if (b >= 0x20 || b == PT_GLYPH) {
-      if (++cells == cell) {
-        // The cell's own character counts in the look-back; a glyph's does
-        // not, because the look-back starts before its escape.
-        int passed = characters_since + (b >= 0x20 ? 1 : 0);
-        if (!link_begin || passed > LINK_LOOK_BACK) return 0;
-        copy_link_text(*link_begin);
-        return 1;
-      }
-      ++characters_since;
-      p += b == PT_GLYPH ? 3 : 1;
-    } else if (b >= PT_STYLE_FIRST) {
-      if (is_link_start(b)) {
-        link_begin = p + 1;
-      } else {
+    PageItem item = reader.next();
+    switch (item.token) {
+      case PageToken::character:
+      case PageToken::glyph:
+        if (++cells == cell) {
+          // The cell's own character counts in the look-back; a glyph's does
+          // not, because the look-back starts before its escape.
+          int passed = characters_since + (item.token == PageToken::character ? 1 : 0);
+          if (!link_begin || passed > LINK_LOOK_BACK) return 0;
+          copy_link_text(*link_begin);
+          return 1;
+        }
+        ++characters_since;
+        break;
+      case PageToken::style_code:
+        if (is_link_start(item.value))
+          link_begin = item.position + 1;
+        else
+          link_begin.reset();
+        characters_since = 0;
+        break;
+      case PageToken::space_run:
+        cells += item.value;
+        if (cells >= cell) return 0;  // a blank of the run
         link_begin.reset();
-      }
-      characters_since = 0;
-      p += 1;
-    } else if (b == PT_SPACE_RUN) {
-      cells += page_byte(p + 1);
-      if (cells >= cell) return 0;  // a blank of the run
-      link_begin.reset();
-      p += 2;
-    } else {
-      return 0;  // the cell lies beyond the end of the line's text
+        break;
+      default:
+        return 0;  // the cell lies beyond the end of the line's text
     }
   }
 }
@@ -106,23 +103,15 @@ int find_link_at(std::int16_t line, std::int16_t cell) {
 int line_width(std::int16_t line) {
   std::optional<std::size_t> start = line_start(line);
   if (!start) return 1;
-  std::size_t p = *start;
+  PageTextReader reader(page_text_bytes(), *start);
   int width = 0;
   int budget = TEXT_COLS;
   while (budget > 0) {
-    std::uint8_t b = page_byte(p);
-    if (b >= 0x20 || b == PT_GLYPH) {
-      ++width;
-      --budget;
-      p += b == PT_GLYPH ? 3 : 1;
-    } else if (b == PT_SPACE_RUN) {
-      width += page_byte(p + 1);
-      p += 2;
-    } else if (b == PT_LINE_END || b == PT_PAGE_END) {
-      break;
-    } else {
-      p += 1;  // style codes and other codes take no cell
-    }
+    PageItem item = reader.next();
+    if (item.token == PageToken::line_end || item.token == PageToken::page_end) break;
+    width += item.columns();
+    // Characters and glyphs use up the text area's width; space runs do not.
+    if (item.token == PageToken::character || item.token == PageToken::glyph) --budget;
   }
   return width == 0 ? 1 : width;
 }

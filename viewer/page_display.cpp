@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "format/page_text_reader.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "viewer/colours.h"
@@ -88,23 +89,7 @@ std::uint8_t style_attr(std::uint8_t code, std::uint8_t attr) {
   }
 }
 
-std::optional<std::size_t> line_start(std::int16_t n) {
-  if (n < 0) return std::nullopt;
-  std::size_t p = 0;
-  for (int line = 0; line < n;) {
-    std::uint8_t b = page_byte(p);
-    if (b == PT_PAGE_END) return std::nullopt;
-    if (b == PT_SPACE_RUN)
-      p += 2;
-    else if (b == PT_GLYPH)
-      p += 3;
-    else {
-      if (b == PT_LINE_END) ++line;
-      p += 1;
-    }
-  }
-  return p;
-}
+std::optional<std::size_t> line_start(std::int16_t n) { return page_line_start(page_text_bytes(), n); }
 
 void render_page(std::int16_t top) {
   hide_pointer();
@@ -114,43 +99,43 @@ void render_page(std::int16_t top) {
     show_pointer();
     return;
   }
-  std::size_t p = *start;
+  PageTextReader reader(page_text_bytes(), *start);
   std::uint8_t attr = text_attr;
   // Blanks of a space run that did not fit the row they began on; they
   // continue on the next row, as the characters of a long line do.
   int blanks_left = 0;
   for (int row = TEXT_TOP_ROW; row <= TEXT_BOTTOM_ROW; ++row) {
     int col = TEXT_LEFT_COL;
-    while (col <= TEXT_RIGHT_COL) {
+    bool line_ended = false;
+    while (col <= TEXT_RIGHT_COL && !line_ended) {
       if (blanks_left > 0) {
         put_cell(col++, row, ' ', attr);
         --blanks_left;
         continue;
       }
-      std::uint8_t b = page_byte(p);
-      if (b >= 0x20) {
-        put_cell(col++, row, b, attr);
-        p += 1;
-      } else if (b == PT_GLYPH) {
-        put_cell(col++, row, page_byte(p + 1), attr);
-        p += 3;
-      } else if (b >= PT_STYLE_FIRST) {
-        attr = style_attr(b, attr);
-        p += 1;
-      } else if (b == PT_SPACE_RUN) {
-        blanks_left = page_byte(p + 1);
-        p += 2;
-      } else if (b == PT_LINE_END) {
-        put_blanks(col, TEXT_RIGHT_COL, row, attr);
-        p += 1;
-        break;
-      } else if (b == PT_PAGE_END) {
-        put_blanks(col, TEXT_RIGHT_COL, row, attr);
-        blank_text_rows(row + 1, attr);
-        show_pointer();
-        return;
-      } else {
-        p += 1;  // never written as codes; passed over
+      PageItem item = reader.next();
+      switch (item.token) {
+        case PageToken::character:
+        case PageToken::glyph:
+          put_cell(col++, row, item.value, attr);
+          break;
+        case PageToken::style_code:
+          attr = style_attr(item.value, attr);
+          break;
+        case PageToken::space_run:
+          blanks_left = item.value;
+          break;
+        case PageToken::line_end:
+          put_blanks(col, TEXT_RIGHT_COL, row, attr);
+          line_ended = true;
+          break;
+        case PageToken::page_end:
+          put_blanks(col, TEXT_RIGHT_COL, row, attr);
+          blank_text_rows(row + 1, attr);
+          show_pointer();
+          return;
+        case PageToken::other_code:
+          break;  // never written as codes; passed over
       }
     }
   }

@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "format/help_format.h"
+#include "format/help_file_reader.h"
+#include "format/page_text_reader.h"
 #include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
@@ -25,87 +28,74 @@ namespace fs = std::filesystem;
 
 // A page line as the text area shows it, with every character outside
 // printable ASCII as '?'.
-std::string shown(const std::uint8_t* text, std::size_t length, int line) {
-  std::size_t p = 0;
-  for (int l = 0; l < line && p < length; ++p) {
-    if (text[p] == PT_SPACE_RUN)
-      ++p;
-    else if (text[p] == PT_GLYPH)
-      p += 2;
-    else if (text[p] == PT_LINE_END)
-      ++l;
-  }
+std::string shown(std::span<const std::uint8_t> text, int line) {
   std::string s;
-  for (; p < length && text[p] != PT_LINE_END && text[p] != PT_PAGE_END; ++p) {
-    std::uint8_t b = text[p];
-    if (b == PT_SPACE_RUN)
-      s.append(text[++p], ' ');
-    else if (b == PT_GLYPH)
-      s += '?', p += 2;
-    else if (b >= 0x20)
-      s += b < 0x7F ? static_cast<char>(b) : '?';
+  std::optional<std::size_t> start = page_line_start(text, line);
+  if (!start) return s;
+  PageTextReader reader(text, *start);
+  for (PageItem item = reader.next(); item.token != PageToken::line_end && item.token != PageToken::page_end;
+       item = reader.next()) {
+    if (item.token == PageToken::space_run)
+      s.append(item.value, ' ');
+    else if (item.token == PageToken::glyph)
+      s += '?';
+    else if (item.token == PageToken::character)
+      s += item.value < 0x7F ? static_cast<char>(item.value) : '?';
   }
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
 
+// A link of a page text: its line, its first cell (from 1) and its text.
+struct PageLink {
+  int line;
+  int cell;
+  std::string text;
+};
+
+// The links of a page text in their order, with the characters of each up
+// to the next code.
+std::vector<PageLink> page_links(std::span<const std::uint8_t> text) {
+  std::vector<PageLink> links;
+  PageLink* open = nullptr;
+  int line = 0, cell = 0;
+  PageTextReader reader(text);
+  for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
+    if (item.token == PageToken::character && open != nullptr) open->text += static_cast<char>(item.value);
+    if (item.token != PageToken::character) open = nullptr;
+    if (item.token == PageToken::style_code && (item.value == PT_LINK1_ON || item.value == PT_LINK2_ON))
+      open = &links.emplace_back(PageLink{line, cell + 1, ""});
+    if (item.token == PageToken::line_end) line += 1, cell = 0;
+    cell += item.columns();
+  }
+  return links;
+}
+
 // The help file of the bundled example, read back for what the tests expect.
 struct Example {
   std::vector<std::uint8_t> bytes;
-  const PageEntry* entry(int n) const {
-    return reinterpret_cast<const PageEntry*>(bytes.data() + HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * n);
-  }
-  int page_count() const { return reinterpret_cast<const HelpHeader*>(bytes.data())->page_count; }
-  std::string title(int n) const { return entry(n)->title; }
-  std::string line(int n, int l) const { return shown(bytes.data() + entry(n)->offset, entry(n)->length, l); }
+  HelpFileLayout layout;
+  const PageEntry* entry(int n) const { return &layout.index.at(static_cast<std::size_t>(n)); }
+  int page_count() const { return layout.header.page_count; }
+  std::string title(int n) const { return field_text(entry(n)->title); }
+  std::span<const std::uint8_t> text(int n) const { return page_text_in_file(bytes, *entry(n)); }
+  std::string line(int n, int l) const { return shown(text(n), l); }
   // The first link of a page: its line, its first cell (from 1), its text.
   bool first_link(int n, int* line, int* cell, std::string* text) const {
-    const std::uint8_t* t = bytes.data() + entry(n)->offset;
-    int l = 0, c = 0;
-    for (std::size_t p = 0; p < entry(n)->length; ++p) {
-      std::uint8_t b = t[p];
-      if (b == PT_LINK1_ON || b == PT_LINK2_ON) {
-        *line = l;
-        *cell = c + 1;
-        text->clear();
-        while (t[++p] >= 0x20) *text += static_cast<char>(t[p]);
-        return true;
-      }
-      if (b == PT_LINE_END)
-        l += 1, c = 0;
-      else if (b == PT_SPACE_RUN)
-        c += t[++p];
-      else if (b == PT_GLYPH)
-        c += 1, p += 2;
-      else if (b >= 0x20)
-        c += 1;
-    }
-    return false;
+    std::vector<PageLink> links = page_links(this->text(n));
+    if (links.empty()) return false;
+    *line = links[0].line;
+    *cell = links[0].cell;
+    *text = links[0].text;
+    return true;
   }
   // A link of a page by its text: its line and its first cell (from 1).
   bool link_to(int n, const std::string& text, int* line, int* cell) const {
-    const std::uint8_t* t = bytes.data() + entry(n)->offset;
-    int l = 0, c = 0;
-    for (std::size_t p = 0; p < entry(n)->length; ++p) {
-      std::uint8_t b = t[p];
-      if (b == PT_LINK1_ON || b == PT_LINK2_ON) {
-        std::size_t q = p + 1;
-        std::string found;
-        while (t[q] >= 0x20) found += static_cast<char>(t[q++]);
-        if (found == text) {
-          *line = l;
-          *cell = c + 1;
-          return true;
-        }
-      } else if (b == PT_LINE_END) {
-        l += 1, c = 0;
-      } else if (b == PT_SPACE_RUN) {
-        c += t[++p];
-      } else if (b == PT_GLYPH) {
-        c += 1, p += 2;
-      } else if (b >= 0x20) {
-        c += 1;
-      }
+    for (const PageLink& link : page_links(this->text(n))) {
+      if (link.text != text) continue;
+      *line = link.line;
+      *cell = link.cell;
+      return true;
     }
     return false;
   }
@@ -180,6 +170,7 @@ class TqviewE2e : public ::testing::Test {
     ASSERT_EQ(made.status, 0) << made.output;
     std::ifstream in(dir_ + "/tqview.hlp", std::ios::binary);
     example_.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    example_.layout = read_help_layout(example_.bytes);
     ASSERT_GT(example_.bytes.size(), HELP_HEADER_SIZE);
     ASSERT_GE(example_.page_count(), 2);
   }

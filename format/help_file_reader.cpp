@@ -1,0 +1,272 @@
+#include "format/help_file_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "format/page_text_reader.h"
+
+HelpHeader read_help_header(std::span<const std::uint8_t> file) {
+  HelpHeader header{};
+  std::memcpy(&header, file.data(), std::min(file.size(), sizeof header));
+  return header;
+}
+
+PageEntry read_page_entry(std::span<const std::uint8_t> file, std::size_t n) {
+  PageEntry entry{};
+  std::size_t at = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * n;
+  if (at < file.size()) std::memcpy(&entry, file.data() + at, std::min(file.size() - at, sizeof entry));
+  return entry;
+}
+
+HelpFileLayout read_help_layout(std::span<const std::uint8_t> file) {
+  HelpFileLayout layout;
+  layout.header = read_help_header(file);
+  layout.index.reserve(layout.header.page_count);
+  for (std::size_t n = 0; n < layout.header.page_count; ++n) layout.index.push_back(read_page_entry(file, n));
+  return layout;
+}
+
+bool help_magic_matches(const HelpHeader& header) {
+  return std::memcmp(header.magic, HELP_MAGIC, sizeof HELP_MAGIC) == 0;
+}
+
+std::string field_text(const char* field, std::size_t size) {
+  const char* end = std::find(field, field + size, '\0');
+  return std::string(field, end);
+}
+
+std::span<const std::uint8_t> page_text_in_file(std::span<const std::uint8_t> file, const PageEntry& entry) {
+  if (entry.offset >= file.size()) return {};
+  return file.subspan(entry.offset, std::min<std::size_t>(entry.length, file.size() - entry.offset));
+}
+
+std::string_view help_file_fault_name(HelpFileFault fault) {
+  switch (fault) {
+    case HelpFileFault::data_offset:
+      return "data-offset";
+    case HelpFileFault::first_offset:
+      return "first-offset";
+    case HelpFileFault::offsets_chain:
+      return "offsets-chain";
+    case HelpFileFault::max_page_length:
+      return "max-page-length";
+    case HelpFileFault::file_size:
+      return "file-size";
+    case HelpFileFault::magic:
+      return "magic";
+    case HelpFileFault::short_header:
+      return "short-header";
+    case HelpFileFault::ctrl_z:
+      return "ctrl-z";
+    case HelpFileFault::version:
+      return "version";
+    case HelpFileFault::reserved:
+      return "reserved";
+    case HelpFileFault::file_title:
+      return "file-title";
+    case HelpFileFault::page_count:
+      return "page-count";
+    case HelpFileFault::short_index:
+      return "short-index";
+    case HelpFileFault::page_title:
+      return "page-title";
+    case HelpFileFault::page_length:
+      return "page-length";
+    case HelpFileFault::text_outside_file:
+      return "text-outside-file";
+    case HelpFileFault::page_end:
+      return "page-end";
+    case HelpFileFault::lines:
+      return "lines";
+    case HelpFileFault::space_run:
+      return "space-run";
+    case HelpFileFault::glyph:
+      return "glyph";
+    case HelpFileFault::unwritten_code:
+      return "unwritten-code";
+  }
+  return "unknown";
+}
+
+namespace {
+
+std::string hex(unsigned value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string s;
+  do {
+    s.insert(s.begin(), digits[value % 16]);
+    value /= 16;
+  } while (value != 0);
+  if (s.size() % 2 != 0) s.insert(s.begin(), '0');
+  return s + "h";
+}
+
+class ProblemList {
+ public:
+  void add(HelpFileFault fault, std::optional<std::uint16_t> page, std::size_t offset, std::string text) {
+    problems_.push_back({fault, page, offset, std::move(text)});
+  }
+  std::vector<HelpFileProblem> take() { return std::move(problems_); }
+
+ private:
+  std::vector<HelpFileProblem> problems_;
+};
+
+void check_header(std::span<const std::uint8_t> file, const HelpHeader& header, ProblemList& problems) {
+  if (file.size() < HELP_HEADER_SIZE)
+    problems.add(HelpFileFault::short_header, std::nullopt, file.size(),
+                 "the file holds " + std::to_string(file.size()) + " bytes, less than the 64 of the header");
+  if (!help_magic_matches(header))
+    problems.add(HelpFileFault::magic, std::nullopt, offsetof(HelpHeader, magic),
+                 "magic is not \"TidalQuill Help\" and a zero byte");
+  if (header.file_title[MAX_FILE_TITLE] != 0)
+    problems.add(HelpFileFault::file_title, std::nullopt, MAX_FILE_TITLE,
+                 "the file title is not zero-terminated");
+  if (header.ctrl_z != HELP_CTRL_Z)
+    problems.add(HelpFileFault::ctrl_z, std::nullopt, offsetof(HelpHeader, ctrl_z),
+                 "byte 25 is " + hex(header.ctrl_z) + ", not 1Ah");
+  static const char version[8] = {'V', '1', '.', '0', '.', '0', 0, 0};
+  if (std::memcmp(header.version, version, sizeof version) != 0)
+    problems.add(HelpFileFault::version, std::nullopt, offsetof(HelpHeader, version),
+                 "version is not \"V1.0.0\" and two zero bytes");
+  bool reserved_zero =
+      header.reserved_54 == 0 && std::all_of(std::begin(header.reserved_58), std::end(header.reserved_58),
+                                             [](std::uint8_t b) { return b == 0; });
+  if (!reserved_zero)
+    problems.add(HelpFileFault::reserved, std::nullopt, offsetof(HelpHeader, reserved_54),
+                 "the reserved bytes 54-55 and 58-63 are not all zero");
+  if (header.page_count == 0)
+    problems.add(HelpFileFault::page_count, std::nullopt, offsetof(HelpHeader, page_count),
+                 "page_count is 0: a help file has at least one page");
+  else if (header.page_count > MAX_HELP_PAGES)
+    problems.add(HelpFileFault::page_count, std::nullopt, offsetof(HelpHeader, page_count),
+                 "page_count is " + std::to_string(header.page_count) + ", more than the 1636 that fit");
+  std::size_t expected = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * header.page_count;
+  if (header.data_offset != expected)
+    problems.add(HelpFileFault::data_offset, std::nullopt, offsetof(HelpHeader, data_offset),
+                 "data_offset is " + std::to_string(header.data_offset) + ", 64 + 40 * page_count is " +
+                     std::to_string(expected));
+  if (file.size() >= HELP_HEADER_SIZE && file.size() < expected)
+    problems.add(HelpFileFault::short_index, std::nullopt, file.size(),
+                 "the file ends at " + std::to_string(file.size()) + ", inside the page index that ends at " +
+                     std::to_string(expected));
+}
+
+// The page text rules; `at` is the file offset of the text.
+void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry, std::uint16_t page,
+                     std::size_t at, ProblemList& problems) {
+  unsigned line_ends = 0;
+  bool ends_right = false;
+  PageTextReader reader(text);
+  for (;;) {
+    PageItem item = reader.next();
+    std::size_t where = at + item.position;
+    if (item.size == 0) break;  // the end of the text
+    switch (item.token) {
+      case PageToken::page_end:
+        if (item.position + 1 == text.size())
+          ends_right = true;
+        else
+          problems.add(HelpFileFault::page_end, page, where,
+                       "a page end at byte " + std::to_string(item.position) + " of " +
+                           std::to_string(text.size()) + ", before the last");
+        break;
+      case PageToken::line_end:
+        ++line_ends;
+        break;
+      case PageToken::space_run:
+        if (!item.intact)
+          problems.add(HelpFileFault::space_run, page, where,
+                       "a space run at byte " + std::to_string(item.position) + " without its count");
+        break;
+      case PageToken::glyph:
+        if (!item.intact)
+          problems.add(HelpFileFault::glyph, page, where,
+                       "a glyph at byte " + std::to_string(item.position) + " without its closing 0Fh");
+        else if (item.value >= 0x20)
+          problems.add(HelpFileFault::glyph, page, where,
+                       "a glyph at byte " + std::to_string(item.position) + " of the character " +
+                           hex(item.value) + ", which stands as itself");
+        break;
+      case PageToken::style_code:
+        if (item.value > PT_EMPH_OFF)
+          problems.add(
+              HelpFileFault::unwritten_code, page, where,
+              "the reserved style code " + hex(item.value) + " at byte " + std::to_string(item.position));
+        break;
+      case PageToken::other_code:
+        problems.add(HelpFileFault::unwritten_code, page, where,
+                     "the code " + hex(item.value) + " at byte " + std::to_string(item.position) +
+                         " is never written");
+        break;
+      case PageToken::character:
+        break;
+    }
+  }
+  if (!ends_right)
+    problems.add(HelpFileFault::page_end, page, at + text.size(),
+                 "the page text does not end with a page end");
+  if (entry.lines != line_ends + 1)
+    problems.add(
+        HelpFileFault::lines, page, HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * page + offsetof(PageEntry, lines),
+        "lines is " + std::to_string(entry.lines) + " for " + std::to_string(line_ends) + " line ends");
+}
+
+}  // namespace
+
+std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> file) {
+  ProblemList problems;
+  HelpFileLayout layout = read_help_layout(file);
+  const HelpHeader& header = layout.header;
+  check_header(file, header, problems);
+
+  std::size_t index_end = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * header.page_count;
+  std::size_t total = header.data_offset;
+  unsigned largest = 0;
+  for (std::size_t n = 0; n < layout.index.size(); ++n) {
+    const PageEntry& entry = layout.index[n];
+    auto page = static_cast<std::uint16_t>(n);
+    std::size_t record = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * n;
+    if (record >= file.size()) break;  // the records the file lacks were reported as a short index
+    if (entry.title[MAX_PAGE_TITLE] != 0)
+      problems.add(HelpFileFault::page_title, page, record, "the title is not zero-terminated");
+    if (n == 0 && entry.offset != header.data_offset)
+      problems.add(HelpFileFault::first_offset, page, record + offsetof(PageEntry, offset),
+                   "the first page starts at " + std::to_string(entry.offset) + ", data_offset is " +
+                       std::to_string(header.data_offset));
+    if (n > 0) {
+      const PageEntry& before = layout.index[n - 1];
+      std::size_t expected = std::size_t{before.offset} + before.length;
+      if (entry.offset != expected)
+        problems.add(HelpFileFault::offsets_chain, page, record + offsetof(PageEntry, offset),
+                     "the page starts at " + std::to_string(entry.offset) + ", the page before ends at " +
+                         std::to_string(expected));
+    }
+    if (entry.length == 0 || entry.length > MAX_PAGE_TEXT)
+      problems.add(HelpFileFault::page_length, page, record + offsetof(PageEntry, length),
+                   "length is " + std::to_string(entry.length) + ", not from 1 to 20000");
+    largest = std::max<unsigned>(largest, entry.length);
+    total += entry.length;
+
+    if (std::size_t{entry.offset} + entry.length > file.size() || entry.offset < index_end) {
+      if (std::size_t{entry.offset} + entry.length > file.size())
+        problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
+                     "the text at " + std::to_string(entry.offset) + " of " + std::to_string(entry.length) +
+                         " bytes reaches past the end of the file at " + std::to_string(file.size()));
+      else
+        problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
+                     "the text at " + std::to_string(entry.offset) + " lies inside the header or the index");
+      continue;
+    }
+    check_page_text(page_text_in_file(file, entry), entry, page, entry.offset, problems);
+  }
+  if (!layout.index.empty() && header.max_page_length != largest)
+    problems.add(HelpFileFault::max_page_length, std::nullopt, offsetof(HelpHeader, max_page_length),
+                 "max_page_length is " + std::to_string(header.max_page_length) + ", the largest length is " +
+                     std::to_string(largest));
+  if (file.size() >= HELP_HEADER_SIZE && file.size() != total)
+    problems.add(HelpFileFault::file_size, std::nullopt, file.size(),
+                 "the file holds " + std::to_string(file.size()) + " bytes, data_offset + the lengths make " +
+                     std::to_string(total));
+  return problems.take();
+}
