@@ -206,7 +206,9 @@ void present_screen(Presenter& p, const std::uint8_t* cells, PresenterCursor cur
     reset_look(p, out);
     out += "\x1b[2J";
   }
-  for (int row = 0; row < SCREEN_ROWS; ++row) {
+  // Most presentations change no cell: one comparison tells.
+  bool unchanged = !repaint && std::memcmp(cells, p.shown, SCREEN_BYTES) == 0;
+  for (int row = 0; row < SCREEN_ROWS && !unchanged; ++row) {
     for (int col = 0; col < SCREEN_COLUMNS; ++col) {
       int index = row * SCREEN_COLUMNS + col;
       if (!repaint && std::memcmp(cells + index * 2, p.shown + index * 2, 2) == 0) continue;

@@ -198,12 +198,13 @@ class TerminalBackend final : public PlatformBackend {
     if (terminal_signals_take_resize()) update_size();
   }
 
-  // Answers what the signals asked for, shows the screen, and takes in
-  // whatever input is there without waiting.
+  // Answers what the signals asked for and, when every key read so far has
+  // been taken, takes in whatever input is there without waiting. The
+  // screen is not shown here: keys typed ahead are all handled first, and
+  // the screen goes out once, when the program would wait.
   void service() {
     handle_signals();
-    present();
-    read_available();
+    if (keys_.empty()) read_available();
     if (key_decoder_pending(decoder_) && now_ms() >= escape_deadline_) finish_escape();
   }
 
@@ -261,10 +262,18 @@ class TerminalBackend final : public PlatformBackend {
     }
   }
 
-  // Shows the screen, then sleeps in poll() until input arrives, a signal
-  // wakes it, or timeout_ms (-1: no limit) passes; the wait for the rest of
-  // a sequence is never longer than ESC_WAIT_MS.
+  // Returns at once when input is waiting in the terminal (it is read);
+  // otherwise shows the screen, then sleeps in poll() until input arrives,
+  // a signal wakes it, or timeout_ms (-1: no limit) passes. The wait for the
+  // rest of a sequence is never longer than ESC_WAIT_MS.
   void wait_input(int timeout_ms) {
+    std::size_t keys_before = keys_.size();
+    bool activity_before = mouse_activity_;
+    mouse_activity_ = false;
+    read_available();
+    bool arrived = keys_.size() != keys_before || mouse_activity_;
+    mouse_activity_ = mouse_activity_ || activity_before;
+    if (arrived) return;
     present();
     if (key_decoder_pending(decoder_)) {
       long long left = escape_deadline_ - now_ms();
