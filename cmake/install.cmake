@@ -16,9 +16,6 @@ find_program(TQ_GZIP gzip REQUIRED)
 set(tq_man_pages)
 foreach(page tqc.1 tqview.1 tqtool.1 tqhelp.5)
   set(source ${PROJECT_SOURCE_DIR}/doc/${page})
-  if(NOT EXISTS ${source})
-    continue()
-  endif()
   set(packed ${PROJECT_BINARY_DIR}/doc/${page}.gz)
   add_custom_command(OUTPUT ${packed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
