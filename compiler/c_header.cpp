@@ -21,9 +21,23 @@ void title_to_identifier(char* title) {
   }
 }
 
+std::string comment_text(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    // A backslash between the two characters keeps "*/" from ending the
+    // comment and "/*" from seeming to open another one.
+    bool next_closes = text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/';
+    bool next_opens = text[i] == '/' && i + 1 < text.size() && text[i + 1] == '*';
+    if (next_closes || next_opens) out += '\\';
+  }
+  return out;
+}
+
 int write_c_header() {
   const char* name = header_name.c_str();
-  int exists = file_exists(name);
+  int exists = file_replaceable(name);
   if (exists < 0 || (exists == 1 && !file_delete(name))) {
     report_error(errno);
     return 0;
@@ -35,7 +49,8 @@ int write_c_header() {
   }
   // A page line is far shorter than the buffer; the head line holds the
   // name, which may be of any length.
-  std::size_t size = header_name.size() + HEADER_LINE_SIZE;
+  std::string shown = comment_text(header_name);
+  std::size_t size = shown.size() + HEADER_LINE_SIZE;
   std::unique_ptr<char[]> line(new (std::nothrow) char[size]);
   if (!line) {
     report_error(ENOMEM);
@@ -45,7 +60,8 @@ int write_c_header() {
   std::printf("Creating header file: %s\n", name);
 
   int ok = 1;
-  int n = std::snprintf(line.get(), size, "/* %s - C header file - number reflects page */\r\n\r\n", name);
+  int n = std::snprintf(line.get(), size, "/* %s - C header file - number reflects page */\r\n\r\n",
+                        shown.c_str());
   ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
   for (int page = 0; ok && page < header_image.page_count; ++page) {
     char* title = page_table[page].title;

@@ -2,6 +2,8 @@
 // page's title.
 #pragma once
 
+#include <string>
+
 namespace tqc {
 
 inline constexpr int HEADER_LINE_SIZE = 200;
@@ -10,6 +12,10 @@ inline constexpr int HEADER_LINE_SIZE = 200;
 // a failed compile). 1 when the file was written, 0 after a failed file
 // operation, which has been reported.
 int write_c_header();
+
+// The text as it stands inside a C comment without ending it: a backslash
+// goes between the characters of each "*/" and "/*".
+std::string comment_text(const std::string& text);
 
 // Turns a 32-byte title field into a macro name in place: blanks become
 // underscores and a to z become upper case; every other byte stays.

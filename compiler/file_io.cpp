@@ -1,6 +1,7 @@
 #include "compiler/file_io.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,28 @@ int open_retrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Keeps an open descriptor only when it is a regular file, with O_NONBLOCK
+// cleared; otherwise closes it and fails with EISDIR for a directory and
+// EINVAL for anything else. st receives the file's status.
+bool keep_if_regular(int fd, struct stat* st) {
+  int error = 0;
+  if (::fstat(fd, st) != 0)
+    error = errno;
+  else if (!S_ISREG(st->st_mode))
+    error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+  if (error == 0) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+      error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  return true;
+}
+
 std::string parent_of(const std::string& name) {
   std::size_t slash = name.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -49,38 +72,64 @@ std::string leaf_of(const std::string& name) {
 
 FileHandle file_open_read(const char* name) {
   if (faulted(FOP_OPEN_READ)) return NO_FILE;
-  int fd = open_retrying(name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  return fd < 0 ? NO_FILE : fd;
+  // O_NONBLOCK keeps a FIFO or device from stalling the open; it is refused
+  // below, and a regular file reads the same with or without the flag.
+  int fd = open_retrying(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return NO_FILE;
+  struct stat st;
+  return keep_if_regular(fd, &st) ? fd : NO_FILE;
 }
 
 FileHandle file_open_rw(const char* name) {
   if (faulted(FOP_OPEN_RW)) return NO_FILE;
-  // O_NONBLOCK keeps a FIFO or device of that name from stalling the open;
-  // the file is refused below anyway unless it is a regular file.
-  int fd = open_retrying(name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-  if (fd < 0) {
-    if (errno == ELOOP) errno = EEXIST;  // "Too many levels of symbolic links" would mislead
-    return NO_FILE;
+  constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+  // The name can change between the steps below, as another compile deletes
+  // its temporary file or makes one: each step that finds it changed starts
+  // again, a few times at most.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+    if (fd >= 0) return fd;  // a new file, the compiler's own
+    if (errno != EEXIST) return NO_FILE;
+
+    // What stands there is looked at through a handle that cannot write
+    // before it is opened for writing.
+    int look = open_retrying(name, O_RDONLY | O_NONBLOCK | flags);
+    if (look < 0) {
+      if (errno == ENOENT) continue;
+      if (errno == ELOOP) errno = EEXIST;  // "Too many levels of symbolic links" would mislead
+      return NO_FILE;
+    }
+    struct stat seen;
+    if (!keep_if_regular(look, &seen)) return NO_FILE;
+    if (seen.st_nlink == 0) {  // deleted meanwhile
+      ::close(look);
+      continue;
+    }
+    int error = seen.st_nlink != 1 ? EMLINK : seen.st_uid != ::geteuid() ? EPERM : 0;
+    if (error != 0) {
+      ::close(look);
+      errno = error;
+      return NO_FILE;
+    }
+    fd = open_retrying(name, O_RDWR | flags);
+    ::close(look);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      if (errno == ELOOP) errno = EEXIST;
+      return NO_FILE;
+    }
+    struct stat now;
+    if (::fstat(fd, &now) != 0) {
+      error = errno;
+      ::close(fd);
+      errno = error;
+      return NO_FILE;
+    }
+    if (now.st_dev == seen.st_dev && now.st_ino == seen.st_ino) return fd;
+    ::close(fd);  // another file took the name meanwhile: look again
   }
-  struct stat st;
-  int error = 0;
-  if (::fstat(fd, &st) != 0)
-    error = errno;
-  else if (!S_ISREG(st.st_mode))
-    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return NO_FILE;
-  }
-  int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    error = errno;
-    ::close(fd);
-    errno = error;
-    return NO_FILE;
-  }
-  return fd;
+  errno = EAGAIN;
+  return NO_FILE;
 }
 
 FileHandle file_create(const char* name) {
@@ -145,18 +194,30 @@ int file_length(FileHandle file, std::uint64_t* length) {
   return 1;
 }
 
-int file_exists(const char* name) {
+int file_replaceable(const char* name) {
   if (faulted(FOP_EXISTS)) return -1;
   struct stat st;
-  if (::lstat(name, &st) == 0) return 1;
-  return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+  if (::lstat(name, &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 1;
+  errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  return -1;
 }
 
-int file_is_regular(const char* name) {
-  if (faulted(FOP_EXISTS)) return -1;
-  struct stat st;
-  if (::lstat(name, &st) == 0) return S_ISREG(st.st_mode) ? 1 : 0;
-  return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+int file_lock(FileHandle file, bool wait) {
+  if (faulted(FOP_LOCK)) return -1;
+  int rc;
+  do rc = ::flock(file, LOCK_EX | (wait ? 0 : LOCK_NB));
+  while (rc != 0 && errno == EINTR);
+  if (rc == 0) return 1;
+  return !wait && errno == EWOULDBLOCK ? 0 : -1;
+}
+
+int file_names(const char* name, FileHandle file) {
+  if (faulted(FOP_IDENTIFY)) return -1;
+  struct stat by_name, open_file;
+  if (::fstat(file, &open_file) != 0) return -1;
+  if (::lstat(name, &by_name) != 0) return errno == ENOENT ? 0 : -1;
+  return by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino ? 1 : 0;
 }
 
 int file_delete(const char* name) {
@@ -222,6 +283,14 @@ int file_identify_handle(FileHandle file, FileId* id) {
 
 bool file_same(const FileId& a, const FileId& b) {
   return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.leaf == b.leaf;
+}
+
+void file_hold_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      // The lowest free number is fd itself.
+      if (open_retrying("/dev/null", O_RDONLY) < 0) return;
+    }
 }
 
 void file_fault_arm(FileOp op, int nth, int error) {

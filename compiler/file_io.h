@@ -26,16 +26,22 @@ enum FileOp : int {
   FOP_TRUNCATE,
   FOP_CLOSE,
   FOP_IDENTIFY,
+  FOP_LOCK,
   FOP_KIND_COUNT
 };
 
 // Each routine returns its result and leaves errno set when it fails.
 
-// Opens an existing file for reading. NO_FILE on failure.
+// Opens an existing regular file for reading. Anything else (a directory,
+// FIFO, socket or device) is refused without waiting for it, with EISDIR or
+// EINVAL. NO_FILE on failure.
 FileHandle file_open_read(const char* name);
 // Opens a file for reading and writing, creating it when it does not exist;
-// an existing file keeps its content. A symbolic link is not followed, and
-// anything but a regular file is refused. NO_FILE on failure.
+// an existing file keeps its content. Only a file that nobody else can have
+// a hand in is used: a symbolic link is not followed (EEXIST), anything but
+// a regular file is refused (EISDIR, EINVAL), and so is a file with more than
+// one link (EMLINK) or of another owner (EPERM); a refused file is never
+// opened for writing. NO_FILE on failure.
 FileHandle file_open_rw(const char* name);
 // Creates a new file for reading and writing, with read and write
 // permission. Fails when the name exists (a symbolic link included).
@@ -49,12 +55,20 @@ int file_write(FileHandle file, const void* data, std::size_t n);
 int file_seek(FileHandle file, std::uint64_t position);
 // The file's length in bytes: 1, or 0 on failure.
 int file_length(FileHandle file, std::uint64_t* length);
-// Whether a directory entry of that name exists (a dangling symbolic link
-// included): 1 yes, 0 no, -1 when that cannot be told.
-int file_exists(const char* name);
-// Whether the name is a regular file (not following a symbolic link): 1 yes,
-// 0 no or not there, -1 when that cannot be told.
-int file_is_regular(const char* name);
+// Whether a file the compiler makes under that name replaces something: 1
+// when a regular file or a symbolic link (dangling or not) stands there, 0
+// when nothing does, -1 when something else stands there (a directory, FIFO,
+// socket or device, which is never replaced: EISDIR or EINVAL) or when that
+// cannot be told. Counted as FOP_EXISTS.
+int file_replaceable(const char* name);
+// An exclusive lock on the open file, held until it is closed: 1 when it is
+// had; 0 when another open file holds it and wait is false (nothing is
+// reported then); -1 on failure. With wait, waits until it is free.
+int file_lock(FileHandle file, bool wait);
+// Whether the name (not following a symbolic link) still stands for the open
+// file: 1 yes, 0 no (another file or none is there), -1 when that cannot be
+// told. Counted as FOP_IDENTIFY.
+int file_names(const char* name, FileHandle file);
 // Removes the directory entry (never a directory): 1, or 0 on failure.
 int file_delete(const char* name);
 // Empties an open file: 1, or 0 on failure.
@@ -76,6 +90,11 @@ int file_identify(const char* name, bool follow, FileId* id);
 int file_identify_handle(FileHandle file, FileId* id);
 // Whether two identities name the same file.
 bool file_same(const FileId& a, const FileId& b);
+
+// The standard streams 0, 1 and 2 are open when this returns: a closed one
+// is opened on /dev/null for reading only, so that writes to it fail as they
+// would have and no file that the compiler opens takes its number.
+void file_hold_standard_streams();
 
 // Test seam: the nth operation of kind op (counted from 1 since the seam was
 // armed) fails with the given errno. Arming resets the counts.

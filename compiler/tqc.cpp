@@ -91,26 +91,57 @@ bool close_checked(FileHandle& file) {
 }
 
 // Step 14: closes the source and the temporary file and deletes the latter.
-// Only a regular file is deleted: whatever else stands under the temporary
-// name was not made by the compiler.
+// Only the file that this run locked is deleted, and while the lock is
+// still held, so that a compile waiting for it finds the name gone and makes
+// a file of its own.
 bool clean_up() {
   bool ok = close_checked(input_file);
-  ok = close_checked(temp_file) && ok;
-  int regular = file_is_regular(TEMP_NAME);
-  if (regular < 0 || (regular == 1 && !file_delete(TEMP_NAME))) {
-    report_error(errno);
-    ok = false;
+  if (temp_file != NO_FILE) {
+    int ours = file_names(TEMP_NAME, temp_file);
+    if (ours < 0 || (ours == 1 && !file_delete(TEMP_NAME))) {
+      report_error(errno);
+      ok = false;
+    }
   }
+  ok = close_checked(temp_file) && ok;
   delete[] page_table;
   page_table = nullptr;
   return ok;
 }
 
+// Step 7: opens "TQC_.TMP" and takes its lock, waiting while another compile
+// in this directory holds it. The file that was locked must still be the one
+// of that name: the compile that held the lock deleted it before letting go,
+// and then a new one is opened. false after a failure, reported.
+bool open_temp_file() {
+  bool told = false;
+  for (;;) {
+    temp_file = file_open_rw(TEMP_NAME);
+    if (temp_file == NO_FILE) break;
+    int locked = file_lock(temp_file, false);
+    if (locked == 0) {
+      if (!told) {
+        std::fflush(stdout);
+        std::fputs(TEMP_WAIT_MESSAGE, stderr);
+        told = true;
+      }
+      locked = file_lock(temp_file, true);
+    }
+    if (locked < 0) break;
+    int named = file_names(TEMP_NAME, temp_file);
+    if (named == 1) return true;
+    if (named < 0) break;
+    // Nothing was written to it: its close cannot lose anything.
+    file_close(temp_file);
+    temp_file = NO_FILE;
+  }
+  report_error(errno);
+  return false;
+}
+
 // Steps 7 to 14, with the source open.
 int compile_run() {
-  temp_file = file_open_rw(TEMP_NAME);
-  if (temp_file == NO_FILE) {
-    report_error(errno);
+  if (!open_temp_file()) {
     clean_up();
     return EXIT_FAILED;
   }
@@ -130,7 +161,7 @@ int compile_run() {
   std::printf("Reading and compiling from:  %s . . .\n", input_name.c_str());
 
   const char* out = output_name.c_str();
-  int exists = file_exists(out);
+  int exists = file_replaceable(out);
   if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE) {
     report_error(errno);
     clean_up();
@@ -141,6 +172,22 @@ int compile_run() {
   if (header_wanted) ok = write_c_header() != 0 && ok;
   ok = clean_up() && ok;
   return ok ? EXIT_OK : EXIT_FAILED;
+}
+
+// Messages that did not reach the user fail the run, whatever else it did;
+// a help file written in full stays.
+int finish_output(int status) {
+  int error = 0;
+  if (std::fflush(stdout) != 0)
+    error = errno;
+  else if (std::ferror(stdout))
+    error = EIO;  // a write failed earlier and its bytes were dropped
+  if (error != 0) {
+    std::fprintf(stderr, "Error:: standard output: %s\n", std::strerror(error));
+    status = EXIT_FAILED;
+  }
+  if (std::ferror(stderr)) status = EXIT_FAILED;
+  return status;
 }
 
 }  // namespace
@@ -172,6 +219,9 @@ void print_usage() {
 
 int run(int argc, char** argv) {
   reset_state();
+  file_hold_standard_streams();
+  std::clearerr(stdout);
+  std::clearerr(stderr);
   std::printf("\n   TidalQuill Help Compiler v.1.0\n    Copyright (c) TidalQuill Software\n\n");
   int status = EXIT_OK;
   // The argument after the input name is the output name only when it is
@@ -198,8 +248,7 @@ int run(int argc, char** argv) {
       status = compile_run();
     }
   }
-  std::fflush(stdout);
-  return status;
+  return finish_output(status);
 }
 
 }  // namespace tqc

@@ -12,6 +12,9 @@ namespace tqc {
 
 inline constexpr std::size_t PAGE_TABLE_SIZE = 2001;
 inline constexpr char TEMP_NAME[] = "TQC_.TMP";
+// On standard error, once, when another compile in the directory holds the
+// temporary file.
+inline constexpr char TEMP_WAIT_MESSAGE[] = "Waiting for TQC_.TMP, which another compile is using\n";
 
 // State of the run; run() sets it up afresh each time it is called.
 extern std::string input_name;

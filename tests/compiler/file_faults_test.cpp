@@ -69,7 +69,7 @@ TEST_P(FileFaultTest, EachOperationFailingInTurnFailsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Operations, FileFaultTest,
                          testing::Values(tqc::FOP_OPEN_READ, tqc::FOP_OPEN_RW, tqc::FOP_CREATE, tqc::FOP_READ,
                                          tqc::FOP_WRITE, tqc::FOP_SEEK, tqc::FOP_LENGTH, tqc::FOP_EXISTS,
-                                         tqc::FOP_DELETE, tqc::FOP_CLOSE, tqc::FOP_IDENTIFY));
+                                         tqc::FOP_DELETE, tqc::FOP_CLOSE, tqc::FOP_IDENTIFY, tqc::FOP_LOCK));
 
 TEST(FileFaultTest, FailedWriteOfTheHelpFileLeavesItEmpty) {
   const std::string source = fault_source();

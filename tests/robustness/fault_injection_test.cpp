@@ -55,24 +55,28 @@ const FaultKind fault_kinds[] = {
     {tqc::FOP_DELETE, "delete", EPERM},
     {tqc::FOP_LENGTH, "find the source's length", EOVERFLOW},
     {tqc::FOP_IDENTIFY, "tell which file a name stands for", ELOOP},
-    {tqc::FOP_EXISTS, "test whether a name exists", ENAMETOOLONG},
+    {tqc::FOP_EXISTS, "test what stands under the help file's name", ENAMETOOLONG},
     {tqc::FOP_CLOSE, "close", EDQUOT},
+    {tqc::FOP_LOCK, "lock the temporary file", ENOLCK},
 };
 
-// The temporary file is tested and deleted last; any earlier test or
-// deletion is the one of an old help file, before anything was written.
-// The files are closed after the compile.
+// The identities of the names are told before anything is written, and once
+// more at the end, when the temporary file is deleted only if its name still
+// stands for the file that was locked; the help file's name is tested and an
+// old one deleted before it is made; the temporary file is deleted last. The
+// files are closed after the compile.
 HelpAfter help_file_after(tqc::FileOp op, int nth, int count) {
   switch (op) {
     case tqc::FOP_OPEN_READ:
     case tqc::FOP_OPEN_RW:
     case tqc::FOP_LENGTH:
-    case tqc::FOP_IDENTIFY:
+    case tqc::FOP_EXISTS:
+    case tqc::FOP_LOCK:
       return HelpAfter::AsBefore;
     case tqc::FOP_CREATE:
       return HelpAfter::Absent;
     case tqc::FOP_DELETE:
-    case tqc::FOP_EXISTS:
+    case tqc::FOP_IDENTIFY:
       return nth == count ? HelpAfter::Complete : HelpAfter::AsBefore;
     case tqc::FOP_CLOSE:
       return HelpAfter::Complete;
@@ -81,8 +85,11 @@ HelpAfter help_file_after(tqc::FileOp op, int nth, int count) {
   }
 }
 
+// Only a failure of the end's identity test or deletion leaves the temporary
+// file; after any other failure the run's own file is deleted, also when it
+// could not be locked or told apart before.
 bool temp_file_stays(tqc::FileOp op, int nth, int count) {
-  return (op == tqc::FOP_DELETE || op == tqc::FOP_EXISTS) && nth == count;
+  return (op == tqc::FOP_DELETE || op == tqc::FOP_IDENTIFY) && nth == count;
 }
 
 std::string example_source() {
