@@ -36,3 +36,33 @@ foreach(example tqview.tqt tqview.src)
     install(FILES examples/${example} DESTINATION ${TQ_DOC_DIR}/examples)
   endif()
 endforeach()
+
+# The Debian package: `cpack -G DEB` in the build folder. Its Depends line
+# comes from dpkg-shlibdeps (package dpkg-dev), which reads the libraries
+# that the programs link.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(TQ_PACKAGE_MAINTAINER "TidalQuill Software" CACHE STRING
+    "The Maintainer field of the Debian package, \"Name <address>\"")
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${TQ_PACKAGE_NAME})
+set(CPACK_PACKAGE_VENDOR "TidalQuill Software")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "context-sensitive help for programs of the 80 x 25 text screen")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TQ_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The help compiler tqc turns a help source into a binary help file and a C\n\
+header of page numbers; the help viewer tqview shows a help file in a framed,\n\
+scrollable help window with links, page history and mouse support, in any\n\
+terminal of at least 80 x 25; tqtool checks help sources, dumps, exports and\n\
+decompiles help files, and converts help written in any UTF-8 editor.")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/out/")
+include(CPack)
