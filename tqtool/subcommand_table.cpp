@@ -8,6 +8,7 @@ namespace {
 
 // One entry for each subcommand; help comes last, after the real work.
 const std::array table{
+    &check_subcommand,
     &help_subcommand,
 };
 

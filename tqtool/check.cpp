@@ -1,0 +1,133 @@
+// tqtool check [-h] [--werror] FILE...: the diagnostics of help sources on
+// standard error, in the form that editors and build tools read.
+#include "tqtool/check.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tqtool/subcommand_table.h"
+#include "tqtool/tqtool.h"
+
+namespace tqtool {
+
+namespace {
+
+// An open file descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The whole file, or false with errno set.
+bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
+  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return false;
+  struct stat info;
+  if (::fstat(file.get(), &info) != 0) return false;
+  if (S_ISDIR(info.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  bytes.clear();
+  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+  std::uint8_t piece[65536];
+  for (;;) {
+    ssize_t n = ::read(file.get(), piece, sizeof piece);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.insert(bytes.end(), piece, piece + n);
+  }
+}
+
+ExitStatus run_check(Arguments args, ToolStreams streams) {
+  CheckOptions options;
+  bool werror = false;
+  bool options_done = false;
+  std::vector<std::string> files;
+  for (std::string_view arg : args) {
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg == "-h") {
+      options.header_wanted = true;
+    } else if (!options_done && arg == "--werror") {
+      werror = true;
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      return usage_error(streams, "check: unknown option '" + std::string(arg) + "'");
+    } else {
+      files.emplace_back(arg);
+    }
+  }
+  if (files.empty()) return usage_error(streams, "check needs at least one help source");
+
+  std::size_t errors = 0;
+  std::size_t warnings = 0;
+  bool unreadable = false;
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& name : files) {
+    if (!read_whole_file(name, bytes)) {
+      streams.err << "tqtool: cannot read " << name << ": " << std::strerror(errno) << '\n';
+      unreadable = true;
+      continue;
+    }
+    std::vector<Diagnostic> diagnostics = check_source(bytes, options);
+    print_diagnostics(streams.err, name, diagnostics);
+    for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
+  }
+  std::string summary = summary_line(errors, warnings);
+  if (!summary.empty()) streams.err << summary << '\n';
+  if (unreadable) return ExitStatus::usage_error;
+  if (errors > 0 || (werror && warnings > 0)) return ExitStatus::found_errors;
+  return ExitStatus::success;
+}
+
+}  // namespace
+
+const Subcommand check_subcommand = {
+    "check",
+    "check help sources as tqc reads them and tqview shows them",
+    "usage: tqtool check [-h] [--werror] FILE...\n"
+    "\n"
+    "Reads each help source as tqc compiles it, without writing anything, and\n"
+    "prints what it finds on standard error, one a line:\n"
+    "\n"
+    "  FILE:LINE:COL: error: TEXT\n"
+    "  FILE:LINE:COL: warning: TEXT\n"
+    "\n"
+    "LINE counts line feeds from 1, COL counts bytes from 1. Errors are what tqc\n"
+    "stops at (a zero byte, a function code that is not closed, a page too long,\n"
+    "more than 1636 pages) and links whose text is no page's title. Warnings are\n"
+    "titles that are cut, two pages with the same title, lines wider than the 59\n"
+    "columns of the help window, links and emphasis not closed on their line,\n"
+    "bytes that tqc drops or takes as markup where text was most likely meant\n"
+    "(tabs, control bytes, UTF-8, bytes 7Fh-FFh, E1h escapes), and CR LF line\n"
+    "ends. A last line \"N errors, M warnings\" counts them; a clean source gives\n"
+    "no output at all.\n"
+    "\n"
+    "  -h         also check the header file that tqc -h writes: two titles that\n"
+    "             give the same macro name, names that are not C identifiers\n"
+    "  --werror   treat warnings as errors for the exit status\n"
+    "\n"
+    "Exit status: 0 clean or warnings only, 1 errors (or warnings with\n"
+    "--werror), 2 a usage error or a file that cannot be read.\n",
+    run_check,
+};
+
+}  // namespace tqtool

@@ -1,0 +1,77 @@
+// Positions, message texts and the printed form of the check's diagnostics.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/terminal/cp437.h"
+#include "tqtool/check.h"
+#include "tqtool/check_text.h"
+
+namespace tqtool {
+
+LinePositions::LinePositions(std::span<const std::uint8_t> bytes) {
+  line_starts_.push_back(0);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (bytes[i] == '\n') line_starts_.push_back(i + 1);
+}
+
+SourcePosition LinePositions::at(std::size_t offset) const {
+  auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  std::size_t line = static_cast<std::size_t>(after - line_starts_.begin());
+  return {line, offset - line_starts_[line - 1] + 1};
+}
+
+std::string byte_hex(std::uint8_t b) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02Xh", unsigned{b});
+  return text;
+}
+
+std::string byte_name(std::uint8_t b) {
+  std::string name = byte_hex(b);
+  if (b < 0x20 || b == 0x7F) return name;
+  const Utf8Glyph& glyph = cp437_utf8(b);
+  return name + " (" + std::string(glyph.bytes, glyph.length) + ")";
+}
+
+std::string quoted_text(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  for (std::uint8_t b : bytes) {
+    if (b == '\n') {
+      text += "\\n";
+    } else if (b < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", unsigned{b});
+      text += escape;
+    } else if (b == '"' || b == '\\') {
+      text += '\\';
+      text += static_cast<char>(b);
+    } else if (b < 0x7F) {
+      text += static_cast<char>(b);
+    } else {
+      const Utf8Glyph& glyph = cp437_utf8(b);
+      text.append(glyph.bytes, glyph.length);
+    }
+  }
+  return text;
+}
+
+std::string quoted_text(const char* zero_terminated) {
+  return quoted_text(
+      std::span(reinterpret_cast<const std::uint8_t*>(zero_terminated), std::strlen(zero_terminated)));
+}
+
+void print_diagnostics(std::ostream& out, std::string_view file_name,
+                       const std::vector<Diagnostic>& diagnostics) {
+  for (const Diagnostic& d : diagnostics)
+    out << file_name << ':' << d.position.line << ':' << d.position.column << ": "
+        << (d.severity == Severity::error ? "error" : "warning") << ": " << d.text << '\n';
+}
+
+std::string summary_line(std::size_t errors, std::size_t warnings) {
+  if (errors == 0 && warnings == 0) return {};
+  return std::to_string(errors) + (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+         (warnings == 1 ? " warning" : " warnings");
+}
+
+}  // namespace tqtool

@@ -1,0 +1,89 @@
+// The check's reading of a help source: page by page, byte for byte as the
+// compiler reads it, but keeping for every byte of page text the source
+// byte it came from, and noting what the compiler drops or takes as markup.
+//
+// Where the compiler stops at a problem, the scan notes what the compiler
+// would have left (the result, the line it reports) and reads on as if the
+// offending byte were not there, so that one check finds every problem.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "format/help_format.h"
+
+namespace tqtool {
+
+inline constexpr std::size_t NO_OFFSET = static_cast<std::size_t>(-1);
+
+// Something in the source that the compiler reads in a way an author may not
+// expect, noted where it stands.
+enum class ScanEventKind : std::uint8_t {
+  zero_byte,           // value 1 inside a title directive
+  hidden_unclosed,     // a byte C0h-F8h with no equal within reach
+  hidden_stretch,      // closed at `other`; `text` when it swallows text
+  too_long,            // the length test or the page buffer stops the page here
+  load_too_long,       // the page's source is longer than one load
+  dropped,             // a control or high byte outside titles that goes nowhere
+  line_end_code,       // 0Bh or 8Ch: a line end
+  hyphen,              // A9h-AEh: a hyphen, with a line end after AAh, ABh, ADh, AEh
+  escape_unclosed,     // E1h whose closing byte (at `other`, or none) is not E1h
+  title_ended,         // a title ended by the control byte `value` other than a line end
+  file_title_dropped,  // a byte 7Fh-FFh that the file title drops
+};
+
+struct ScanEvent {
+  ScanEventKind kind;
+  std::uint8_t value;
+  std::size_t offset;
+  std::size_t other = NO_OFFSET;
+  bool text = false;
+};
+
+// One \# or \$ directive.
+struct TitleDirective {
+  std::size_t offset = 0;               // of its backslash
+  char title[32] = {};                  // the title it wrote, zero-terminated
+  std::size_t length = 0;               // characters stored
+  bool full = false;                    // it stopped at the most a title holds
+  std::size_t skipped = 0;              // bytes of the word dropped after that
+  std::size_t skip_offset = NO_OFFSET;  // first byte after the stored characters
+  int terminator = -1;                  // the byte that ended it, -1 for the end of the source
+  std::size_t terminator_offset = NO_OFFSET;
+};
+
+struct ScannedPage {
+  std::size_t start = 0;                    // source offset of the page's first byte
+  std::size_t end = 0;                      // offset after the last byte read for it
+  std::vector<std::uint8_t> text;           // the page text, PT_PAGE_END last
+  std::vector<std::size_t> origin;          // for each byte of text, the source byte it stands for
+  PageEntry entry{};                        // title, length and lines as the compiler leaves them
+  std::vector<TitleDirective> titles;       // \# directives in source order
+  std::vector<TitleDirective> file_titles;  // \$ directives in source order
+  std::vector<ScanEvent> events;
+
+  // What the compiler returns for this page, and where it stopped when that
+  // is not PAGE_COMPLETE: the offending byte, the line it reports, and the
+  // page text, record and read position it leaves.
+  int result = 1;
+  std::size_t stop_offset = NO_OFFSET;
+  std::uint16_t stop_lines = 0;
+  std::vector<std::uint8_t> stop_text;
+  PageEntry stop_entry{};
+  std::size_t stop_end = 0;
+};
+
+// Scans the page that starts at `start`. A read at `load_end` or beyond
+// stops the page as one too long for a load (NO_OFFSET: no such end).
+// `file_title` is the file title so far, updated by \$.
+ScannedPage scan_page(std::span<const std::uint8_t> source, std::size_t start, std::size_t load_end,
+                      char (&file_title)[25]);
+
+// Where the page that starts at `start` meets the end of its load: the
+// compiler reads a source of CHUNKED_SOURCE_LENGTH bytes or more in loads, and
+// a page must lie within one load unless the rest of the source is shorter.
+std::size_t load_end_for_page(std::size_t source_length, std::size_t start);
+
+}  // namespace tqtool

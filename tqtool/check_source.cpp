@@ -1,0 +1,672 @@
+// The check of a help source: the source read page by page as the compiler
+// reads it, each page's text looked at as the viewer shows it, and at the
+// end the links and titles of all pages held against each other.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "compiler/c_header.h"
+#include "compiler/compile_driver.h"
+#include "compiler/page_compiler.h"
+#include "platform/terminal/cp437.h"
+#include "tqtool/check.h"
+#include "tqtool/check_scan.h"
+#include "tqtool/check_text.h"
+#include "viewer/link_lookup.h"
+#include "viewer/page_display.h"
+
+namespace tqtool {
+
+namespace {
+
+// A link as the viewer finds it: the text it compares with the titles.
+struct LinkRef {
+  int page = 0;
+  std::size_t offset = 0;  // of the mark that starts it
+  std::uint8_t link_text[tqview::MAX_LINK_TEXT + 1] = {};
+  std::size_t link_length = 0;
+  bool clickable = false;  // its first cell finds it
+  int first_cell = 0;      // of its first character in the line, from 1
+  std::uint8_t first = 0;  // the page text byte after the start code
+  std::string shown;       // its text as drawn, for the messages
+};
+
+// What the end of the check needs of each page.
+struct PageRef {
+  std::size_t start = 0;
+  char title[32] = {};
+  std::size_t title_offset = NO_OFFSET;  // the \# that stands
+};
+
+// Bytes that look like UTF-8: a lead byte C2h-F4h and its continuation bytes.
+struct Utf8Run {
+  std::size_t start;
+  std::size_t end;
+  std::u32string text;
+};
+
+std::size_t utf8_sequence_length(std::span<const std::uint8_t> s, std::size_t i, char32_t* code_point) {
+  std::uint8_t b = s[i];
+  std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  char32_t cp = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i + k] & 0x3F);
+  }
+  *code_point = cp;
+  return n;
+}
+
+std::string utf8_of(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// Equal as the viewer compares a link text with a title field.
+bool title_equals(const char (&title)[32], const std::uint8_t* text) {
+  for (std::size_t k = 0; k < sizeof title; ++k) {
+    if (static_cast<std::uint8_t>(title[k]) != text[k]) return false;
+    if (text[k] == 0) return true;
+  }
+  return false;
+}
+
+// A text without blanks and in lower case, to find a title that a link
+// misses by case or blanks alone. A space run in a link text counts as
+// blanks, its count included.
+std::string folded(const std::uint8_t* text, std::size_t n) {
+  std::string out;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::uint8_t b = text[k];
+    if (b == PT_SPACE_RUN) {
+      ++k;
+    } else if (b != ' ') {
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
+    }
+  }
+  return out;
+}
+
+std::string compiler_line(const char* format, int page, unsigned line = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, unsigned(page), line);
+  std::string line_text = text;
+  while (!line_text.empty() && line_text.back() == '\n') line_text.pop_back();
+  return " (tqc: \"" + line_text + "\")";
+}
+
+class Checker {
+ public:
+  Checker(std::span<const std::uint8_t> source, const CheckOptions& options)
+      : source_(source), options_(options) {}
+
+  std::vector<Diagnostic> run() {
+    find_utf8_runs();
+    scan_pages();
+    check_links();
+    check_titles();
+    if (options_.header_wanted) check_macro_names();
+    check_line_ends();
+    report_utf8_runs();
+    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
+                     [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
+    LinePositions lines(source_);
+    for (Diagnostic& d : diagnostics_)
+      d.position = options_.position_of ? options_.position_of(d.offset) : lines.at(d.offset);
+    return std::move(diagnostics_);
+  }
+
+ private:
+  void add(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text) {
+    Diagnostic d;
+    d.severity = severity;
+    d.kind = kind;
+    d.offset = offset;
+    d.page = page;
+    d.text = std::move(text);
+    diagnostics_.push_back(std::move(d));
+  }
+  void error(CheckKind kind, std::size_t offset, int page, std::string text) {
+    add(Severity::error, kind, offset, page, std::move(text));
+  }
+  void warning(CheckKind kind, std::size_t offset, int page, std::string text) {
+    add(Severity::warning, kind, offset, page, std::move(text));
+  }
+
+  // "line L, column C" of an offset, for texts that point elsewhere.
+  std::string where(std::size_t offset) {
+    if (!lines_) lines_.emplace(source_);
+    SourcePosition p = options_.position_of ? options_.position_of(offset) : lines_->at(offset);
+    return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
+  }
+  std::string line_of(std::size_t offset) {
+    if (!lines_) lines_.emplace(source_);
+    SourcePosition p = options_.position_of ? options_.position_of(offset) : lines_->at(offset);
+    return "line " + std::to_string(p.line);
+  }
+
+  bool in_utf8_run(std::size_t offset) const { return offset < in_utf8_.size() && in_utf8_[offset]; }
+
+  void find_utf8_runs() {
+    in_utf8_.assign(source_.size(), false);
+    for (std::size_t i = 0; i < source_.size();) {
+      char32_t cp;
+      std::size_t n = utf8_sequence_length(source_, i, &cp);
+      if (n == 0) {
+        ++i;
+        continue;
+      }
+      if (utf8_runs_.empty() || utf8_runs_.back().end != i) utf8_runs_.push_back({i, i, {}});
+      utf8_runs_.back().end = i + n;
+      utf8_runs_.back().text += cp;
+      for (std::size_t k = 0; k < n; ++k) in_utf8_[i + k] = true;
+      i += n;
+    }
+  }
+
+  void report_utf8_runs() {
+    for (const Utf8Run& run : utf8_runs_) {
+      std::string bytes;
+      for (std::size_t i = run.start; i < run.end && i < run.start + 8; ++i)
+        bytes += (bytes.empty() ? "" : " ") + byte_hex(source_[i]);
+      if (run.end - run.start > 8) bytes += " ...";
+      std::string text;
+      for (char32_t cp : run.text) text += utf8_of(cp);
+      std::string said;
+      if (run.text == U"\uFEFF") {
+        said = "bytes " + bytes + " are a UTF-8 byte order mark; a help source is in code page 437";
+      } else {
+        said = "bytes " + bytes + " look like UTF-8 for \"" + text + "\"; a help source is in code page 437";
+        int pc = run.text.size() == 1 ? cp437_from_code_point(run.text[0]) : -1;
+        if (pc >= 0) {
+          std::string hex = byte_hex(static_cast<std::uint8_t>(pc));
+          said += ", where it is " + hex + " (write E1h " + hex + " E1h)";
+        }
+      }
+      warning(CheckKind::utf8_run, run.start, -1, said);
+    }
+  }
+
+  void scan_pages() {
+    char file_title[25] = {};
+    std::size_t start = 0;
+    for (int page_no = 0;; ++page_no) {
+      if (page_no == MAX_HELP_PAGES) {
+        error(CheckKind::too_many_pages, start, page_no,
+              "page " + std::to_string(page_no) + " is one too many: a help file holds " +
+                  std::to_string(MAX_HELP_PAGES) + " pages at most" +
+                  compiler_line("Problem: page %u is one too many (1636 at most).", page_no));
+        return;
+      }
+      ScannedPage page = scan_page(source_, start, load_end_for_page(source_.size(), start), file_title);
+      check_page(page, page_no);
+      std::size_t remaining = source_.size() - page.end;
+      if (remaining < tqc::END_SLACK) {
+        check_tail(page.end, page_no);
+        return;
+      }
+      start = page.end;
+    }
+  }
+
+  void check_tail(std::size_t from, int page_no) {
+    for (std::size_t i = from; i < source_.size(); ++i) {
+      std::uint8_t b = source_[i];
+      if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == 0x1A) continue;
+      warning(CheckKind::unread_tail, i, page_no,
+              "tqc does not compile the last " + std::to_string(source_.size() - from) +
+                  " bytes after the last form feed (a page needs 5 bytes or more)");
+      return;
+    }
+  }
+
+  void check_page(const ScannedPage& page, int page_no) {
+    // A row of equal bytes is said once.
+    std::vector<ScanEvent> bytes;
+    for (const ScanEvent& e : page.events) {
+      if (is_byte_event(e.kind))
+        bytes.push_back(e);
+      else
+        check_event(page, page_no, e, 1);
+    }
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t j = i + 1;
+      while (j < bytes.size() && bytes[j].kind == bytes[i].kind && bytes[j].value == bytes[i].value &&
+             bytes[j].offset == bytes[j - 1].offset + 1)
+        ++j;
+      check_event(page, page_no, bytes[i], j - i);
+      i = j;
+    }
+    check_title_directives(page, page_no);
+    check_text(page, page_no);
+    PageRef ref;
+    ref.start = page.start;
+    std::memcpy(ref.title, page.entry.title, sizeof ref.title);
+    ref.title[MAX_PAGE_TITLE] = 0;
+    if (!page.titles.empty()) ref.title_offset = page.titles.back().offset;
+    pages_.push_back(ref);
+  }
+
+  // The message that tqc prints for the page, when it stops at this byte.
+  std::string stopped_here(const ScannedPage& page, int page_no, std::size_t offset, int result) {
+    if (page.result != result || page.stop_offset != offset) return "";
+    if (result == tqc::PAGE_NUL_BYTE)
+      return compiler_line("Problem: page %u   line %u has unknown code.", page_no, page.stop_lines);
+    if (result == tqc::PAGE_UNCLOSED)
+      return compiler_line("Problem: page %u   line %u", page_no, page.stop_lines);
+    return compiler_line("Problem: page %u is too long.", page_no);
+  }
+
+  static bool is_byte_event(ScanEventKind kind) {
+    return kind == ScanEventKind::dropped || kind == ScanEventKind::line_end_code ||
+           kind == ScanEventKind::hyphen || kind == ScanEventKind::file_title_dropped;
+  }
+
+  void check_event(const ScannedPage& page, int page_no, const ScanEvent& e, std::size_t count) {
+    std::string times = count > 1 ? ", " + std::to_string(count) + " times" : "";
+    std::string name = byte_name(e.value) + times;
+    std::string hex = byte_hex(e.value);
+    std::string write_it = "; write E1h " + hex + " E1h for the character";
+    switch (e.kind) {
+      case ScanEventKind::zero_byte:
+        error(CheckKind::zero_byte, e.offset, page_no,
+              std::string(e.value ? "zero byte in a title" : "zero byte") + ": the compile stops here" +
+                  stopped_here(page, page_no, e.offset, tqc::PAGE_NUL_BYTE));
+        return;
+      case ScanEventKind::hidden_unclosed:
+        error(CheckKind::hidden_stretch_unclosed, e.offset, page_no,
+              "byte " + name + " starts a word-processor function code that no " + hex + " closes within " +
+                  std::to_string(tqc::HIDDEN_STRETCH_REACH) + " bytes" +
+                  stopped_here(page, page_no, e.offset, tqc::PAGE_UNCLOSED) + write_it);
+        return;
+      case ScanEventKind::too_long:
+        error(CheckKind::page_too_long, e.offset, page_no,
+              "page " + std::to_string(page_no) + " is too long: its text reaches " +
+                  std::to_string(MAX_PAGE_TEXT) + " bytes here" +
+                  stopped_here(page, page_no, e.offset, tqc::PAGE_TOO_LONG));
+        return;
+      case ScanEventKind::load_too_long:
+        error(CheckKind::page_too_long, e.offset, page_no,
+              "page " + std::to_string(page_no) + " is too long: its source runs past " +
+                  std::to_string(tqc::LOAD_LENGTH) + " bytes here" +
+                  stopped_here(page, page_no, e.offset, tqc::PAGE_TOO_LONG));
+        return;
+      case ScanEventKind::hidden_stretch:
+        if (e.text)
+          warning(CheckKind::hidden_stretch_text, e.offset, page_no,
+                  "byte " + name + " starts a word-processor function code: everything up to the next " +
+                      hex + " (" + where(e.other) + ") is dropped" + write_it);
+        return;
+      default:
+        break;
+    }
+    if (in_utf8_run(e.offset)) return;  // said once for the whole run
+    switch (e.kind) {
+      case ScanEventKind::dropped:
+        if (e.value == '\t')
+          warning(CheckKind::tab, e.offset, page_no,
+                  "tab" + times + ": the compiler drops it, and the words beside it join");
+        else if (e.value < 0x20)
+          warning(CheckKind::control_byte, e.offset, page_no,
+                  "control byte " + hex + times + ": the compiler drops it");
+        else
+          warning(CheckKind::high_byte, e.offset, page_no,
+                  "byte " + name + ": the compiler drops it" + write_it);
+        return;
+      case ScanEventKind::line_end_code:
+        if (e.value < 0x20)
+          warning(CheckKind::control_byte, e.offset, page_no, "control byte " + hex + times + " ends a line");
+        else
+          warning(CheckKind::high_byte, e.offset, page_no, "byte " + name + " ends a line" + write_it);
+        return;
+      case ScanEventKind::hyphen:
+        warning(CheckKind::high_byte, e.offset, page_no,
+                "byte " + name + " is a hyphen code: it becomes \"-\"" +
+                    (e.value == 0xA9 ? std::string() : std::string(" and a line end")) + write_it);
+        return;
+      case ScanEventKind::escape_unclosed:
+        warning(CheckKind::escape, e.offset, page_no,
+                e.other == NO_OFFSET
+                    ? std::string("byte E1h (ß) starts an escape that the source ends in")
+                    : "byte E1h (ß) starts an escape: the next byte is taken as a character and " +
+                          byte_hex(source_[e.other]) +
+                          " after it is dropped; end the escape with E1h, or write " +
+                          "E1h E1h E1h for \"ß\"");
+        return;
+      case ScanEventKind::file_title_dropped:
+        warning(CheckKind::high_byte, e.offset, page_no,
+                "byte " + name + " is dropped from the file title, which holds characters 20h-7Eh only");
+        return;
+      case ScanEventKind::title_ended:
+        if (e.value == 0x0C)
+          warning(CheckKind::title_swallows_page_end, e.offset, page_no,
+                  "the form feed that ends this title line is taken with the title: the next page runs on in "
+                  "this one");
+        else
+          warning(e.value == '\t' ? CheckKind::tab : CheckKind::control_byte, e.offset, page_no,
+                  (e.value == '\t' ? std::string("tab") : "control byte " + hex) +
+                      " ends the title; the rest of the line is page text");
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Text after the byte that ended a title, on the same line.
+  bool line_goes_on(std::size_t offset) const {
+    std::size_t next = offset + 1;
+    if (next >= source_.size()) return false;
+    std::uint8_t b = source_[next];
+    return b != '\n' && b != '\r' && b != 0x0C && b != 0x0B;
+  }
+
+  void check_title_directives(const ScannedPage& page, int page_no) {
+    for (std::size_t k = 0; k < page.titles.size(); ++k) {
+      const TitleDirective& d = page.titles[k];
+      check_title_length(d, page_no, MAX_PAGE_TITLE, CheckKind::title_too_long, "page title");
+      if (k > 0)
+        warning(CheckKind::title_repeated, d.offset, page_no,
+                "a second title for page " + std::to_string(page_no) + ": \"" + quoted_text(d.title) +
+                    "\" replaces \"" + quoted_text(page.titles[k - 1].title) + "\"");
+    }
+    for (const TitleDirective& d : page.file_titles) {
+      check_title_length(d, page_no, MAX_FILE_TITLE, CheckKind::file_title_too_long, "file title");
+      if (file_title_offset_ != NO_OFFSET)
+        warning(CheckKind::title_repeated, d.offset, page_no,
+                "a second file title: \"" + quoted_text(d.title) + "\" replaces \"" +
+                    quoted_text(file_title_) + "\" (" + line_of(file_title_offset_) + ")");
+      file_title_offset_ = d.offset;
+      std::memcpy(file_title_, d.title, sizeof file_title_);
+    }
+  }
+
+  void check_title_length(const TitleDirective& d, int page_no, std::size_t most, CheckKind kind,
+                          const char* what) {
+    if (!d.full) return;
+    bool spills = d.terminator == ' ' && line_goes_on(d.terminator_offset);
+    if (d.skipped == 0 && !spills) return;
+    std::string said = d.skipped > 0
+                           ? std::string(what) + " is longer than " + std::to_string(most) +
+                                 " characters: it is cut to \"" + quoted_text(d.title) + "\""
+                           : std::string(what) + " stops after " + std::to_string(most) + " characters";
+    if (spills) said += ", and the rest of the line goes into the page text";
+    warning(kind, d.skipped > 0 ? d.skip_offset : d.terminator_offset, page_no, said);
+  }
+
+  // The page text as the viewer draws it: line widths, styles left open and
+  // the links.
+  void check_text(const ScannedPage& page, int page_no) {
+    const std::vector<std::uint8_t>& text = page.text;
+    const std::vector<std::size_t>& origin = page.origin;
+    int width = 0;
+    std::size_t wide_at = NO_OFFSET;
+    std::uint8_t open_style = 0;
+    bool open_warned = false;
+    auto style_name = [&] { return open_style == PT_EMPH_ON ? "emphasis" : "link"; };
+    auto end_line = [&](std::size_t i) {
+      if (wide_at != NO_OFFSET)
+        warning(CheckKind::line_too_wide, wide_at, page_no,
+                "line is " + std::to_string(width) + " columns wide; the help window shows " +
+                    std::to_string(tqview::TEXT_COLS));
+      if (open_style != 0 && !open_warned) {
+        warning(CheckKind::style_not_closed, origin[i], page_no,
+                std::string(style_name()) +
+                    (text[i] == PT_LINE_END ? " is not closed on its line" : " is never closed on its page"));
+        open_warned = true;
+      }
+      width = 0;
+      wide_at = NO_OFFSET;
+    };
+    auto columns = [&](int n, std::size_t from) {
+      if (wide_at == NO_OFFSET && width + n > tqview::TEXT_COLS) wide_at = from + (tqview::TEXT_COLS - width);
+      width += n;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+      std::uint8_t b = text[i];
+      if (b >= 0x20) {
+        columns(1, origin[i]);
+        i += 1;
+      } else if (b == PT_GLYPH) {
+        columns(1, origin[i]);
+        i += 3;
+      } else if (b == PT_SPACE_RUN) {
+        columns(text[i + 1], origin[i]);
+        i += 2;
+      } else if (b >= PT_STYLE_FIRST) {
+        if (b == PT_LINK1_ON || b == PT_LINK2_ON) note_link(page, page_no, i, width);
+        if (b == PT_LINK1_ON || b == PT_LINK2_ON || b == PT_EMPH_ON) {
+          open_style = b;
+          open_warned = false;
+        } else {
+          open_style = 0;
+        }
+        i += 1;
+      } else if (b == PT_LINE_END) {
+        end_line(i);
+        i += 1;
+      } else {  // the page end
+        end_line(i);
+        break;
+      }
+    }
+  }
+
+  void note_link(const ScannedPage& page, int page_no, std::size_t at, int width) {
+    const std::vector<std::uint8_t>& text = page.text;
+    LinkRef link;
+    link.page = page_no;
+    link.offset = page.origin[at];
+    link.first = text[at + 1];
+    link.clickable = link.first >= 0x20 || link.first == PT_GLYPH;
+    link.first_cell = width + 1;
+    // The link text as the viewer copies it for the comparison.
+    std::size_t p = at + 1;
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) {
+      std::uint8_t b = text[p];
+      if (b >= 0x20) {
+        link.link_text[n++] = b;
+        p += 1;
+      } else if (b == PT_GLYPH) {
+        link.link_text[n++] = text[p + 1];
+        p += 3;
+      } else if (b >= PT_STYLE_FIRST) {
+        break;
+      } else if (b == PT_SPACE_RUN) {
+        link.link_text[n++] = b;
+        if (n < static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) link.link_text[n++] = text[p + 1];
+        p += 2;
+      } else {
+        link.link_text[n++] = b;
+        p += 1;
+        if (b == PT_PAGE_END) break;
+      }
+    }
+    link.link_text[n] = 0;
+    link.link_length = n;
+    // Its text as drawn, up to the end of its line.
+    std::vector<std::uint8_t> shown;
+    for (p = at + 1; p < text.size() && shown.size() < 64;) {
+      std::uint8_t b = text[p];
+      if (b >= 0x20) {
+        shown.push_back(b);
+        p += 1;
+      } else if (b == PT_GLYPH) {
+        shown.push_back(text[p + 1]);
+        p += 3;
+      } else if (b == PT_SPACE_RUN) {
+        shown.insert(shown.end(), text[p + 1], ' ');
+        p += 2;
+      } else {
+        break;
+      }
+    }
+    link.shown = quoted_text(shown);
+    links_.push_back(std::move(link));
+  }
+
+  void check_links() {
+    for (const LinkRef& link : links_) {
+      if (link.first >= PT_STYLE_FIRST && link.first <= PT_STYLE_LAST) {
+        warning(CheckKind::link_empty, link.offset, link.page,
+                "link without text: there is nothing to click");
+        continue;
+      }
+      std::string named = "link \"" + link.shown + "\"";
+      if (!link.clickable) {
+        error(CheckKind::link_no_page, link.offset, link.page,
+              link.first == PT_SPACE_RUN
+                  ? "link leads nowhere: the viewer finds no link whose text begins with "
+                    "three blanks or more"
+                  : "link leads nowhere: its text does not begin on its line");
+        continue;
+      }
+      if (link.first_cell > tqview::TEXT_COLS) {
+        error(CheckKind::link_no_page, link.offset, link.page,
+              named + " cannot be followed: it begins past column " + std::to_string(tqview::TEXT_COLS) +
+                  " of its line");
+        continue;
+      }
+      bool found = false;
+      for (const PageRef& page : pages_)
+        if (title_equals(page.title, link.link_text)) {
+          found = true;
+          break;
+        }
+      if (found) continue;
+      error(CheckKind::link_no_page, link.offset, link.page, named + " leads to no page" + suggestion(link));
+    }
+  }
+
+  // A title that the link misses narrowly.
+  std::string suggestion(const LinkRef& link) {
+    if (link.link_length > MAX_PAGE_TITLE) {
+      std::uint8_t cut[tqview::MAX_LINK_TEXT + 1] = {};
+      std::memcpy(cut, link.link_text, MAX_PAGE_TITLE);
+      for (const PageRef& page : pages_)
+        if (title_equals(page.title, cut))
+          return "; did you mean \"" + quoted_text(page.title) + "\"? (a title holds " +
+                 std::to_string(MAX_PAGE_TITLE) + " characters at most)";
+      return " (a title holds " + std::to_string(MAX_PAGE_TITLE) + " characters at most)";
+    }
+    std::string want = folded(link.link_text, link.link_length);
+    for (const PageRef& page : pages_) {
+      if (page.title[0] == 0) continue;
+      if (folded(reinterpret_cast<const std::uint8_t*>(page.title), std::strlen(page.title)) == want)
+        return "; did you mean \"" + quoted_text(page.title) + "\"?";
+    }
+    return "";
+  }
+
+  std::size_t title_offset(const PageRef& page) const {
+    return page.title_offset != NO_OFFSET ? page.title_offset : page.start;
+  }
+
+  void check_titles() {
+    std::map<std::string, int> first_with;
+    for (std::size_t n = 0; n < pages_.size(); ++n) {
+      const PageRef& page = pages_[n];
+      if (page.title[0] == 0) continue;
+      auto [it, fresh] = first_with.emplace(page.title, static_cast<int>(n));
+      if (fresh) continue;
+      const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
+      warning(CheckKind::duplicate_title, title_offset(page), static_cast<int>(n),
+              "page " + std::to_string(n) + " has the same title \"" + quoted_text(page.title) +
+                  "\" as page " + std::to_string(it->second) + " (" + line_of(title_offset(earlier)) +
+                  "): links lead to page " + std::to_string(it->second) + " only");
+    }
+  }
+
+  static bool is_c_identifier(const char* name) {
+    if (*name == 0 || (*name >= '0' && *name <= '9')) return false;
+    for (const char* c = name; *c; ++c) {
+      bool ok = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_';
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+  void check_macro_names() {
+    std::map<std::string, int> first_with;
+    for (std::size_t n = 0; n < pages_.size(); ++n) {
+      const PageRef& page = pages_[n];
+      int page_no = static_cast<int>(n);
+      char name[32];
+      std::memcpy(name, page.title, sizeof name);
+      tqc::title_to_identifier(name);
+      if (name[0] == 0) {
+        warning(CheckKind::macro_empty, page.start, page_no,
+                "page " + std::to_string(n) + " has no title: its #define in the header file has no name");
+        continue;
+      }
+      std::string quoted = quoted_text(name);
+      if (!is_c_identifier(name))
+        warning(CheckKind::macro_not_identifier, title_offset(page), page_no,
+                "the macro name \"" + quoted + "\" of this title is not a C identifier");
+      auto [it, fresh] = first_with.emplace(name, page_no);
+      if (!fresh) {
+        const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
+        warning(CheckKind::macro_duplicate, title_offset(page), page_no,
+                "the macro name \"" + quoted + "\" of page " + std::to_string(n) + " is also that of page " +
+                    std::to_string(it->second) + " \"" + quoted_text(earlier.title) + "\" (" +
+                    line_of(title_offset(earlier)) + ")");
+      }
+    }
+  }
+
+  void check_line_ends() {
+    std::size_t crlf = 0, lone = 0, first_crlf = 0, first_lone = 0;
+    for (std::size_t i = 0; i < source_.size(); ++i) {
+      if (source_[i] != '\r') continue;
+      if (i + 1 < source_.size() && source_[i + 1] == '\n') {
+        if (crlf++ == 0) first_crlf = i;
+      } else if (lone++ == 0) {
+        first_lone = i;
+      }
+    }
+    if (crlf > 0)
+      warning(CheckKind::crlf_line_ends, first_crlf, -1,
+              "CR LF line ends (" + std::to_string(crlf) +
+                  "): each of CR and LF ends a line, so the pages are double-spaced");
+    if (lone > 0)
+      warning(CheckKind::lone_cr_line_ends, first_lone, -1,
+              "a carriage return ends a line here (" + std::to_string(lone) + " in the source)");
+  }
+
+  std::span<const std::uint8_t> source_;
+  const CheckOptions& options_;
+  std::vector<Diagnostic> diagnostics_;
+  std::optional<LinePositions> lines_;
+  std::vector<bool> in_utf8_;
+  std::vector<Utf8Run> utf8_runs_;
+  std::vector<PageRef> pages_;
+  std::vector<LinkRef> links_;
+  char file_title_[25] = {};
+  std::size_t file_title_offset_ = NO_OFFSET;
+};
+
+}  // namespace
+
+std::vector<Diagnostic> check_source(std::span<const std::uint8_t> source, const CheckOptions& options) {
+  return Checker(source, options).run();
+}
+
+}  // namespace tqtool
