@@ -25,6 +25,10 @@ class LinkLookupTest : public ViewerTest {
   }
   // The page shown after a click on screen column col of row 5.
   int click_on_row5(int col) {
+    if (!tqview::page_index) {
+      ADD_FAILURE() << "no help file is loaded";
+      return -1;
+    }
     tqview::current_page = 0;
     tqview::previous_page = 0;
     tqview::load_page();
@@ -32,6 +36,10 @@ class LinkLookupTest : public ViewerTest {
     return tqview::current_page;
   }
   std::string found_text() const { return reinterpret_cast<const char*>(tqview::link_text); }
+
+ public:
+  void open_line(const std::string& line, const std::string& more_pages) { open_with_line(line, more_pages); }
+  int click(int col) { return click_on_row5(col); }
 };
 
 TEST_F(LinkLookupTest, EnterOrAClickOnEitherLinkStyleOpensThePageItNames) {
@@ -77,6 +85,7 @@ TEST_F(LinkLookupTest, CellsOffALinkOnlyMoveTheCursor) {
       {"a space run's blanks", "\x92Index\x93     \x92Index\x93", 18},
       {"after a space run inside a link", "\x92Ind     ex\x93", 20},
       {"right of an unclosed link", "\x92Index", 30},
+      {"text after a run of 16 blanks", "ab" + std::string(16, ' ') + "Index\x9C x", 30},
   };
   for (const Miss& m : misses) {
     SCOPED_TRACE(m.name);
@@ -120,10 +129,12 @@ TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
   const std::string t31 = letters(31), t32 = letters(32), t33 = letters(33);
   // Titles of 31 characters; the page titled with the first 31 of a longer
   // link must not be reached by it.
-  std::string pages = numbered_page(t31, 1) + numbered_page(
-                                                  "A\xE1\x03\xE1"
-                                                  "B",
-                                                  1);
+  std::string pages = numbered_page(t31, 1) +
+                      numbered_page(
+                          "A\xE1\x03\xE1"
+                          "B",
+                          1) +
+                      numbered_page("AB\xE1\x05\xE1", 1);
   struct Link {
     const char* name;
     std::string line;
@@ -159,6 +170,10 @@ TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
            "\xE1\x02\xE1"
            "\x93",
        43, 1, t32, 0},
+      {"a glyph last in a link",
+       "\x92"
+       "AB\xE1\x05\xE1\x93 x",
+       11, 1, "AB\x05", 5},
       {"a link running into the line end", "x \x94Index", 13, 1, "Index\nlast line\f", 0},
   };
   for (const Link& l : links) {
@@ -174,14 +189,115 @@ TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
   }
 }
 
+// Where a link lies on its line, and what a click on each cell of the line
+// finds: the page it opens (0 for none, the link's own page).
+struct LinkPlace {
+  const char* name;
+  std::string line;
+  int first_col, last_col;  // the link's cells on the screen
+};
+
+void expect_link_cells(LinkLookupTest& t, const LinkPlace& l, int target, const std::string& pages = "");
+
+TEST_F(LinkLookupTest, GlyphsAndRunsBeforeALinkMoveItsCells) {
+  // Counts of 10, 12 and 16 are the bytes of a line end, a page end and a
+  // link start; glyphs of 0Ah and 10h likewise.
+  const std::vector<LinkPlace> places = {
+      {"a glyph right before", "\xE1\x01\xE1\x92Index\x93 x", 12, 16},
+      {"two glyphs before", "\xE1\x0A\xE1\xE1\x10\xE1 \x92Index\x93 x", 14, 18},
+      {"a run of 3 before", "ab   \x92Index\x93 x", 16, 20},
+      {"a run of 10 before", "a" + std::string(10, ' ') + "\x92Index\x93 x", 22, 26},
+      {"a run of 12 before", "a" + std::string(12, ' ') + "\x92Index\x93 x", 24, 28},
+      {"a run of 16 before", "a" + std::string(16, ' ') + "\x92Index\x93 x", 28, 32},
+      {"a run and a glyph before", "   \xE1\x02\xE1\x94Index\x95 x", 15, 19},
+  };
+  for (const LinkPlace& l : places) expect_link_cells(*this, l, 1);
+}
+
+TEST_F(LinkLookupTest, GlyphsInsideALinkAreOneCharacterEach) {
+  const std::string pages = numbered_page(
+                                "A\xE1\x03\xE1\xE1\x04\xE1"
+                                "B",
+                                1) +
+                            numbered_page("AB\xE1\x05\xE1", 1) + numbered_page("\xE1\x0A\xE1Z", 1);
+  expect_link_cells(*this,
+                    {"two glyphs in the middle",
+                     "\x92"
+                     "A\xE1\x03\xE1\xE1\x04\xE1"
+                     "B\x93 x",
+                     11, 14},
+                    3, pages);
+  expect_link_cells(*this,
+                    {"a glyph last",
+                     "ab \x92"
+                     "AB\xE1\x05\xE1\x93 x",
+                     14, 16},
+                    4, pages);
+  expect_link_cells(*this, {"the glyph of a line end first", "\x92\xE1\x0A\xE1Z\x93 x", 11, 12}, 5, pages);
+}
+
+TEST_F(LinkLookupTest, ALinkTextThatRunsIntoARunOrAGlyphTakesThemAsTheyStand) {
+  struct Case {
+    const char* name;
+    std::string line;
+    int col;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"a run of 10 inside",
+       "\x92"
+       "Ab" +
+           std::string(10, ' ') + "c\x93",
+       12,
+       "Ab\x09\x0A"
+       "c"},
+      {"a run of 16 inside",
+       "\x92"
+       "Ab" +
+           std::string(16, ' ') + "c\x93",
+       11,
+       "Ab\x09\x10"
+       "c"},
+      {"a glyph then a run",
+       "\x92\xE1\x01\xE1"
+       "b   c\x93",
+       12,
+       "\x01"
+       "b\x09\x03"
+       "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tqview::viewer_reset();
+    open_with_line(c.line);
+    ASSERT_EQ(tqview::find_link_at(1, static_cast<std::int16_t>(c.col - 10)), 1);
+    EXPECT_EQ(found_text(), c.text);
+  }
+}
+
 TEST_F(LinkLookupTest, LineWidthCountsCellsWithinTheTextArea) {
   open_with_line(
       "ab\x9D"
-      "cd\x9C\xE1\x05\xE1     e");
+      "cd\x9C\xE1\x05\xE1     e",
+      page("", "\xE1\x01\xE1\xE1\x02\xE1" + std::string(40, ' ') + "z"));
   EXPECT_EQ(tqview::line_width(0), 10);  // "first line"
   EXPECT_EQ(tqview::line_width(1), 4 + 1 + 5 + 1);
   EXPECT_EQ(tqview::line_width(3), 1);  // no such line
+  tqview::current_page = 3;
+  tqview::load_page();
+  EXPECT_EQ(tqview::line_width(0), 1 + 1 + 40 + 1);  // two glyphs, a run of 40 and a letter
   EXPECT_EQ(tqview::line_width(-1), 1);
+}
+
+void expect_link_cells(LinkLookupTest& t, const LinkPlace& l, int target, const std::string& pages) {
+  SCOPED_TRACE(l.name);
+  tqview::viewer_reset();
+  t.open_line(l.line, pages);
+  for (int col = 11; col <= l.last_col + 3; ++col) {
+    SCOPED_TRACE("column " + std::to_string(col));
+    bool on_link = col >= l.first_col && col <= l.last_col;
+    EXPECT_EQ(t.click(col), on_link ? target : 0);
+  }
 }
 
 }  // namespace

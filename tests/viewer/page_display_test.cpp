@@ -14,7 +14,12 @@ namespace {
 
 constexpr std::uint8_t TEXT = 0x31, BOLD = 0x3F, FRAME = 0x74, LINK = 0x30, LINK2 = 0x3E, SHADOW = 0x08;
 
-class PageDisplayTest : public ViewerTest {};
+class PageDisplayTest : public ViewerTest {
+ public:
+  void show(const std::string& source) { open_window(source); }
+  std::string row(int r) const { return text_row(r); }
+  CellValue cell(int col, int r) const { return pc.cell(col, r); }
+};
 
 TEST_F(PageDisplayTest, TheWindowIsDrawnCellForCellOverTheHostScreen) {
   pc.fill_pattern();
@@ -79,6 +84,17 @@ struct RenderCase {
   std::vector<std::tuple<int, int, std::uint8_t>> attrs;  // column, row, attribute
 };
 
+void expect_rendered(PageDisplayTest& t, const RenderCase& c) {
+  SCOPED_TRACE(c.name);
+  tqview::viewer_reset();
+  t.show(page("T", c.text));
+  for (int row = 4; row <= 19; ++row) {
+    std::string want = row - 4 < static_cast<int>(c.rows.size()) ? c.rows[row - 4] : "";
+    EXPECT_EQ(t.row(row), want) << "row " << row;
+  }
+  for (auto [col, row, attr] : c.attrs) EXPECT_EQ(t.cell(col, row).attribute, attr) << col << "," << row;
+}
+
 TEST_F(PageDisplayTest, PageTextIsDrawnByItsRules) {
   const std::string l59 = letters(59), l60 = letters(60);
   const std::vector<RenderCase> cases = {
@@ -116,19 +132,60 @@ TEST_F(PageDisplayTest, PageTextIsDrawnByItsRules) {
         "b"},
        {{12, 4, TEXT}, {13, 4, TEXT}}},
       {"space run", "ab     cd", {"ab     cd"}, {{13, 4, TEXT}}},
+      {"glyph before a line end", "\xE1\x01\xE1\nb", {"\x01", "b"}, {}},
+      {"space run of 33", "a" + std::string(33, ' ') + "b", {"a" + std::string(33, ' ') + "b"}, {}},
       {"space run across the row's end", letters(57) + "     X", {letters(57), "   X"}, {}},
       {"emphasis first on the page", "\x9D\x9Dhi", {"hi"}, {{11, 4, BOLD}}},
   };
-  for (const RenderCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    tqview::viewer_reset();
-    open_window(page("T", c.text));
-    for (int row = 4; row <= 19; ++row) {
-      std::string want = row - 4 < static_cast<int>(c.rows.size()) ? c.rows[row - 4] : "";
-      EXPECT_EQ(text_row(row), want) << "row " << row;
-    }
-    for (auto [col, row, attr] : c.attrs) EXPECT_EQ(pc.cell(col, row).attribute, attr) << col << "," << row;
-  }
+  for (const RenderCase& c : cases) expect_rendered(*this, c);
+}
+
+TEST_F(PageDisplayTest, AGlyphTakesOneCellWhateverFollowsIt) {
+  // The glyphs of 0Ah, 0Ch and 10h are codes when read as plain bytes.
+  const std::vector<RenderCase> cases = {
+      {"two glyphs", "\xE1\x01\xE1\xE1\x02\xE1z", {"\x01\x02z"}, {{13, 4, TEXT}}},
+      {"glyphs of code bytes",
+       "\xE1\x0A\xE1\xE1\x0C\xE1\xE1\x10\xE1z\nnext",
+       {"\x0A\x0C\x10z", "next"},
+       {{13, 4, TEXT}, {14, 4, TEXT}}},
+      {"a glyph before emphasis",
+       "\xE1\x03\xE1\x9D"
+       "ab\x9C",
+       {"\x03"
+        "ab"},
+       {{11, 4, TEXT}, {12, 4, BOLD}, {13, 4, BOLD}, {14, 4, TEXT}}},
+      {"a glyph last on its line", "x\xE1\x04\xE1\ny\nz", {"x\x04", "y", "z"}, {}},
+      {"a glyph before a space run", "\xE1\x05\xE1     w", {"\x05     w"}, {}},
+      {"a glyph last on the page", "ab\xE1\x06\xE1", {"ab\x06"}, {{13, 4, TEXT}, {11, 5, TEXT}}},
+  };
+  for (const RenderCase& c : cases) expect_rendered(*this, c);
+}
+
+TEST_F(PageDisplayTest, ASpaceRunTakesItsCountWhateverFollowsIt) {
+  // Counts of 10, 12, 15, 16 and 32 are the bytes of a line end, a page end,
+  // a glyph escape, a link start and a blank.
+  const std::vector<RenderCase> cases = {
+      {"ten blanks", "a" + std::string(10, ' ') + "b\nc", {"a" + std::string(10, ' ') + "b", "c"}, {}},
+      {"twelve blanks", "a" + std::string(12, ' ') + "b\nc", {"a" + std::string(12, ' ') + "b", "c"}, {}},
+      {"fifteen blanks",
+       "a" + std::string(15, ' ') + "b",
+       {"a" + std::string(15, ' ') + "b"},
+       {{27, 4, TEXT}}},
+      {"sixteen blanks",
+       "a" + std::string(16, ' ') + "b",
+       {"a" + std::string(16, ' ') + "b"},
+       {{28, 4, TEXT}, {12, 4, TEXT}}},
+      {"32 blanks", "a" + std::string(32, ' ') + "b", {"a" + std::string(32, ' ') + "b"}, {}},
+      {"a run before emphasis",
+       "ab   \x9D"
+       "cd\x9C",
+       {"ab   cd"},
+       {{15, 4, TEXT}, {16, 4, BOLD}, {17, 4, BOLD}}},
+      {"a run before a line end", "ab    \ncd\ne", {"ab", "cd", "e"}, {}},
+      {"a run before a glyph", "   \xE1\x01\xE1x", {"   \x01x"}, {}},
+      {"runs on both sides of a blank", "a   \xE1\x20\xE1   b", {"a" + std::string(7, ' ') + "b"}, {}},
+  };
+  for (const RenderCase& c : cases) expect_rendered(*this, c);
 }
 
 TEST_F(PageDisplayTest, AReservedStyleCodeTakesNoCellAndKeepsTheColour) {
@@ -184,12 +241,14 @@ TEST_F(PageDisplayTest, LineStartStepsOverOperands) {
   // 09h 0Ah is ten blanks, 0Fh 0Ah 0Fh a glyph: neither ends a line.
   open_window(page("",
                    "a          b\n\xE1\x0A\xE1"
-                   "c\nd"));
-  EXPECT_EQ(tqview::last_line, 2);
+                   "c\nd\xE1\x01\xE1\ne"));
+  EXPECT_EQ(tqview::last_line, 3);
   ASSERT_TRUE(tqview::line_start(2).has_value());
   EXPECT_EQ(tqview::page_text[*tqview::line_start(2)], 'd');
   EXPECT_EQ(*tqview::line_start(0), 0u);
-  EXPECT_FALSE(tqview::line_start(3).has_value());
+  ASSERT_TRUE(tqview::line_start(3).has_value()) << "a glyph right before a line end";
+  EXPECT_EQ(tqview::page_text[*tqview::line_start(3)], 'e');
+  EXPECT_FALSE(tqview::line_start(4).has_value());
   EXPECT_EQ(text_row(4), "a          b");
   EXPECT_EQ(pc.cell(11, 5).character, 0x0A);
 }
