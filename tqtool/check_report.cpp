@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "format/cp437.h"
 #include "tqtool/check.h"
 #include "tqtool/check_text.h"
 

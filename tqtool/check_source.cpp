@@ -10,7 +10,7 @@
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
-#include "platform/terminal/cp437.h"
+#include "format/cp437.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/terminal/cp437.h"
+#include "format/cp437.h"
 
 namespace {
 
