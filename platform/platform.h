@@ -74,6 +74,10 @@ class PlatformBackend {
   virtual MouseButtonData mouse_release_data(std::uint16_t button) = 0;
   virtual void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask,
                                         std::uint16_t cursor_mask) = 0;
+  // The wheel, as the wheel extension of mouse drivers counts it: the steps
+  // since the last call, negative away from the user (up), positive
+  // towards the user (down). A driver without a wheel answers 0.
+  virtual std::int16_t mouse_wheel_steps() { return 0; }
 
   // The millisecond pause of the programmable interval timer.
   virtual void timer_pause(std::uint16_t milliseconds) = 0;
@@ -107,5 +111,6 @@ void mouse_hide_cursor();
 MouseButtonData mouse_press_data(std::uint16_t button);
 MouseButtonData mouse_release_data(std::uint16_t button);
 void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask, std::uint16_t cursor_mask);
+std::int16_t mouse_wheel_steps();
 
 void timer_pause(std::uint16_t milliseconds);

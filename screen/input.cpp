@@ -6,6 +6,7 @@ std::uint16_t event_kind = EV_KEY;
 std::uint16_t mouse_col = 0;
 std::uint16_t mouse_row = 0;
 std::uint16_t key_code = 0;
+std::int16_t wheel_steps = 0;
 std::uint16_t mouse_present = 0;
 std::uint16_t pointer_visible = 0;
 std::uint16_t zone_col = 0;
@@ -39,6 +40,15 @@ bool release_step() {
   poll_release();
   if (event_kind == EV_KEY) return false;
   store_mouse_position(release_x, release_y);
+  key_code = 0;
+  return true;
+}
+
+// After the buttons and before the keyboard: the wheel's steps since the
+// last pass, all in one event.
+bool wheel_step() {
+  poll_wheel();
+  if (event_kind != EV_WHEEL) return false;
   key_code = 0;
   return true;
 }
@@ -105,7 +115,7 @@ void input_set_scroll_zone(std::uint16_t col, std::uint16_t row) {
 void input_clear_scroll_zone() { input_event = mouse_present == 1 ? wait_event_mouse : wait_event_keyboard; }
 
 // Each routine polls in passes until a step has an event; within a pass the
-// mouse always comes before the keyboard.
+// mouse (its buttons, then its wheel) always comes before the keyboard.
 void wait_event_keyboard() {
   while (!keyboard_step()) {
   }
@@ -114,6 +124,7 @@ void wait_event_keyboard() {
 void wait_event_mouse() {
   for (;;) {
     if (release_step()) return;
+    if (wheel_step()) return;
     if (keyboard_step()) return;
   }
 }
@@ -122,6 +133,7 @@ void wait_event_zone() {
   for (;;) {
     if (zone_check()) return;
     if (release_step()) return;
+    if (wheel_step()) return;
     if (keyboard_step()) return;
   }
 }
@@ -139,6 +151,11 @@ void poll_release() {
     }
   }
   event_kind = EV_KEY;
+}
+
+void poll_wheel() {
+  wheel_steps = mouse_wheel_steps();
+  event_kind = wheel_steps != 0 ? EV_WHEEL : EV_KEY;
 }
 
 // In 80-column text modes the driver counts 8 units a cell both ways.

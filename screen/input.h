@@ -8,11 +8,14 @@ inline constexpr std::uint16_t EV_LEFT_RELEASE = 1;
 inline constexpr std::uint16_t EV_RIGHT_RELEASE = 2;
 inline constexpr std::uint16_t EV_MIDDLE_RELEASE = 3;
 inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
+// The mouse wheel turned; wheel_steps says how far.
+inline constexpr std::uint16_t EV_WHEEL = 5;
 
 extern std::uint16_t event_kind;
 extern std::uint16_t mouse_col;
 extern std::uint16_t mouse_row;
-extern std::uint16_t key_code;  // ASCII, or 256 + scan code when the ASCII code is 0
+extern std::uint16_t key_code;    // ASCII, or 256 + scan code when the ASCII code is 0
+extern std::int16_t wheel_steps;  // for EV_WHEEL: steps up (negative) or down (positive)
 extern std::uint16_t mouse_present;
 extern std::uint16_t pointer_visible;
 extern std::uint16_t zone_col;
@@ -33,5 +36,6 @@ void wait_event_keyboard();
 void wait_event_mouse();
 void wait_event_zone();
 void poll_release();
+void poll_wheel();
 void store_mouse_position(std::uint16_t x, std::uint16_t y);
 void read_key();

@@ -31,6 +31,7 @@ void screen_library_reset() {
   mouse_col = 0;
   mouse_row = 0;
   key_code = 0;
+  wheel_steps = 0;
   mouse_present = 0;
   pointer_visible = 0;
   zone_col = 0;

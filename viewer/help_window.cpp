@@ -1,5 +1,6 @@
 #include "viewer/help_window.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -28,10 +29,22 @@ inline constexpr int CLICK_RIGHT_COL = 67;
 
 std::int16_t as_line(int value) { return static_cast<std::int16_t>(value); }
 
-void scroll_by_one_line(int delta) {
+// Moves the text under a cursor that keeps its place on the screen.
+void scroll_lines(int delta) {
   top_line = as_line(top_line + delta);
   cursor_line = as_line(cursor_line + delta);
   render_page(top_line);
+}
+
+// The wheel scrolls as the line arrows do, three lines a step, as far as
+// the page goes: up to its first line, down until its last line is on the
+// bottom row. There is no pause: the steps come at the user's pace.
+void wheel_scroll(int steps) {
+  int lines = steps * WHEEL_STEP_LINES;
+  if (lines < 0) lines = std::max(lines, -static_cast<int>(top_line));
+  int lowest_top = std::max(0, last_line - (TEXT_ROWS - 1));
+  if (lines > 0) lines = std::min(lines, std::max(0, lowest_top - top_line));
+  if (lines != 0) scroll_lines(lines);
 }
 
 void cursor_up() {
@@ -41,7 +54,7 @@ void cursor_up() {
     cursor_line = as_line(cursor_line - 1);
     place_help_cursor();
   } else {
-    scroll_by_one_line(-1);
+    scroll_lines(-1);
   }
 }
 
@@ -52,7 +65,7 @@ void cursor_down() {
     cursor_line = as_line(cursor_line + 1);
     place_help_cursor();
   } else {
-    scroll_by_one_line(1);
+    scroll_lines(1);
   }
 }
 
@@ -105,11 +118,14 @@ void mouse_action() {
     case EV_MIDDLE_RELEASE:
       key_code = KEY_F1;
       break;
+    case EV_WHEEL:
+      wheel_scroll(wheel_steps);
+      break;
     case EV_ZONE_HOLD:
       switch (mouse_row) {
         case 0:  // the line arrows pause only after a scroll
           if (top_line > 0) {
-            scroll_by_one_line(-1);
+            scroll_lines(-1);
             show_pointer();
             timer_pause(LINE_ARROW_PAUSE_MS);
           }
@@ -126,7 +142,7 @@ void mouse_action() {
           break;
         case 3:
           if (top_line + TEXT_ROWS <= last_line) {
-            scroll_by_one_line(1);
+            scroll_lines(1);
             show_pointer();
             timer_pause(LINE_ARROW_PAUSE_MS);
           }

@@ -25,6 +25,9 @@ inline constexpr std::uint16_t KEY_ALT_F1 = 0x168;
 inline constexpr std::uint16_t KEY_CTRL_PGDN = 0x176;
 inline constexpr std::uint16_t KEY_CTRL_PGUP = 0x184;
 
+// The lines a step of the mouse wheel scrolls.
+inline constexpr int WHEEL_STEP_LINES = 3;
+
 // The pauses that set the repeat rate of a held scroll arrow.
 inline constexpr std::uint16_t LINE_ARROW_PAUSE_MS = 88;
 inline constexpr std::uint16_t PAGE_ARROW_PAUSE_MS = 172;

@@ -12,9 +12,14 @@ constexpr int XTERM_NO_BUTTON = 3;
 // xterm counts left 0, middle 1, right 2; the PC left 0, right 1, middle 2.
 constexpr int PC_BUTTON_OF_XTERM[3] = {0, 2, 1};
 
-std::uint16_t driver_units(int cell_from_one, int cells) {
-  int cell = std::clamp(cell_from_one - 1, 0, cells - 1);
-  return static_cast<std::uint16_t>(cell * MOUSE_UNITS_PER_CELL);
+constexpr int XTERM_WHEEL_DOWN = 1;  // the button bits of a wheel report: 0 up, 1 down, 2-3 sideways
+
+std::uint16_t driver_units(int cell_from_one) {
+  return static_cast<std::uint16_t>((cell_from_one - 1) * MOUSE_UNITS_PER_CELL);
+}
+
+bool on_screen(const MouseReport& r) {
+  return r.x >= 1 && r.x <= SCREEN_COLUMNS && r.y >= 1 && r.y <= SCREEN_ROWS;
 }
 
 void count(std::uint16_t& counter) {
@@ -24,6 +29,7 @@ void count(std::uint16_t& counter) {
 void press(MouseState& s, int button) {
   s.buttons = static_cast<std::uint16_t>(s.buttons | (1u << button));
   count(s.press_count[button]);
+  count(s.unseen_presses[button]);
   s.press_x[button] = s.x;
   s.press_y[button] = s.y;
 }
@@ -86,10 +92,23 @@ void mouse_state_reset(MouseState& state) {
 }
 
 void mouse_apply_report(MouseState& state, const MouseReport& report) {
-  state.x = driver_units(report.x, SCREEN_COLUMNS);
-  state.y = driver_units(report.y, SCREEN_ROWS);
-  if (report.code & (XTERM_MOTION | XTERM_WHEEL | XTERM_EXTRA_BUTTONS)) return;
   int xterm_button = report.code & 3;
+  bool button_report = !(report.code & (XTERM_MOTION | XTERM_WHEEL | XTERM_EXTRA_BUTTONS));
+  if (!on_screen(report)) {
+    if (!button_report || !report.release) return;
+    std::uint16_t up = xterm_button == XTERM_NO_BUTTON ? 0xFFFF : 1u << PC_BUTTON_OF_XTERM[xterm_button];
+    state.buttons = static_cast<std::uint16_t>(state.buttons & ~up);
+    return;
+  }
+  state.x = driver_units(report.x);
+  state.y = driver_units(report.y);
+  if ((report.code & (XTERM_WHEEL | XTERM_EXTRA_BUTTONS)) == XTERM_WHEEL && !report.release &&
+      xterm_button <= XTERM_WHEEL_DOWN) {
+    int steps = state.wheel + (xterm_button == XTERM_WHEEL_DOWN ? 1 : -1);
+    state.wheel = static_cast<std::int16_t>(std::clamp(steps, -32767, 32767));
+    return;
+  }
+  if (!button_report) return;
   if (xterm_button == XTERM_NO_BUTTON) {
     // A legacy release names no button: every button that is down goes up.
     if (!report.release) return;
@@ -111,6 +130,10 @@ MouseButtonData mouse_take_press_data(MouseState& state, std::uint16_t button) {
   d.x = state.press_x[button];
   d.y = state.press_y[button];
   state.press_count[button] = 0;
+  if (state.unseen_presses[button] > 0) {
+    d.state = static_cast<std::uint16_t>(d.state | (1u << button));
+    --state.unseen_presses[button];
+  }
   return d;
 }
 
@@ -121,5 +144,12 @@ MouseButtonData mouse_take_release_data(MouseState& state, std::uint16_t button)
   d.x = state.release_x[button];
   d.y = state.release_y[button];
   state.release_count[button] = 0;
+  state.unseen_presses[button] = 0;
   return d;
+}
+
+std::int16_t mouse_take_wheel_steps(MouseState& state) {
+  std::int16_t steps = state.wheel;
+  state.wheel = 0;
+  return steps;
 }

@@ -145,6 +145,11 @@ class TerminalBackend final : public PlatformBackend {
     return mouse_take_release_data(mouse_, button);
   }
 
+  std::int16_t mouse_wheel_steps() override {
+    service();
+    return mouse_take_wheel_steps(mouse_);
+  }
+
   void timer_pause(std::uint16_t milliseconds) override {
     paused_since_press_query_ = true;
     long long deadline = now_ms() + milliseconds;

@@ -269,7 +269,6 @@ TEST(TerminalE2E, MouseReportsArriveAsReleases) {
       {"\x1b[<0;11;6M", "\x1b[<0;11;6m", "1 0000 10 5"},     // left
       {"\x1b[<2;1;1M", "\x1b[<2;1;1m", "2 0000 0 0"},        // xterm's right is the PC's 1
       {"\x1b[<1;80;25M", "\x1b[<1;80;25m", "3 0000 79 24"},  // xterm's middle is the PC's 2
-      {"\x1b[<0;5;5M", "\x1b[<0;200;90m", "1 0000 79 24"},   // released beyond the screen
   };
   ProbeTerminal s;
   ASSERT_TRUE(s.started());
@@ -284,11 +283,34 @@ TEST(TerminalE2E, MouseReportsArriveAsReleases) {
     ASSERT_TRUE(s.wait_for_log("event ", ++n));
     EXPECT_EQ(s.events().back(), c.event);
   }
-  // A wheel turn is no event; the key after it is (its cell means nothing).
-  s.literal("\x1b[<64;3;3M");
+  // Beyond the 80 x 25 screen of a larger terminal nothing is an event: a
+  // release there only lets the button go, and the key after it comes next
+  // (its cell means nothing).
+  s.literal("\x1b[<0;5;5M");
+  s.literal("\x1b[<0;200;90m\x1b[<2;81;3M\x1b[<2;81;3m\x1b[<0;3;26M\x1b[<0;3;26m\x1b[<65;90;3M");
   s.keys("k");
   ASSERT_TRUE(s.wait_for_log("event ", ++n));
   EXPECT_EQ(s.events().back().substr(0, 6), "0 006B");
+  // The wheel, in SGR and legacy reports: its steps, down positive.
+  s.literal("\x1b[<65;3;3M\x1b[<65;3;3M\x1b[<64;3;3M\x1b[M\x61\x23\x23\x1b[M\x61\x23\x23");
+  int steps = 0;
+  for (int tries = 0; tries < 250 && steps != 3; ++tries) {
+    steps = 0;
+    for (const std::string& line : s.log())
+      if (line.rfind("wheel ", 0) == 0) steps += std::stoi(line.substr(6));
+    if (steps != 3) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(steps, 3);
+  s.keys("k");
+  std::vector<std::string> events;
+  for (int tries = 0; tries < 250; ++tries) {
+    events = s.events();
+    if (!events.empty() && events.back().substr(0, 6) == "0 006B" && events.size() > n) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_GT(events.size(), n + 1);
+  for (std::size_t i = n; i + 1 < events.size(); ++i) EXPECT_EQ(events[i].substr(0, 6), "5 0000");
+  EXPECT_EQ(events.back().substr(0, 6), "0 006B");
 }
 
 TEST(TerminalE2E, KeysTypedDuringAPauseComeInOrder) {

@@ -1,7 +1,8 @@
 // A small program for the end-to-end tests of the terminal back end: it
 // draws a screen with every glyph and a row of colours through the screen
 // library, shows a message box, and then writes every input event it gets
-// to a log file, one line each.
+// to a log file, one line each (a wheel event with a second line of its
+// steps).
 //
 // Keys with a meaning: q ends normally, p pauses 300 ms, x throws an
 // exception nobody catches, s raises a crash signal, c shows a block
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
     input_event();
     hide_pointer();
     log_line("event %u %04X %u %u", event_kind, key_code, mouse_col, mouse_row);
+    if (event_kind == EV_WHEEL) {
+      std::fprintf(log_file, "wheel %d\n", wheel_steps);
+      std::fflush(log_file);
+    }
     if (event_kind != EV_KEY) continue;
     if (key_code == 'q') break;
     if (key_code == 'p') {

@@ -110,28 +110,112 @@ TEST(MouseDecoder, ModifiersKeepTheButton) {
   EXPECT_EQ(mouse_take_release_data(s, 1).count, 1);
 }
 
-TEST(MouseDecoder, WheelAndExtraButtonsAreNotButtons) {
+TEST(MouseDecoder, WheelStepsAreCountedAndExtraButtonsAreNotButtons) {
   MouseState s = fresh();
-  for (const char* r : {"64;2;2", "65;2;2", "128;2;2", "129;2;2"}) mouse_apply_report(s, sgr(r, 'M'));
+  // Up (64), down (65), sideways (66, 67), with Shift (68), extra buttons.
+  for (const char* r : {"65;2;2", "65;2;2", "64;2;2", "66;2;2", "67;2;2", "69;2;2", "128;2;2", "129;2;2"})
+    mouse_apply_report(s, sgr(r, 'M'));
   EXPECT_EQ(s.buttons, 0);
   for (std::uint16_t b = 0; b < 3; ++b) EXPECT_EQ(mouse_take_press_data(s, b).count, 0);
+  EXPECT_EQ(mouse_take_wheel_steps(s), 2) << "two down and one up, Shift included";
+  EXPECT_EQ(mouse_take_wheel_steps(s), 0) << "asking restarts the count";
+  // The legacy form: 64 + 32, and up a hundred times.
+  mouse_apply_report(s, mouse_report_from_legacy(32 + 65, 32 + 3, 32 + 3));
+  EXPECT_EQ(mouse_take_wheel_steps(s), 1);
+  for (int i = 0; i < 100; ++i) mouse_apply_report(s, mouse_report_from_legacy(32 + 64, 32 + 3, 32 + 3));
+  EXPECT_EQ(mouse_take_wheel_steps(s), -100);
 }
 
-TEST(MouseDecoder, ReportsOutsideTheScreenAreClampedToItsEdge) {
+// A terminal larger than 80 x 25 reports cells beyond the PC screen: they
+// make no press, release, motion or wheel step; a release there only lets
+// the button go up, so that it does not stay held.
+TEST(MouseDecoder, ReportsOutsideTheScreenAreIgnored) {
   struct Case {
     int x, y;
-    std::uint16_t units_x, units_y;
+    bool on_screen;
   };
-  const Case cases[] = {{1, 1, 0, 0},         {80, 25, 632, 192}, {81, 26, 632, 192},
-                        {500, 300, 632, 192}, {0, 0, 0, 0},       {40, 99, 312, 192}};
+  const Case cases[] = {{1, 1, true},  {80, 25, true},    {81, 25, false}, {80, 26, false}, {0, 5, false},
+                        {5, 0, false}, {500, 300, false}, {40, 99, false}, {-32, 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
     MouseState s = fresh();
     mouse_apply_report(s, MouseReport{0, c.x, c.y, false});
-    MouseButtonData d = mouse_take_press_data(s, 0);
-    EXPECT_EQ(d.x, c.units_x);
-    EXPECT_EQ(d.y, c.units_y);
+    mouse_apply_report(s, MouseReport{32, c.x, c.y, false});
+    mouse_apply_report(s, MouseReport{65, c.x, c.y, false});
+    mouse_apply_report(s, MouseReport{0, c.x, c.y, true});
+    MouseButtonData press = mouse_take_press_data(s, 0);
+    MouseButtonData release = mouse_take_release_data(s, 0);
+    EXPECT_EQ(press.count, c.on_screen ? 1 : 0);
+    EXPECT_EQ(release.count, c.on_screen ? 1 : 0);
+    EXPECT_EQ(mouse_take_wheel_steps(s), c.on_screen ? 1 : 0);
+    if (c.on_screen) {
+      EXPECT_EQ(release.x, (c.x - 1) * 8);
+      EXPECT_EQ(release.y, (c.y - 1) * 8);
+    } else {
+      EXPECT_EQ(s.x, 320) << "the pointer did not move";
+      EXPECT_EQ(s.y, 96);
+    }
   }
+  // Pressed on the screen, released beyond it (SGR, and the legacy release
+  // that names no button): the button is up, and no release is counted.
+  for (bool legacy : {false, true}) {
+    SCOPED_TRACE(legacy ? "legacy" : "SGR");
+    MouseState s = fresh();
+    mouse_apply_report(s, sgr("0;71;5", 'M'));
+    if (legacy)
+      mouse_apply_report(s, mouse_report_from_legacy(32 + 3, 32 + 100, 32 + 5));
+    else
+      mouse_apply_report(s, sgr("0;100;5", 'm'));
+    EXPECT_EQ(s.buttons, 0);
+    EXPECT_EQ(mouse_take_release_data(s, 0).count, 0);
+    EXPECT_EQ(mouse_take_press_data(s, 0).state, 0);
+  }
+}
+
+// A press and its release that arrive before the program asks: the next
+// press query still sees the button down, once a press; a release query
+// forgets presses that no press query saw.
+TEST(MouseDecoder, APressSeenDownOnceThoughReleasedBeforeTheQuery) {
+  MouseState s = fresh();
+  mouse_apply_report(s, sgr("0;71;7", 'M'));
+  mouse_apply_report(s, sgr("0;71;7", 'm'));
+  EXPECT_EQ(s.buttons, 0);
+  MouseButtonData d = mouse_take_press_data(s, 0);
+  EXPECT_EQ(d.state, 1);
+  EXPECT_EQ(d.count, 1);
+  EXPECT_EQ(d.x, 560);
+  EXPECT_EQ(d.y, 48);
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 0) << "seen once";
+  EXPECT_EQ(mouse_take_release_data(s, 0).count, 1);
+
+  // Two quick clicks: two queries see the button down.
+  for (int i = 0; i < 2; ++i) {
+    mouse_apply_report(s, sgr("0;71;7", 'M'));
+    mouse_apply_report(s, sgr("0;71;7", 'm'));
+  }
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 1);
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 1);
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 0);
+
+  // A press held while queried is seen once as it is, not again after it
+  // is let go.
+  mouse_apply_report(s, sgr("0;71;7", 'M'));
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 1);
+  mouse_apply_report(s, sgr("0;71;7", 'm'));
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 0);
+
+  // A click already taken by a release query is over.
+  mouse_take_release_data(s, 0);
+  mouse_apply_report(s, sgr("0;71;7", 'M'));
+  mouse_apply_report(s, sgr("0;71;7", 'm'));
+  EXPECT_EQ(mouse_take_release_data(s, 0).count, 1);
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 0);
+
+  // Only the button asked about: a quick right click leaves the left up.
+  mouse_apply_report(s, sgr("2;71;7", 'M'));
+  mouse_apply_report(s, sgr("2;71;7", 'm'));
+  EXPECT_EQ(mouse_take_press_data(s, 0).state, 0);
+  EXPECT_EQ(mouse_take_press_data(s, 1).state, 2);
 }
 
 TEST(MouseDecoder, LegacyReports) {

@@ -95,6 +95,9 @@ std::string PlatformCall::text() const {
     case CallKind::MouseDefineTextCursor:
       std::snprintf(buf, sizeof buf, "define %u %04X %04X", a, b, c);
       break;
+    case CallKind::MouseWheelSteps:
+      std::snprintf(buf, sizeof buf, "wheel %d", static_cast<std::int16_t>(a));
+      break;
     case CallKind::TimerPause:
       std::snprintf(buf, sizeof buf, "pause %u", a);
       break;
@@ -210,6 +213,10 @@ void ScriptedPlatform::move_now(std::uint16_t col, std::uint16_t row) {
   apply({InputAction::Move, 0, col, row});
 }
 
+void ScriptedPlatform::wheel_now(int steps) {
+  apply({InputAction::Wheel, static_cast<std::uint16_t>(static_cast<std::int16_t>(steps))});
+}
+
 void ScriptedPlatform::apply(const InputAction& action) {
   polls_without_progress_ = 0;
   ++world_changes_;
@@ -218,6 +225,9 @@ void ScriptedPlatform::apply(const InputAction& action) {
       bios_buffer_.push_back(action.value);
       return;
     case InputAction::Hold:
+      return;
+    case InputAction::Wheel:
+      wheel_steps_ += static_cast<std::int16_t>(action.value);
       return;
     case InputAction::Move:
     case InputAction::Press:
@@ -270,6 +280,10 @@ void ScriptedPlatform::click(std::uint16_t button, std::uint16_t col, std::uint1
 
 void ScriptedPlatform::move(std::uint16_t col, std::uint16_t row) {
   step({{InputAction::Move, 0, col, row}});
+}
+
+void ScriptedPlatform::wheel(int steps) {
+  step({{InputAction::Wheel, static_cast<std::uint16_t>(static_cast<std::int16_t>(steps))}});
 }
 
 void ScriptedPlatform::hold(std::uint16_t waits) { step({{InputAction::Hold, waits}}); }
@@ -452,6 +466,7 @@ MouseResetInfo ScriptedPlatform::mouse_reset() {
   mouse_x_ = 320;
   mouse_y_ = 100;
   for (ButtonRecord& b : buttons_) b = ButtonRecord{};
+  wheel_steps_ = 0;
   return {0xFFFF, 3};
 }
 
@@ -492,6 +507,14 @@ MouseButtonData ScriptedPlatform::mouse_release_data(std::uint16_t button) {
 void ScriptedPlatform::mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask,
                                                 std::uint16_t cursor_mask) {
   record(CallKind::MouseDefineTextCursor, type, screen_mask, cursor_mask);
+}
+
+std::int16_t ScriptedPlatform::mouse_wheel_steps() {
+  std::int16_t steps = static_cast<std::int16_t>(wheel_steps_);
+  wheel_steps_ = 0;
+  record(CallKind::MouseWheelSteps, static_cast<std::uint16_t>(steps));
+  count_poll("mouse wheel steps");
+  return steps;
 }
 
 void ScriptedPlatform::timer_pause(std::uint16_t milliseconds) { record(CallKind::TimerPause, milliseconds); }

@@ -9,6 +9,7 @@
 //   pc.key(bios_key::F1);                // script: typed when the program waits
 //   pc.click(MOUSE_LEFT, 10, 5);         // script: pressed and released at once
 //   pc.press(MOUSE_LEFT, 70, 5); pc.hold(3); pc.release(MOUSE_LEFT, 70, 5);
+//   pc.wheel(-2);                        // script: the wheel two steps up
 //   pc.key_now(bios_key::ESC);           // world: in the BIOS buffer right now
 //   pc.row_text(24), pc.row_attributes(24), pc.describe_row(24)
 //   pc.driver_log()                      // {"reset", "define 0 FFFF 7700", "show", ...}
@@ -110,6 +111,7 @@ enum class CallKind : std::uint8_t {
   MousePressData,         // a button
   MouseReleaseData,       // a button
   MouseDefineTextCursor,  // a type, b screen mask, c cursor mask
+  MouseWheelSteps,        // a the steps answered (as a 16-bit word)
   TimerPause,             // a milliseconds
 };
 
@@ -149,10 +151,11 @@ class ScriptExhausted : public std::runtime_error {
 };
 
 // One thing the user does: a key typed, a button pressed or released at a
-// cell, the pointer moved, or (Hold) nothing for a number of waits.
+// cell, the pointer moved, the wheel turned, or (Hold) nothing for a number
+// of waits.
 struct InputAction {
-  enum Kind { Key, Press, Release, Move, Hold } kind;
-  std::uint16_t value = 0;  // key word, button, or number of waits
+  enum Kind { Key, Press, Release, Move, Wheel, Hold } kind;
+  std::uint16_t value = 0;  // key word, button, wheel steps (16-bit signed), or number of waits
   std::uint16_t col = 0;
   std::uint16_t row = 0;
 };
@@ -208,6 +211,7 @@ class ScriptedPlatform : public PlatformBackend {
   void press_now(std::uint16_t button, std::uint16_t col, std::uint16_t row);
   void release_now(std::uint16_t button, std::uint16_t col, std::uint16_t row);
   void move_now(std::uint16_t col, std::uint16_t row);
+  void wheel_now(int steps);
   std::size_t keys_waiting() const { return bios_buffer_.size(); }
 
   // ---- the script: one step each time the program waits
@@ -218,6 +222,7 @@ class ScriptedPlatform : public PlatformBackend {
   void release(std::uint16_t button, std::uint16_t col, std::uint16_t row);
   void click(std::uint16_t button, std::uint16_t col, std::uint16_t row);  // both in one step
   void move(std::uint16_t col, std::uint16_t row);
+  void wheel(int steps);  // negative up, positive down
   void hold(std::uint16_t waits);
   void step(std::vector<InputAction> together);  // several actions in one step
   bool script_empty() const { return script_.empty(); }
@@ -251,6 +256,7 @@ class ScriptedPlatform : public PlatformBackend {
   MouseButtonData mouse_release_data(std::uint16_t button) override;
   void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask,
                                 std::uint16_t cursor_mask) override;
+  std::int16_t mouse_wheel_steps() override;
   void timer_pause(std::uint16_t milliseconds) override;
 
  private:
@@ -277,6 +283,7 @@ class ScriptedPlatform : public PlatformBackend {
   int driver_counter_ = -1;
   std::uint16_t buttons_down_ = 0;
   std::uint16_t mouse_x_ = 320, mouse_y_ = 100;
+  int wheel_steps_ = 0;
   ButtonRecord buttons_[3];
   std::deque<std::uint16_t> bios_buffer_;
   std::deque<std::vector<InputAction>> script_;

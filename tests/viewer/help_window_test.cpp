@@ -109,6 +109,35 @@ TEST_F(HelpWindowTest, ScrollArrowsMoveTheTextUnderAStillCursor) {
   }
 }
 
+// Each wheel step scrolls three lines as the line arrows do, as far as the
+// page goes, without a pause.
+TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
+  open_window(numbered_page("", 50));  // the last top line is 34
+  key(tqview::KEY_DOWN);
+  struct Turn {
+    int steps;
+    int top;
+  };
+  const Turn turns[] = {{-1, 0}, {1, 3},  {2, 9},   {-1, 6},  {8, 30},
+                        {2, 34}, {1, 34}, {-20, 0}, {11, 33}, {-32767, 0}};
+  for (const Turn& t : turns) {
+    SCOPED_TRACE("steps " + std::to_string(t.steps) + " to top " + std::to_string(t.top));
+    pc.clear_log();
+    mark();
+    int before = top_line;
+    wheel_steps = static_cast<std::int16_t>(t.steps);
+    EXPECT_FALSE(mouse(EV_WHEEL, 40, 12));
+    expect_state(t.top, t.top + 1, 11, 5);
+    EXPECT_EQ(redrawn(), before != t.top) << "a redraw only when the text moved";
+    EXPECT_TRUE(pc.pause_log().empty());
+  }
+  // A page that fits the window does not move.
+  open_window(numbered_page("", 16));
+  wheel_steps = 1;
+  mouse(EV_WHEEL, 40, 12);
+  expect_state(0, 0, 11, 4);
+}
+
 TEST_F(HelpWindowTest, UpAndDownMoveTheCursorAndScrollAtTheEdges) {
   open_window(numbered_page("", 20));
   mark();

@@ -183,6 +183,8 @@ TEST_F(StartupTest, OtherKeysAndButtonsDoNothingOnTheHostScreen) {
                                        p.click(MOUSE_RIGHT, 7, 24);
                                        p.click(MOUSE_MIDDLE, 33, 24);
                                        p.click(MOUSE_LEFT, 50, 10);
+                                       p.wheel(2);
+                                       p.wheel(-1);
                                        p.key(bios_key::F2);
                                      },
                                      [&](ScriptedPlatform& p) {
@@ -225,6 +227,28 @@ TEST_F(StartupTest, EscGivesBackTheHostScreenAndTheWindowReopensOnTheLastPage) {
                                      },
                                      [&](ScriptedPlatform& p) {
                                        EXPECT_EQ(p.snapshot(), host);
+                                       p.key(bios_key::F10);
+                                     }};
+  EXPECT_EQ(run_viewer(path, stages), 0);
+}
+
+// The wheel through the input routines: the steps that came in since the
+// last pass make one event.
+TEST_F(StartupTest, TheWheelScrollsTheHelpWindow) {
+  std::string path = write_file(compile(numbered_page("Long", 50)));
+  const std::vector<Stage> stages = {[](ScriptedPlatform& p) { p.key(bios_key::F1); },
+                                     [this](ScriptedPlatform& p) {
+                                       EXPECT_EQ(text_row(4), "Line 0");
+                                       p.step({{InputAction::Wheel, 2}, {InputAction::Wheel, 1}});
+                                     },
+                                     [this](ScriptedPlatform& p) {
+                                       EXPECT_EQ(text_row(4), "Line 9");
+                                       EXPECT_EQ(p.cursor_row(), 4) << "the cursor keeps its row";
+                                       p.wheel(-1);
+                                     },
+                                     [this](ScriptedPlatform& p) {
+                                       EXPECT_EQ(text_row(4), "Line 6");
+                                       p.key(bios_key::ESC);
                                        p.key(bios_key::F10);
                                      }};
   EXPECT_EQ(run_viewer(path, stages), 0);

@@ -196,6 +196,32 @@ class TqviewE2e : public ::testing::Test {
     });
   }
 
+  // The page with the most lines, opened from the contents by a click on
+  // its link; -1 when that fails.
+  int open_long_page(Tmux& t) {
+    int longest = 0;
+    for (int i = 1; i < example_.page_count(); ++i)
+      if (example_.entry(i)->lines > example_.entry(longest)->lines) longest = i;
+    EXPECT_GE(example_.entry(longest)->lines, 40);
+    int line = 0, cell = 0;
+    EXPECT_TRUE(example_.link_to(0, example_.title(longest), &line, &cell));
+    EXPECT_LT(line, 16);
+    EXPECT_TRUE(host_screen(t));
+    t.keys("F1");
+    EXPECT_TRUE(showing(t, 0));
+    std::string at = std::to_string(10 + cell + 1) + ";" + std::to_string(4 + line + 1);
+    t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
+    if (!showing(t, longest) || testing::Test::HasFailure()) return -1;
+    return longest;
+  }
+  // The text area shows the page from that line.
+  testing::AssertionResult showing_from(Tmux& t, int page, int top) {
+    return t.wait_for("line " + std::to_string(top) + " on top", [&](const auto& rows) {
+      return text_area(rows, 4) == example_.line(page, top) &&
+             text_area(rows, 19) == example_.line(page, top + 15);
+    });
+  }
+
   std::string dir_;
   Example example_;
 };
@@ -262,29 +288,12 @@ TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
 // The example's long page, reached by a click on its link in the contents,
 // moves as its own text says: PgDn to the end, PgUp back to the top.
 TEST_F(TqviewE2e, TheLongPageScrollsAsItSays) {
-  int longest = 0;
-  for (int i = 1; i < example_.page_count(); ++i)
-    if (example_.entry(i)->lines > example_.entry(longest)->lines) longest = i;
-  int last = example_.entry(longest)->lines - 1;
-  ASSERT_GE(last, 39);
-  int line = 0, cell = 0;
-  ASSERT_TRUE(example_.link_to(0, example_.title(longest), &line, &cell));
-  ASSERT_LT(line, 16);
-
   Tmux t(viewer_command());
-  ASSERT_TRUE(host_screen(t));
-  t.keys("F1");
-  ASSERT_TRUE(showing(t, 0));
-  std::string at = std::to_string(10 + cell + 1) + ";" + std::to_string(4 + line + 1);
-  t.literal("\x1b[<0;" + at + "M\x1b[<0;" + at + "m");
-  ASSERT_TRUE(showing(t, longest));
+  int longest = open_long_page(t);
+  ASSERT_GE(longest, 0);
+  int last = example_.entry(longest)->lines - 1;
 
-  auto top_is = [&](int top) {
-    return t.wait_for("line " + std::to_string(top) + " on top", [&](const auto& rows) {
-      return text_area(rows, 4) == example_.line(longest, top) &&
-             text_area(rows, 19) == example_.line(longest, top + 15);
-    });
-  };
+  auto top_is = [&](int top) { return showing_from(t, longest, top); };
   std::vector<int> down, up;
   for (int top = 0; top + 16 < last;) down.push_back(top = last - top >= 32 ? top + 16 : last - 15);
   for (int top = down.back(); top > 0;) up.push_back(top = top < 16 ? 0 : top - 16);
@@ -298,6 +307,58 @@ TEST_F(TqviewE2e, TheLongPageScrollsAsItSays) {
     ASSERT_TRUE(top_is(top));
   }
   t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// A quick click (a tap, a click over a slow link) brings the press and the
+// release in one piece: the arrow still makes one step. The wheel scrolls
+// three lines a step.
+TEST_F(TqviewE2e, QuickClicksOnTheArrowsAndTheWheel) {
+  Tmux t(viewer_command());
+  int page = open_long_page(t);
+  ASSERT_GE(page, 0);
+  t.literal("\x1b[<0;71;7M\x1b[<0;71;7m");  // the arrow that moves the text up by a line
+  ASSERT_TRUE(showing_from(t, page, 1));
+  t.literal("\x1b[<0;71;6M\x1b[<0;71;6m");  // the next 16 lines
+  ASSERT_TRUE(showing_from(t, page, 17));
+  t.literal("\x1b[<0;71;4M\x1b[<0;71;4m");  // the text down by a line
+  ASSERT_TRUE(showing_from(t, page, 16));
+  t.literal("\x1b[<0;71;5M\x1b[<0;71;5m");  // the previous 16 lines
+  ASSERT_TRUE(showing_from(t, page, 0));
+  t.literal("\x1b[<65;40;12M\x1b[<65;40;12M");  // the wheel two steps down
+  ASSERT_TRUE(showing_from(t, page, 6));
+  t.literal("\x1b[<64;40;12M");
+  ASSERT_TRUE(showing_from(t, page, 3));
+  // Nothing more came of any of it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(showing_from(t, page, 3));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// In a pane larger than 80 x 25, clicks beyond the PC screen do nothing:
+// not below "F10" on the host screen, not below "ESCape" or "ALT+F1" in
+// the help window.
+TEST_F(TqviewE2e, ClicksBeyondTheScreenOfALargerPaneDoNothing) {
+  Tmux t(viewer_command());
+  t.resize(100, 40);
+  ASSERT_TRUE(host_screen(t));
+  t.literal("\x1b[<0;34;30M\x1b[<0;34;30m\x1b[<0;34;26M\x1b[<0;34;26m\x1b[<0;90;25M\x1b[<0;90;25m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(host_screen(t)) << "the viewer is still there";
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Down");
+  t.literal("\x1b[<0;36;26M\x1b[<0;36;26m\x1b[<0;54;33M\x1b[<0;54;33m\x1b[<2;95;12M\x1b[<2;95;12m");
+  t.literal("\x1b[<1;40;40M\x1b[<1;40;40m\x1b[<0;71;30M\x1b[<0;71;30m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(showing(t, 0)) << "the window is still open on its page";
+  EXPECT_EQ(t.display("#{cursor_y}"), "5") << "the cursor where Down put it";
+  t.literal("\x1b[<0;36;25M\x1b[<0;36;25m");  // "ESCape" on the screen's own last row
   ASSERT_TRUE(host_screen(t));
   t.keys("F10");
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
