@@ -1,0 +1,65 @@
+// Help text: the UTF-8 form of a help source that authors write in any
+// editor. Its lines are page lines, a line holding only \page ends a page,
+// [[…]], {{…}} and **…** mark the two link styles and emphasis, and every
+// other character is a PC character by its Unicode glyph.
+//
+// help_text_to_source turns help text into the help source bytes that the
+// compiler needs; help_text_from_content writes the pages of a compiled
+// source or of a help file as help text in its canonical form, the form that
+// help_text_to_source turns back into the same pages.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tqtool {
+
+// A place in a help text: line and column from 1, the column counted in
+// characters (a tab is one character).
+struct TextPosition {
+  std::uint32_t line = 1;
+  std::uint32_t column = 1;
+  friend bool operator==(const TextPosition&, const TextPosition&) = default;
+};
+
+enum class TextSeverity : std::uint8_t { warning, error };
+
+struct TextDiagnostic {
+  TextPosition at;
+  TextSeverity severity = TextSeverity::error;
+  std::string message;  // without the file, the position and the severity
+};
+
+// "FILE:LINE:COL: error: MESSAGE", the form editors and build tools read.
+std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d);
+
+struct SourceFromText {
+  std::string source;                // the help source bytes, in the PC character set
+  std::vector<TextPosition> origin;  // for each byte of source, where the help text holds it
+  std::vector<TextDiagnostic> diagnostics;
+  bool has_errors() const;
+};
+
+// Converts a whole help text. Characters in error are left out of the
+// source, which is still made, so that the checks can go on over the rest.
+SourceFromText help_text_to_source(std::string_view text);
+
+// What a help file holds that the help text shows: the file title, and each
+// page's title and page text as the compiler writes them.
+struct HelpPageContent {
+  std::string title;               // the title's bytes, up to its first zero byte
+  std::vector<std::uint8_t> text;  // the page text, its page end included
+};
+struct HelpContent {
+  std::string file_title;  // up to its first zero byte
+  std::vector<HelpPageContent> pages;
+};
+
+// Writes the pages as help text. Bytes that the compiler never writes (and
+// that change nothing on the screen) cannot be written; each page that held
+// some gets a line in `left_out`, when it is given.
+std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out = nullptr);
+
+}  // namespace tqtool

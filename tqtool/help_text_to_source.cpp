@@ -1,0 +1,436 @@
+// Help text to help source.
+//
+// Every character becomes the bytes that make the compiler show it: plain
+// ASCII as itself, a backslash as \\, anything else through the literal
+// escape E1h c E1h, so that no byte of the source is taken as markup or
+// dropped. The markup becomes the word processor's marks, a \page line or a
+// form feed the form feed, a line end a line feed.
+#include <cstdio>
+#include <optional>
+
+#include "tqtool/help_text.h"
+#include "tqtool/help_text_glyphs.h"
+
+namespace tqtool {
+
+namespace {
+
+// Help source bytes.
+constexpr char SRC_LINE_END = 0x0A;
+constexpr char SRC_PAGE_END = 0x0C;
+constexpr char SRC_RUN_BREAK = 0x09;  // dropped by the compiler: blanks on both sides make separate runs
+constexpr char SRC_ESCAPE = static_cast<char>(0xE1);
+constexpr char SRC_LINK1_ON = static_cast<char>(0x92);
+constexpr char SRC_LINK1_OFF = static_cast<char>(0x93);
+constexpr char SRC_LINK2_ON = static_cast<char>(0x94);
+constexpr char SRC_LINK2_OFF = static_cast<char>(0x95);
+constexpr char SRC_EMPH_ON = static_cast<char>(0x9D);
+constexpr char SRC_EMPH_OFF = static_cast<char>(0x9C);
+// After the page before it, fewer source bytes than this are not compiled.
+constexpr std::size_t SHORTEST_LAST_PAGE = 5;
+constexpr int TAB_STOP = 8;
+
+struct TextChar {
+  char32_t code_point;  // the byte itself when not valid
+  bool valid;
+  TextPosition at;
+};
+
+struct TextLine {
+  std::vector<TextChar> chars;
+  TextPosition end;  // where its line end stands (or the end of the text)
+  bool has_line_end;
+};
+
+std::vector<TextLine> split_lines(std::string_view text) {
+  std::vector<TextLine> lines;
+  std::size_t i = 0;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark that some editors write
+  TextLine line{{}, {1, 1}, false};
+  std::uint32_t number = 1;
+  while (i < text.size()) {
+    char b = text[i];
+    if (b == '\n' || b == '\r') {
+      i += (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+      line.end = {number, static_cast<std::uint32_t>(line.chars.size() + 1)};
+      line.has_line_end = true;
+      lines.push_back(std::move(line));
+      line = TextLine{{}, {++number, 1}, false};
+      continue;
+    }
+    Utf8Char c = read_utf8(text, i);
+    TextPosition at{number, static_cast<std::uint32_t>(line.chars.size() + 1)};
+    line.chars.push_back({c.valid ? c.code_point : static_cast<std::uint8_t>(b), c.valid, at});
+    i += c.size;
+  }
+  if (!line.chars.empty()) {
+    line.end = {number, static_cast<std::uint32_t>(line.chars.size() + 1)};
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool is_page_line(const TextLine& line) {
+  static constexpr char32_t PAGE[] = {'\\', 'p', 'a', 'g', 'e'};
+  if (line.chars.size() != 5) return false;
+  for (std::size_t i = 0; i < 5; ++i)
+    if (line.chars[i].code_point != PAGE[i]) return false;
+  return true;
+}
+
+int hex_digit(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+// What a \(…) escape stands for.
+struct NamedEscape {
+  bool known = false;
+  bool is_mark = false;
+  char mark = 0;        // the source mark, for a style
+  std::uint8_t ch = 0;  // the PC character, for XXh
+};
+
+NamedEscape named_escape(const std::u32string& name) {
+  static const struct {
+    const char32_t* name;
+    char mark;
+  } marks[] = {{U"link1", SRC_LINK1_ON},   {U"/link1", SRC_LINK1_OFF}, {U"link2", SRC_LINK2_ON},
+               {U"/link2", SRC_LINK2_OFF}, {U"em", SRC_EMPH_ON},       {U"/em", SRC_EMPH_OFF}};
+  for (const auto& m : marks)
+    if (name == m.name) return {true, true, m.mark, 0};
+  if (name.size() == 3 && (name[2] == 'h' || name[2] == 'H')) {
+    int hi = hex_digit(name[0]);
+    int lo = hex_digit(name[1]);
+    if (hi >= 0 && lo >= 0) return {true, false, 0, static_cast<std::uint8_t>(hi * 16 + lo)};
+  }
+  return {};
+}
+
+std::string utf8_of_name(const std::u32string& name);
+
+struct Converter {
+  SourceFromText out;
+  bool page_open = false;  // bytes of a page not yet ended stand in the source
+  std::optional<TextPosition>
+      pending_end;                  // a line end not yet written: a \page line after it takes its place
+  std::size_t page_start = 0;       // source offset where the current page begins
+  std::size_t last_page_start = 0;  // where the page ended last begins
+  std::size_t pages_ended = 0;
+  int column = 0;  // of the page line, for tabs
+  std::optional<TextPosition> link1, link2, emph;
+
+  void emit(char b, TextPosition at) {
+    out.source += b;
+    out.origin.push_back(at);
+  }
+  void diagnose(TextPosition at, TextSeverity severity, std::string message) {
+    out.diagnostics.push_back({at, severity, std::move(message)});
+  }
+
+  void line_end(TextPosition at) {
+    emit(SRC_LINE_END, at);
+    column = 0;
+  }
+  void page_end(TextPosition at) {
+    emit(SRC_PAGE_END, at);
+    column = 0;
+    page_open = false;
+    last_page_start = page_start;
+    page_start = out.source.size();
+    ++pages_ended;
+  }
+
+  // A PC character in the page text.
+  void pc_character(std::uint8_t ch, TextPosition at) {
+    if (ch == '\\') {
+      emit('\\', at);
+      emit('\\', at);
+    } else if (ch >= 0x20 && ch < 0x7F) {
+      emit(static_cast<char>(ch), at);
+    } else {
+      emit(SRC_ESCAPE, at);
+      emit(static_cast<char>(ch), at);
+      emit(SRC_ESCAPE, at);
+    }
+    ++column;
+  }
+
+  // The PC character for a character of the text, or -1 after a diagnostic;
+  // a typographic character gives its ASCII stand-in in `stand_in`.
+  int character_of(const TextChar& c, std::string_view* stand_in) {
+    if (!c.valid) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(c.code_point));
+      diagnose(c.at, TextSeverity::error, std::string("byte ") + byte + "h is not UTF-8");
+      return -1;
+    }
+    std::string_view ascii = ascii_stand_in(c.code_point);
+    if (!ascii.empty()) {
+      diagnose(c.at, TextSeverity::warning,
+               describe_character(c.code_point) + " is written as '" + std::string(ascii) + "'");
+      *stand_in = ascii;
+      return -1;
+    }
+    int ch = pc_character_of(c.code_point);
+    if (ch < 0)
+      diagnose(c.at, TextSeverity::error,
+               describe_character(c.code_point) + " has no glyph in the PC character set");
+    return ch;
+  }
+
+  void text_character(const TextChar& c) {
+    if (c.code_point == '\t' && c.valid) {
+      do {
+        emit(' ', c.at);
+        ++column;
+      } while (column % TAB_STOP != 0);
+      return;
+    }
+    std::string_view stand_in;
+    int ch = character_of(c, &stand_in);
+    if (ch >= 0) pc_character(static_cast<std::uint8_t>(ch), c.at);
+    for (char a : stand_in) pc_character(static_cast<std::uint8_t>(a), c.at);
+  }
+
+  void close_line_markup() {
+    if (link1) diagnose(*link1, TextSeverity::error, "'[[' is not closed on its line");
+    if (link2) diagnose(*link2, TextSeverity::error, "'{{' is not closed on its line");
+    if (emph) diagnose(*emph, TextSeverity::error, "'**' is not closed on its line");
+    link1.reset();
+    link2.reset();
+    emph.reset();
+  }
+
+  // A \# or \$ directive from chars[from] (the backslash) to the end of the
+  // line or a form feed; returns where it stopped.
+  std::size_t title(const TextLine& line, std::size_t from, bool file_title) {
+    const auto& chars = line.chars;
+    emit('\\', chars[from].at);
+    emit(file_title ? '$' : '#', chars[from].at);
+    std::size_t i = from + 2;
+    int title_column = 0;
+    auto put = [&](std::uint8_t ch, TextPosition at) {
+      if (ch >= 0x20 && ch < 0x7F) {
+        emit(static_cast<char>(ch), at);
+      } else if (file_title) {
+        return;
+      } else {
+        emit(SRC_ESCAPE, at);
+        emit(static_cast<char>(ch), at);
+        emit(SRC_ESCAPE, at);
+      }
+      ++title_column;
+    };
+    for (; i < chars.size(); ++i) {
+      const TextChar& c = chars[i];
+      if (c.valid && c.code_point == '\f') break;
+      if (c.valid && c.code_point == '\t') {
+        do put(' ', c.at);
+        while (title_column % TAB_STOP != 0);
+        continue;
+      }
+      // A page title may hold any PC character, also FFh, by its number.
+      if (!file_title && c.code_point == '\\' && i + 1 < chars.size() && chars[i + 1].code_point == '(') {
+        std::size_t close = i + 2;
+        std::u32string name;
+        while (close < chars.size() && chars[close].code_point != ')' && name.size() < 8)
+          name += chars[close++].code_point;
+        NamedEscape e = named_escape(name);
+        if (close < chars.size() && chars[close].code_point == ')' && e.known && !e.is_mark) {
+          put(e.ch, c.at);
+          i = close;
+          continue;
+        }
+      }
+      std::string_view stand_in;
+      int ch = character_of(c, &stand_in);
+      if (ch >= 0) {
+        if (file_title && (ch < 0x20 || ch >= 0x7F)) {
+          diagnose(
+              c.at, TextSeverity::error,
+              describe_character(c.code_point) + " cannot stand in the file title, which holds ASCII only");
+          continue;
+        }
+        put(static_cast<std::uint8_t>(ch), c.at);
+      }
+      for (char a : stand_in) put(static_cast<std::uint8_t>(a), c.at);
+    }
+    emit(SRC_LINE_END, i < chars.size() ? chars[i].at : line.end);
+    return i;
+  }
+
+  // A \(…) escape at chars[i]; returns the index after it.
+  std::size_t named(const TextLine& line, std::size_t i) {
+    const auto& chars = line.chars;
+    std::size_t close = i + 2;
+    std::u32string name;
+    while (close < chars.size() && chars[close].code_point != ')') name += chars[close++].code_point;
+    if (close == chars.size()) {
+      diagnose(chars[i].at, TextSeverity::error, "'\\(' is not closed with ')'");
+      return i + 2;
+    }
+    NamedEscape e = named_escape(name);
+    if (!e.known) {
+      diagnose(chars[i].at, TextSeverity::error, "unknown escape '\\(" + utf8_of_name(name) + ")'");
+    } else if (e.is_mark) {
+      emit(e.mark, chars[i].at);
+    } else if (e.ch == ' ') {
+      emit(' ', chars[i].at);
+      ++column;
+    } else if (e.ch < 0x20) {
+      emit(SRC_ESCAPE, chars[i].at);
+      emit(static_cast<char>(e.ch), chars[i].at);
+      emit(SRC_ESCAPE, chars[i].at);
+      ++column;
+    } else {
+      pc_character(e.ch, chars[i].at);
+    }
+    return close + 1;
+  }
+
+  void mark(std::optional<TextPosition>& open, char on, char off, TextPosition at, const char* opening,
+            const char* closing, bool closes) {
+    if (!closes) {
+      if (open) {
+        diagnose(at, TextSeverity::error, std::string("'") + opening + "' inside a link");
+        return;
+      }
+      emit(on, at);
+      open = at;
+    } else {
+      if (!open) {
+        diagnose(at, TextSeverity::error, std::string("'") + closing + "' closes no link");
+        return;
+      }
+      emit(off, at);
+      open.reset();
+    }
+  }
+
+  // A line of page text; false when a directive took its line end.
+  bool content_line(const TextLine& line) {
+    const auto& chars = line.chars;
+    auto is = [&](std::size_t i, char32_t c) {
+      return i < chars.size() && chars[i].valid && chars[i].code_point == c;
+    };
+    std::size_t i = 0;
+    while (i < chars.size()) {
+      const TextChar& c = chars[i];
+      if (c.valid && c.code_point == '\f') {
+        close_line_markup();
+        page_end(c.at);
+        ++i;
+        continue;
+      }
+      page_open = true;
+      if (is(i, '\\')) {
+        if (is(i + 1, '#') || is(i + 1, '$')) {
+          std::size_t stop = title(line, i, is(i + 1, '$'));
+          if (stop == chars.size()) {
+            close_line_markup();
+            return false;
+          }
+          i = stop;
+          continue;
+        }
+        if (is(i + 1, '\\') || is(i + 1, '[') || is(i + 1, ']') || is(i + 1, '{') || is(i + 1, '}') ||
+            is(i + 1, '*')) {
+          pc_character(static_cast<std::uint8_t>(chars[i + 1].code_point), c.at);
+          i += 2;
+        } else if (is(i + 1, '&')) {
+          emit(SRC_RUN_BREAK, c.at);
+          i += 2;
+        } else if (is(i + 1, '(')) {
+          i = named(line, i);
+        } else {
+          pc_character('\\', c.at);  // a backslash before anything else is itself
+          ++i;
+        }
+        continue;
+      }
+      if (is(i, '[') && is(i + 1, '[')) {
+        mark(link1, SRC_LINK1_ON, SRC_LINK1_OFF, c.at, "[[", "]]", false);
+      } else if (is(i, ']') && is(i + 1, ']')) {
+        mark(link1, SRC_LINK1_ON, SRC_LINK1_OFF, c.at, "[[", "]]", true);
+      } else if (is(i, '{') && is(i + 1, '{')) {
+        mark(link2, SRC_LINK2_ON, SRC_LINK2_OFF, c.at, "{{", "}}", false);
+      } else if (is(i, '}') && is(i + 1, '}')) {
+        mark(link2, SRC_LINK2_ON, SRC_LINK2_OFF, c.at, "{{", "}}", true);
+      } else if (is(i, '*') && is(i + 1, '*')) {
+        if (emph) {
+          emit(SRC_EMPH_OFF, c.at);
+          emph.reset();
+        } else {
+          emit(SRC_EMPH_ON, c.at);
+          emph = c.at;
+        }
+      } else {
+        text_character(c);
+        ++i;
+        continue;
+      }
+      i += 2;
+    }
+    close_line_markup();
+    return true;
+  }
+
+  void convert(std::string_view text) {
+    std::vector<TextLine> lines = split_lines(text);
+    for (const TextLine& line : lines) {
+      if (is_page_line(line)) {
+        pending_end.reset();  // the page ends after the line before
+        page_end(line.chars[0].at);
+        continue;
+      }
+      if (pending_end) line_end(*pending_end);
+      pending_end.reset();
+      page_open = true;
+      if (content_line(line) && line.has_line_end) pending_end = line.end;
+    }
+    if (page_open) {
+      page_end(lines.back().end);
+    }
+    // The compiler stops when fewer than five bytes follow a page: a short
+    // last page is lengthened with bytes that it drops.
+    if (pages_ended >= 2 && out.source.size() - last_page_start < SHORTEST_LAST_PAGE) {
+      std::size_t missing = SHORTEST_LAST_PAGE - (out.source.size() - last_page_start);
+      TextPosition at = out.origin.back();
+      out.source.insert(out.source.size() - 1, missing, SRC_RUN_BREAK);
+      out.origin.insert(out.origin.end() - 1, missing, at);
+    }
+  }
+};
+
+std::string utf8_of_name(const std::u32string& name) {
+  std::string s;
+  for (char32_t c : name) {
+    int ch = pc_character_of(c);
+    s += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : "?";
+  }
+  return s;
+}
+
+}  // namespace
+
+bool SourceFromText::has_errors() const {
+  for (const TextDiagnostic& d : diagnostics)
+    if (d.severity == TextSeverity::error) return true;
+  return false;
+}
+
+SourceFromText help_text_to_source(std::string_view text) {
+  Converter converter;
+  converter.convert(text);
+  return std::move(converter.out);
+}
+
+std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d) {
+  return std::string(file) + ":" + std::to_string(d.at.line) + ":" + std::to_string(d.at.column) + ": " +
+         (d.severity == TextSeverity::error ? "error: " : "warning: ") + d.message;
+}
+
+}  // namespace tqtool
