@@ -9,6 +9,8 @@ namespace {
 // One entry for each subcommand; help comes last, after the real work.
 const std::array table{
     &check_subcommand,
+    &src_subcommand,
+    &text_subcommand,
     &help_subcommand,
 };
 

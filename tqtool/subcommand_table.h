@@ -10,6 +10,8 @@ namespace tqtool {
 
 // Each subcommand is defined in a file of its own (tqtool/NAME.cpp).
 extern const Subcommand check_subcommand;
+extern const Subcommand src_subcommand;
+extern const Subcommand text_subcommand;
 extern const Subcommand help_subcommand;
 
 std::span<const Subcommand* const> subcommand_table();

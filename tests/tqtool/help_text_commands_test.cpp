@@ -1,0 +1,146 @@
+// tqtool src and tqtool text on files: where they write, what they refuse,
+// and git's diff of a help source through tqtool text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/compile_help_source.h"
+#include "tests/tqtool/tool_test_support.h"
+
+namespace {
+
+using tqtool::ExitStatus;
+using tqtool_test::run_tool;
+
+const std::string HELP_TEXT =
+    "\\$Demo\n"
+    "\\#Contents\n"
+    "**Caf\u00e9** \u2500\u2500 \u263a \u2665\n"
+    "See [[Index]] or {{Index}}.\n"
+    "\\page\n"
+    "\\#Index\n"
+    "The index.\n";
+
+const std::string HELP_SOURCE =
+    "\\$Demo\n\\#Contents\n\x9D"
+    "Caf\xE1\x82\xE1\x9C \xE1\xC4\xE1\xE1\xC4\xE1 \xE1\x01\xE1 \xE1\x03\xE1\n"
+    "See \x92Index\x93 or \x94Index\x95.\f"
+    "\\#Index\nThe index.\f";
+
+TEST(HelpTextCommands, SrcWritesTheSourceBesideTheText) {
+  ScratchDir dir;
+  write_file_bytes("help.tqt", HELP_TEXT);
+  auto run = run_tool({"src", "help.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(read_file_text("help.src"), HELP_SOURCE);
+  struct stat s;
+  ASSERT_EQ(::stat("help.src", &s), 0);
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(s.st_mode & 0777, 0666 & ~mask);
+
+  run = run_tool({"src", "help.tqt", "-o", "-"});
+  EXPECT_EQ(run.status, ExitStatus::success);
+  EXPECT_EQ(run.out, HELP_SOURCE);
+  run = run_tool({"src", "-o", "other.src", "help.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::success);
+  EXPECT_EQ(read_file_text("other.src"), HELP_SOURCE);
+}
+
+TEST(HelpTextCommands, TextWritesTheTextBesideTheSource) {
+  ScratchDir dir;
+  write_file_bytes("help.src", HELP_SOURCE);
+  auto run = run_tool({"text", "help.src"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(read_file_text("help.tqt"), HELP_TEXT);
+  run = run_tool({"text", "help.src", "-o", "-"});
+  EXPECT_EQ(run.out, HELP_TEXT);
+}
+
+TEST(HelpTextCommands, AnErrorWritesNothingAndAnOldOutputStays) {
+  ScratchDir dir;
+  write_file_bytes("help.tqt", "ok \u201cquoted\u201d\nGda\u0144sk [[open\n");
+  write_file_bytes("help.src", "old");
+  auto run = run_tool({"src", "help.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  EXPECT_EQ(run.err,
+            "help.tqt:1:4: warning: '\u201c' (U+201C) is written as '\"'\n"
+            "help.tqt:1:11: warning: '\u201d' (U+201D) is written as '\"'\n"
+            "help.tqt:2:4: error: '\u0144' (U+0144) has no glyph in the PC character set\n"
+            "help.tqt:2:8: error: '[[' is not closed on its line\n");
+  EXPECT_EQ(read_file_text("help.src"), "old");
+
+  write_file_bytes("broken.src", std::string("page\0one\f", 9));
+  run = run_tool({"text", "broken.src"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  EXPECT_EQ(
+      run.err,
+      "broken.src: error: tqc does not compile this source: Problem: page 0   line 1 has unknown code.\n");
+  EXPECT_FALSE(file_is_there("broken.tqt"));
+}
+
+TEST(HelpTextCommands, RefusesWhatItCannotDo) {
+  ScratchDir dir;
+  write_file_bytes("help.tqt", "text\n");
+  ::mkdir("folder.tqt", 0755);
+  struct Case {
+    std::initializer_list<std::string_view> args;
+    ExitStatus status;
+    std::string err;
+  } cases[] = {
+      {{"src"}, ExitStatus::usage_error, "tqtool: src: no input file\nTry 'tqtool --help'.\n"},
+      {{"src", "a.tqt", "b.tqt"},
+       ExitStatus::usage_error,
+       "tqtool: src: one input file only\nTry 'tqtool --help'.\n"},
+      {{"src", "help.tqt", "-o"},
+       ExitStatus::usage_error,
+       "tqtool: src: -o needs a file name (or - for standard output)\nTry 'tqtool --help'.\n"},
+      {{"text", "-x", "help.src"},
+       ExitStatus::usage_error,
+       "tqtool: text: unknown option '-x'\nTry 'tqtool --help'.\n"},
+      {{"src", "missing.tqt"},
+       ExitStatus::usage_error,
+       "tqtool: cannot read missing.tqt: No such file or directory\n"},
+      {{"src", "folder.tqt"}, ExitStatus::usage_error, "tqtool: cannot read folder.tqt: Is a directory\n"},
+      {{"src", "help.tqt", "-o", "help.tqt"},
+       ExitStatus::usage_error,
+       "tqtool: cannot write help.tqt: it is the input file\n"},
+      {{"src", "help.tqt", "-o", "nowhere/help.src"},
+       ExitStatus::usage_error,
+       "tqtool: cannot write nowhere/help.src: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    auto run = run_tool(c.args);
+    EXPECT_EQ(run.status, c.status) << *c.args.begin();
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(read_file_text("help.tqt"), "text\n");
+}
+
+// What an author sets up once: git shows a change of a help source as a
+// change of its text.
+TEST(HelpTextCommands, GitDiffOfAHelpSourceShowsText) {
+  if (std::system("git --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no git";
+  ScratchDir dir;
+  std::string tool = TQTOOL_PROGRAM;
+  std::string setup =
+      "git init -q . && git config user.email a@b && git config user.name a && "
+      "git config diff.tqsrc.textconv '" +
+      tool + " text -o -' && echo '*.src diff=tqsrc' > .gitattributes";
+  ASSERT_EQ(std::system(setup.c_str()), 0);
+  write_file_bytes("help.src", HELP_SOURCE);
+  ASSERT_EQ(std::system("git add . && git commit -qm one"), 0);
+  std::string changed = HELP_SOURCE;
+  changed.replace(changed.find("The index."), 10,
+                  "The \xE1\x81\xE1"
+                  "ber index.");
+  write_file_bytes("help.src", changed);
+  ASSERT_EQ(std::system("git diff --no-color > diff.txt"), 0);
+  std::string diff = read_file_text("diff.txt");
+  EXPECT_NE(diff.find("-The index.\n+The \u00fcber index.\n"), std::string::npos) << diff;
+}
+
+}  // namespace
