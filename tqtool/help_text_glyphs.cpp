@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/terminal/cp437.h"
+#include "format/cp437.h"
 
 namespace tqtool {
 
