@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tqtool.h"
 
@@ -87,7 +88,8 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
       unreadable = true;
       continue;
     }
-    std::vector<Diagnostic> diagnostics = check_source(bytes, options);
+    std::vector<Diagnostic> diagnostics =
+        is_help_text_name(name) ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);
     for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
   }
@@ -111,7 +113,9 @@ const Subcommand check_subcommand = {
     "  FILE:LINE:COL: error: TEXT\n"
     "  FILE:LINE:COL: warning: TEXT\n"
     "\n"
-    "LINE counts line feeds from 1, COL counts bytes from 1. Errors are what tqc\n"
+    "LINE counts line feeds from 1, COL counts bytes from 1; in help text (a\n"
+    "FILE ending in .tqt) COL counts characters, and the help text's own errors\n"
+    "and warnings (see 'tqtool help src') come with the rest. Errors are what tqc\n"
     "stops at (a zero byte, a function code that is not closed, a page too long,\n"
     "more than 1636 pages) and links whose text is no page's title. Warnings are\n"
     "titles that are cut, two pages with the same title, lines wider than the 59\n"
