@@ -1,9 +1,12 @@
 #include "viewer/link_lookup.h"
 
 #include <cstddef>
+#include <cstring>
 #include <optional>
+#include <string>
 
 #include "format/help_format.h"
+#include "format/page_links.h"
 #include "format/page_text_reader.h"
 #include "viewer/help_file.h"
 #include "viewer/help_window.h"
@@ -19,39 +22,12 @@ namespace {
 // cell, the cell's own character included.
 inline constexpr int LINK_LOOK_BACK = 32;
 
-bool is_link_start(std::uint8_t b) { return b == PT_LINK1_ON || b == PT_LINK2_ON; }
-
 // Copies the link text that begins at position p (right after its start
 // code) into link_text.
 void copy_link_text(std::size_t p) {
-  PageTextReader reader(page_text_bytes(), p);
-  int n = 0;
-  while (n < MAX_LINK_TEXT) {
-    PageItem item = reader.next();
-    if (item.token == PageToken::character || item.token == PageToken::glyph) {
-      link_text[n++] = item.value;
-    } else if (item.token == PageToken::style_code) {
-      break;  // the next style code ends the link
-    } else if (item.token == PageToken::space_run) {
-      // A run inside a link is taken as it stands, its count included.
-      link_text[n++] = PT_SPACE_RUN;
-      if (n < MAX_LINK_TEXT) link_text[n++] = item.value;
-    } else {
-      link_text[n++] = item.value;  // a line end, a page end or another code, as it stands
-      if (item.token == PageToken::page_end) break;
-    }
-  }
-  link_text[n] = 0;
-}
-
-// Equal when the two agree byte for byte up to and including the NUL; a
-// title field without a NUL equals nothing.
-bool title_equals_link_text(const char (&title)[32]) {
-  for (std::size_t k = 0; k < sizeof title; ++k) {
-    if (static_cast<std::uint8_t>(title[k]) != link_text[k]) return false;
-    if (link_text[k] == 0) return true;
-  }
-  return false;
+  std::string text = page_link_text(page_text_bytes(), p);
+  std::memcpy(link_text, text.data(), text.size());
+  link_text[text.size()] = 0;
 }
 
 }  // namespace
@@ -131,7 +107,7 @@ void go_to_position(std::uint8_t col, std::uint8_t row) {
   if (line > last_line) return;  // below the page's end
   if (find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(col - (TEXT_LEFT_COL - 1)))) {
     for (std::uint16_t i = 0; i < help_header.page_count; ++i) {
-      if (title_equals_link_text(page_index[i].title)) {
+      if (title_matches_link(page_index[i].title, reinterpret_cast<const char*>(link_text))) {
         previous_page = current_page;
         current_page = i;
         load_page();

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 
+#include "format/page_links.h"
+
 namespace tqview {
 
-inline constexpr int MAX_LINK_TEXT = 32;
+using ::MAX_LINK_TEXT;
 
 extern std::uint8_t link_text[MAX_LINK_TEXT + 1];  // the last link text found, NUL-terminated
 

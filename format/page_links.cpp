@@ -1,0 +1,41 @@
+#include "format/page_links.h"
+
+#include "format/page_text_reader.h"
+
+bool is_link_start(std::uint8_t code) { return code == PT_LINK1_ON || code == PT_LINK2_ON; }
+
+std::string page_link_text(std::span<const std::uint8_t> text, std::size_t position) {
+  std::string link;
+  PageTextReader reader(text, position);
+  while (link.size() < MAX_LINK_TEXT) {
+    PageItem item = reader.next();
+    if (item.token == PageToken::character || item.token == PageToken::glyph) {
+      link += static_cast<char>(item.value);
+    } else if (item.token == PageToken::style_code) {
+      break;  // the next style code ends the link
+    } else if (item.token == PageToken::space_run) {
+      // A run inside a link is taken as it stands, its count included.
+      link += static_cast<char>(PT_SPACE_RUN);
+      if (link.size() < MAX_LINK_TEXT) link += static_cast<char>(item.value);
+    } else {
+      link += static_cast<char>(item.value);  // a line end, a page end or another code
+      if (item.token == PageToken::page_end) break;
+    }
+  }
+  return link;
+}
+
+bool title_matches_link(const char (&title)[32], std::string_view link_text) {
+  for (std::size_t k = 0; k < sizeof title; ++k) {
+    char want = k < link_text.size() ? link_text[k] : '\0';
+    if (title[k] != want) return false;
+    if (want == '\0') return true;
+  }
+  return false;
+}
+
+std::optional<std::uint16_t> link_target(std::span<const PageEntry> index, std::string_view link_text) {
+  for (std::size_t i = 0; i < index.size(); ++i)
+    if (title_matches_link(index[i].title, link_text)) return static_cast<std::uint16_t>(i);
+  return std::nullopt;
+}
