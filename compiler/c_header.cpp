@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <memory>
-#include <new>
 
 #include "compiler/compile_driver.h"
 #include "compiler/file_io.h"
+#include "compiler/run_guard.h"
 #include "compiler/tqc.h"
 
 namespace tqc {
@@ -35,6 +34,10 @@ std::string comment_text(const std::string& text) {
   return out;
 }
 
+std::string c_header_head_line(const std::string& name) {
+  return "/* " + comment_text(name) + " - C header file - number reflects page */\r\n\r\n";
+}
+
 int write_c_header() {
   const char* name = header_name.c_str();
   int exists = file_replaceable(name);
@@ -47,27 +50,16 @@ int write_c_header() {
     report_error(errno);
     return 0;
   }
-  // A page line is far shorter than the buffer; the head line holds the
-  // name, which may be of any length.
-  std::string shown = comment_text(header_name);
-  std::size_t size = shown.size() + HEADER_LINE_SIZE;
-  std::unique_ptr<char[]> line(new (std::nothrow) char[size]);
-  if (!line) {
-    report_error(ENOMEM);
-    file_close(header_file);
-    return 0;
-  }
+  guard_header_file(header_file);
+  char line[HEADER_LINE_SIZE];
   std::printf("Creating header file: %s\n", name);
 
-  int ok = 1;
-  int n = std::snprintf(line.get(), size, "/* %s - C header file - number reflects page */\r\n\r\n",
-                        shown.c_str());
-  ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
+  int ok = file_write(header_file, header_head.data(), header_head.size());
   for (int page = 0; ok && page < header_image.page_count; ++page) {
     char* title = page_table[page].title;
     title_to_identifier(title);
-    n = std::snprintf(line.get(), size, "#define  %-20.31s  %d\r\n", title, page);
-    ok = file_write(header_file, line.get(), static_cast<std::size_t>(n));
+    int n = std::snprintf(line, sizeof line, "#define  %-20.31s  %d\r\n", title, page);
+    ok = file_write(header_file, line, static_cast<std::size_t>(n));
   }
   if (!ok) {
     // A half-written header would still be included by a build; leave it

@@ -8,8 +8,11 @@ namespace tqc {
 
 inline constexpr int HEADER_LINE_SIZE = 200;
 
-// Writes header_name from page_table and header_image's page count (0 after
-// a failed compile). 1 when the file was written, 0 after a failed file
+// The header's first two lines, with its name.
+std::string c_header_head_line(const std::string& name);
+
+// Writes header_name, with header_head as its head line, from page_table and
+// header_image's page count (0 after a failed compile). 1 when the file was written, 0 after a failed file
 // operation, which has been reported.
 int write_c_header();
 

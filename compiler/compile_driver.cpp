@@ -87,7 +87,9 @@ int assemble_help_file() {
   for (std::uint16_t n = 0; n + 1 < page_count; ++n)
     page_table[n + 1].offset = page_table[n].offset + page_table[n].length;
 
-  if (!file_seek(output_file, 0) || !file_write(output_file, &header_image, HELP_HEADER_SIZE) ||
+  // The header, with the identification text, is written last: a help file
+  // cut short by a kill or a crash is never taken for a whole one.
+  if (!file_seek(output_file, HELP_HEADER_SIZE) ||
       !file_write(output_file, page_table, PAGE_ENTRY_SIZE * page_count) || !file_seek(temp_file, 0))
     return 0;
   std::uint32_t left = temp_length;
@@ -97,7 +99,7 @@ int assemble_help_file() {
       return 0;
     left -= piece;
   }
-  return 1;
+  return file_seek(output_file, 0) && file_write(output_file, &header_image, HELP_HEADER_SIZE);
 }
 
 }  // namespace

@@ -15,10 +15,12 @@ int op_counts[FOP_KIND_COUNT];
 FileOp fault_op = FOP_KIND_COUNT;
 int fault_nth = 0;
 int fault_error = 0;
+void (*fault_observer)(FileOp, int) = nullptr;
 
 // Counts the operation; true when the seam says it must fail (errno set).
 bool faulted(FileOp op) {
   ++op_counts[op];
+  if (fault_observer != nullptr) fault_observer(op, op_counts[op]);
   if (op == fault_op && op_counts[op] == fault_nth) {
     errno = fault_error;
     return true;
@@ -300,7 +302,10 @@ void file_fault_arm(FileOp op, int nth, int error) {
   fault_error = error;
 }
 
+void file_fault_observe(void (*observer)(FileOp op, int nth)) { fault_observer = observer; }
+
 void file_fault_clear() {
+  fault_observer = nullptr;
   for (int& count : op_counts) count = 0;
   fault_op = FOP_KIND_COUNT;
   fault_nth = 0;

@@ -99,7 +99,10 @@ void file_hold_standard_streams();
 // Test seam: the nth operation of kind op (counted from 1 since the seam was
 // armed) fails with the given errno. Arming resets the counts.
 void file_fault_arm(FileOp op, int nth, int error);
-// Disarms the seam and resets the counts.
+// Test seam: observer is called before every operation, with its kind and
+// its number among the operations of that kind (nullptr: none).
+void file_fault_observe(void (*observer)(FileOp op, int nth));
+// Disarms the seam, drops the observer and resets the counts.
 void file_fault_clear();
 // How many operations of that kind ran since the last arm or clear.
 int file_op_count(FileOp op);

@@ -7,12 +7,14 @@
 
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
+#include "compiler/run_guard.h"
 
 namespace tqc {
 
 std::string input_name;
 std::string output_name;
 std::string header_name;
+std::string header_head;
 bool header_wanted = false;
 FileHandle input_file = NO_FILE;
 FileHandle temp_file = NO_FILE;
@@ -29,6 +31,7 @@ void reset_state() {
   input_name.clear();
   output_name.clear();
   header_name.clear();
+  header_head.clear();
   header_wanted = false;
   input_file = temp_file = output_file = NO_FILE;
   page_table = nullptr;
@@ -103,6 +106,7 @@ bool clean_up() {
       ok = false;
     }
   }
+  guard_temp_file(NO_FILE);
   ok = close_checked(temp_file) && ok;
   delete[] page_table;
   page_table = nullptr;
@@ -118,6 +122,7 @@ bool open_temp_file() {
   for (;;) {
     temp_file = file_open_rw(TEMP_NAME);
     if (temp_file == NO_FILE) break;
+    guard_temp_file(temp_file);
     int locked = file_lock(temp_file, false);
     if (locked == 0) {
       if (!told) {
@@ -132,6 +137,7 @@ bool open_temp_file() {
     if (named == 1) return true;
     if (named < 0) break;
     // Nothing was written to it: its close cannot lose anything.
+    guard_temp_file(NO_FILE);
     file_close(temp_file);
     temp_file = NO_FILE;
   }
@@ -160,6 +166,10 @@ int compile_run() {
   source_length = static_cast<std::uint32_t>(length);
   std::printf("Reading and compiling from:  %s . . .\n", input_name.c_str());
 
+  if (header_wanted) {
+    header_head = c_header_head_line(header_name);
+    guard_header(header_name.c_str(), header_head.data(), header_head.size());
+  }
   const char* out = output_name.c_str();
   int exists = file_replaceable(out);
   if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE) {
@@ -167,6 +177,7 @@ int compile_run() {
     clean_up();
     return EXIT_FAILED;
   }
+  guard_help_file(output_file);
   bool ok = compile_source() != 0;
   ok = close_checked(output_file) && ok;
   if (header_wanted) ok = write_c_header() != 0 && ok;
@@ -220,6 +231,7 @@ void print_usage() {
 int run(int argc, char** argv) {
   reset_state();
   file_hold_standard_streams();
+  guard_run_begin();
   std::clearerr(stdout);
   std::clearerr(stderr);
   std::printf("\n   TidalQuill Help Compiler v.1.0\n    Copyright (c) TidalQuill Software\n\n");
@@ -248,7 +260,11 @@ int run(int argc, char** argv) {
       status = compile_run();
     }
   }
-  return finish_output(status);
+  // The output is finished while a closed pipe still gives an error rather
+  // than SIGPIPE.
+  status = finish_output(status);
+  guard_run_end();
+  return status;
 }
 
 }  // namespace tqc

@@ -20,6 +20,7 @@ inline constexpr char TEMP_WAIT_MESSAGE[] = "Waiting for TQC_.TMP, which another
 extern std::string input_name;
 extern std::string output_name;
 extern std::string header_name;
+extern std::string header_head;  // the header's head line, made before the compile
 extern bool header_wanted;
 extern FileHandle input_file;
 extern FileHandle temp_file;

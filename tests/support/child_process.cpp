@@ -59,6 +59,12 @@ Child::Child(const std::vector<std::string>& argv, const ChildSetup& setup) {
       if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
     }
     if (setup.close_stderr) ::close(2);  // last, so that no other open takes its number
+    struct rlimit no_core = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    if (setup.file_size != RLIM_INFINITY) {
+      struct rlimit limit = {setup.file_size, setup.file_size};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     if (setup.address_space != RLIM_INFINITY) {
       struct rlimit limit = {setup.address_space, setup.address_space};
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
@@ -105,4 +111,9 @@ int Child::pipe_bytes() const {
   int n = 0;
   if (pipe_read_ < 0 || ::ioctl(pipe_read_, FIONREAD, &n) != 0) return -1;
   return n;
+}
+
+void Child::close_pipe() {
+  if (pipe_read_ >= 0) ::close(pipe_read_);
+  pipe_read_ = -1;
 }

@@ -1,6 +1,7 @@
 // A real program started from a test, with its standard output and error
 // going to files of its own (or standard output to a pipe that the test
-// holds, or closed), and its address space limited on request.
+// holds, or closed), its address space and file size limited on request, and
+// no core file.
 #pragma once
 
 #include <sys/resource.h>
@@ -17,6 +18,7 @@ struct ChildSetup {
   std::string stdout_file;    // standard output into this file instead of the capture
   bool stdout_pipe = false;   // standard output into a pipe of one page that nobody reads
   rlim_t address_space = RLIM_INFINITY;
+  rlim_t file_size = RLIM_INFINITY;
 };
 
 class Child {
@@ -37,6 +39,8 @@ class Child {
   std::string err() const;
   // Bytes waiting in the standard output pipe (stdout_pipe only).
   int pipe_bytes() const;
+  // Closes the test's end of that pipe: writes into it fail from now on.
+  void close_pipe();
 
  private:
   pid_t pid_ = -1;
