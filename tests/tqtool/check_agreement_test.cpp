@@ -1,0 +1,261 @@
+// The check agrees with the programs it speaks for: its reading of every
+// page is the compiler's own, it reports a problem that stops tqc exactly
+// when tqc stops, with tqc's own problem line, and it says that a link
+// leads to no page exactly when the viewer finds none for it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/page_compiler.h"
+#include "tests/support/compile_help_source.h"
+#include "tests/viewer/viewer_fixture.h"
+#include "tqtool/check.h"
+#include "tqtool/check_scan.h"
+#include "viewer/help_file.h"
+#include "viewer/help_window.h"
+#include "viewer/link_lookup.h"
+
+namespace {
+
+using tqtool::CheckKind;
+
+std::span<const std::uint8_t> bytes_of(const std::string& s) {
+  return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+bool stops_tqc(CheckKind kind) {
+  return kind == CheckKind::zero_byte || kind == CheckKind::hidden_stretch_unclosed ||
+         kind == CheckKind::page_too_long || kind == CheckKind::too_many_pages;
+}
+
+// Help sources with something of every kind in them: the example, the
+// compiler's fuzz seeds, a few made here, and the example changed at random
+// places to bytes that mean something to the compiler.
+std::vector<std::pair<std::string, std::string>> sources() {
+  std::vector<std::pair<std::string, std::string>> all;
+  auto text_of = [](const std::string& path) {
+    std::vector<std::uint8_t> b = read_file_bytes(path);
+    return std::string(b.begin(), b.end());
+  };
+  std::string example = text_of(TQ_EXAMPLE_SOURCE);
+  all.emplace_back("example", example);
+  for (const auto& entry : std::filesystem::directory_iterator(TQ_COMPILER_SEEDS))
+    all.emplace_back(entry.path().filename().string(), text_of(entry.path().string()));
+  all.emplace_back("title swallows a form feed",
+                   "\\#A\x0c"
+                   "b\n\x0c\\#B\nx \x94"
+                   "A\x95\n\x0c");
+  all.emplace_back("title of 31 and more", "\\#" + std::string(40, 'T') + " x\n\x0c\\#B\nx\x94" +
+                                               std::string(32, 'T') + "\x95\n\x0c");
+  all.emplace_back(
+      "links of every shape",
+      "\\#Index\n\x94Index\x95\x92index\x93 \x94   Index\x95 \x94\x95 \x92In\ndex\x93 \x94\xE1\x03\xE1\x95\n"
+      "\x94 Index\x95\x94Ind\x92"
+      "ex\x93" +
+          std::string(50, 'w') +
+          "\x94Index\x95\n\x0c"
+          "\\#\xE1\x03\xE1\nx\n\x0c");
+  std::mt19937 random(20240611);
+  const std::uint8_t meaningful[] = {0x00, 0x0C, 0x0A, 0x0D, 0x09, 0x20, 0x5C, 0x23, 0x24, 0x92, 0x93,
+                                     0x94, 0x95, 0x9C, 0x9D, 0xC5, 0xE1, 0xAC, 0x8C, 0xAB, 0xC3, 0xA9};
+  for (int n = 0; n < 150; ++n) {
+    std::string mutant = example;
+    int changes = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < changes; ++k) {
+      std::size_t at = random() % mutant.size();
+      char b = static_cast<char>(meaningful[random() % sizeof meaningful]);
+      if (random() % 2)
+        mutant[at] = b;
+      else
+        mutant.insert(mutant.begin() + static_cast<std::ptrdiff_t>(at), b);
+    }
+    all.emplace_back("example changed " + std::to_string(n), mutant);
+  }
+  return all;
+}
+
+// The compiler's own page compiler, run on the source as tqc runs it on a
+// source read whole, beside the check's scan of the same pages.
+TEST(CheckAgreement, TheScanReadsEveryPageAsThePageCompilerDoes) {
+  std::vector<std::uint8_t> buffer(tqc::SOURCE_BUFFER_SIZE);
+  std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
+  for (const auto& [name, source] : sources()) {
+    if (source.size() >= tqc::SOURCE_BUFFER_SIZE) continue;
+    SCOPED_TRACE(name);
+    std::memcpy(buffer.data(), source.data(), source.size());
+    tqc::source_buffer = buffer.data();
+    tqc::page_buffer = page_buffer.data();
+    tqc::loaded_length = static_cast<std::uint16_t>(source.size());
+    char compiler_file_title[25] = {};
+    char scan_file_title[25] = {};
+    tqc::set_file_title_dest(compiler_file_title);
+    std::size_t start = 0;
+    for (int page_no = 0;; ++page_no) {
+      SCOPED_TRACE(page_no);
+      tqc::read_index = static_cast<std::uint16_t>(start);
+      PageEntry entry{};
+      int result = tqc::compile_page(&entry);
+      tqtool::ScannedPage scanned =
+          tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, scan_file_title);
+      ASSERT_EQ(scanned.result, result);
+      ASSERT_EQ(scanned.stop_entry.length, entry.length);
+      ASSERT_EQ(scanned.stop_entry.lines, entry.lines);
+      ASSERT_EQ(std::memcmp(scanned.stop_entry.title, entry.title, sizeof entry.title), 0);
+      ASSERT_EQ(scanned.stop_text,
+                std::vector<std::uint8_t>(page_buffer.begin(), page_buffer.begin() + entry.length));
+      ASSERT_EQ(scanned.stop_end, tqc::read_index);
+      ASSERT_EQ(scanned.text.size(), scanned.origin.size());
+      if (result != tqc::PAGE_COMPLETE) break;
+      ASSERT_EQ(std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title), 0);
+      ASSERT_EQ(scanned.text, scanned.stop_text);
+      if (source.size() - tqc::read_index < 5) break;
+      start = tqc::read_index;
+    }
+  }
+  tqc::source_buffer = tqc::page_buffer = nullptr;
+  tqc::loaded_length = tqc::read_index = 0;
+}
+
+// Sources past the size that tqc reads in loads.
+std::vector<std::pair<std::string, std::string>> long_sources() {
+  std::string example;
+  for (std::uint8_t b : read_file_bytes(TQ_EXAMPLE_SOURCE)) example += static_cast<char>(b);
+  std::string repeated_example;
+  while (repeated_example.size() < 200000) repeated_example += example;
+  return {
+      {"page longer than a load", "\\#A\n" + std::string(65400, '\xAC') + "\x0c\\#B\nx\n\x0c"},
+      {"page as long as a load", std::string(65100 - 1, '\xAC') + "\x0c" + std::string(300, 'y') + "\x0c"},
+      {"page one byte longer than a load",
+       std::string(65101 - 1, '\xAC') + "\x0c" + std::string(300, 'y') + "\x0c"},
+      {"rest of the source one byte longer than a load",
+       std::string(300, 'y') + "\x0c" + std::string(65100, '\xAC') + "\x0c"},
+      {"rest of the source as long as a load",
+       std::string(300, 'y') + "\x0c" + std::string(65099, '\xAC') + "\x0c"},
+      {"rest of the source a load without a last form feed",
+       std::string(300, 'y') + "\x0c" + std::string(65100, '\xAC')},
+      {"the example many times", repeated_example},
+      {"page text too long", std::string(20000, 'x') + "\n\x0c"},
+      {"page text just short enough", std::string(19999, 'x') + "\x0c"},
+      {"1636 pages", std::string(1636, '\x0c') + "\r\n"},
+      {"1637 pages", std::string(1636, '\x0c') + "abcde\x0c"},
+  };
+}
+
+// tqc's problem line, or "" after a successful compile.
+std::string tqc_problem(const std::string& source, bool& compiled) {
+  ScratchDir dir;
+  write_file_bytes("help.src", source);
+  TqcRun run = run_tqc({"help.src"});
+  compiled = run.status == 0;
+  auto at = run.out.find("Problem: ");
+  if (at == std::string::npos) return "";
+  return run.out.substr(at, run.out.find('\n', at) - at);
+}
+
+TEST(CheckAgreement, ThereIsATqcErrorExactlyWhenTqcStopsAndItIsTqcsOwnProblem) {
+  auto all = sources();
+  auto more = long_sources();
+  all.insert(all.end(), more.begin(), more.end());
+  int failing = 0;
+  for (const auto& [name, source] : all) {
+    SCOPED_TRACE(name);
+    bool compiled = false;
+    std::string problem = tqc_problem(source, compiled);
+    auto found = tqtool::check_source(bytes_of(source));
+    auto first = std::find_if(found.begin(), found.end(), [](const auto& d) { return stops_tqc(d.kind); });
+    if (first == found.end()) {
+      EXPECT_TRUE(compiled) << problem;
+      continue;
+    }
+    ++failing;
+    EXPECT_FALSE(compiled);
+    EXPECT_EQ(first->severity, tqtool::Severity::error);
+    EXPECT_NE(first->text.find("(tqc: \"" + problem + "\")"), std::string::npos)
+        << "tqc: " << problem << "\ncheck: " << first->text;
+  }
+  EXPECT_GT(failing, 10) << "the sources should hold problems of every kind";
+}
+
+class LinkAgreement : public ViewerTest {};
+
+// Every link of every page: the viewer's own look-up on each of its cells
+// against the check's verdict.
+TEST_F(LinkAgreement, NoPageExactlyWhenTheViewerFindsNone) {
+  int links = 0;
+  int dead = 0;
+  for (const auto& [name, source] : sources()) {
+    SCOPED_TRACE(name);
+    auto found = tqtool::check_source(bytes_of(source));
+    if (std::any_of(found.begin(), found.end(), [](const auto& d) { return stops_tqc(d.kind); })) continue;
+    std::set<std::size_t> no_page;
+    for (const auto& d : found)
+      if (d.kind == CheckKind::link_no_page) no_page.insert(d.offset);
+    tqview::viewer_reset();
+    ASSERT_EQ(tqview::open_help_file(write_file(compile(source)).c_str()), tqview::LOAD_OK);
+    char file_title[25] = {};
+    std::size_t start = 0;
+    for (std::uint16_t page_no = 0; page_no < tqview::help_header.page_count; ++page_no) {
+      tqtool::ScannedPage scanned = tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, file_title);
+      start = scanned.end;
+      tqview::current_page = page_no;
+      tqview::load_page();
+      const auto& text = scanned.text;
+      int line = 0;
+      int cell = 0;
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint8_t b = text[i];
+        if (b == PT_LINK1_ON || b == PT_LINK2_ON) {
+          // The cells of this link: up to the next style code on its line.
+          int first = cell + 1;
+          int last = cell;
+          for (std::size_t p = i + 1; p < text.size();) {
+            std::uint8_t c = text[p];
+            if (c >= 0x20) {
+              ++last, ++p;
+            } else if (c == PT_GLYPH) {
+              ++last, p += 3;
+            } else if (c == PT_SPACE_RUN) {
+              last += text[p + 1], p += 2;
+            } else {
+              break;
+            }
+          }
+          if (last < first) continue;  // no text: nothing to click
+          ++links;
+          bool leads = false;
+          for (int c = first; c <= std::min(last, 59) && !leads; ++c) {
+            if (!tqview::find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(c)))
+              continue;
+            for (std::uint16_t n = 0; n < tqview::help_header.page_count; ++n)
+              if (std::strcmp(tqview::page_index[n].title,
+                              reinterpret_cast<const char*>(tqview::link_text)) == 0)
+                leads = true;
+          }
+          bool said_dead = no_page.count(scanned.origin[i]) > 0;
+          dead += said_dead;
+          EXPECT_NE(leads, said_dead) << "page " << page_no << " line " << line << " cell " << first;
+        }
+        if (b >= 0x20) {
+          ++cell;
+        } else if (b == PT_GLYPH) {
+          ++cell, i += 2;
+        } else if (b == PT_SPACE_RUN) {
+          cell += text[i + 1], ++i;
+        } else if (b == PT_LINE_END) {
+          ++line, cell = 0;
+        }
+      }
+    }
+    tqview::close_help_file();
+  }
+  EXPECT_GT(links, 100);
+  EXPECT_GT(dead, 5);
+}
+
+}  // namespace
