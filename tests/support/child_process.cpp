@@ -43,6 +43,10 @@ Child::Child(const std::vector<std::string>& argv, const ChildSetup& setup) {
   for (const std::string& w : argv) words.push_back(const_cast<char*>(w.c_str()));
   words.push_back(nullptr);
   std::string out_name = setup.stdout_file.empty() ? out_file_ : setup.stdout_file;
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+  for (const std::string& e : setup.environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
 
   pid_ = ::fork();
   if (pid_ == 0) {
@@ -76,7 +80,7 @@ Child::Child(const std::vector<std::string>& argv, const ChildSetup& setup) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(words[0], words.data());
+    ::execve(words[0], words.data(), env.data());
     ::_exit(127);
   }
   if (pipe_fds[1] >= 0) ::close(pipe_fds[1]);

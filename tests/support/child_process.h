@@ -19,6 +19,7 @@ struct ChildSetup {
   bool stdout_pipe = false;   // standard output into a pipe of one page that nobody reads
   rlim_t address_space = RLIM_INFINITY;
   rlim_t file_size = RLIM_INFINITY;
+  std::vector<std::string> environment;  // NAME=value entries added to the test's own
 };
 
 class Child {
