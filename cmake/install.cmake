@@ -31,11 +31,13 @@ add_custom_target(man_pages ALL DEPENDS ${tq_man_pages})
 
 # Debian looks for the licence in the package's doc folder under this name.
 install(FILES LICENSE DESTINATION ${TQ_DOC_DIR} RENAME copyright)
-foreach(example tqview.tqt tqview.src)
-  if(EXISTS ${PROJECT_SOURCE_DIR}/examples/${example})
-    install(FILES examples/${example} DESTINATION ${TQ_DOC_DIR}/examples)
-  endif()
-endforeach()
+# The example: its help text, and the help source that the build makes from it.
+install(FILES examples/tqview.tqt DESTINATION ${TQ_DOC_DIR}/examples)
+if(DEFINED TQ_EXAMPLE_SOURCE_BUILT)
+  install(FILES ${TQ_EXAMPLE_SOURCE_BUILT} DESTINATION ${TQ_DOC_DIR}/examples)
+else()
+  install(FILES examples/tqview.src DESTINATION ${TQ_DOC_DIR}/examples)
+endif()
 
 # The Debian package: `cpack -G DEB` in the build folder. Its Depends line
 # comes from dpkg-shlibdeps (package dpkg-dev), which reads the libraries
