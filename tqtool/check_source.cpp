@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
@@ -21,16 +22,14 @@ namespace tqtool {
 
 namespace {
 
-// A link as the viewer finds it: the text it compares with the titles.
+// A link as the viewer finds it. Its text, as the viewer compares it with
+// the titles (up to a zero byte), is kept once for all links that share it.
 struct LinkRef {
   int page = 0;
   std::size_t offset = 0;  // of the mark that starts it
-  std::uint8_t link_text[tqview::MAX_LINK_TEXT + 1] = {};
-  std::size_t link_length = 0;
-  bool clickable = false;  // its first cell finds it
+  std::uint32_t text = 0;  // in Checker::link_texts_
   int first_cell = 0;      // of its first character in the line, from 1
   std::uint8_t first = 0;  // the page text byte after the start code
-  std::string shown;       // its text as drawn, for the messages
 };
 
 // What the end of the check needs of each page.
@@ -80,22 +79,13 @@ std::string utf8_of(char32_t cp) {
   return out;
 }
 
-// Equal as the viewer compares a link text with a title field.
-bool title_equals(const char (&title)[32], const std::uint8_t* text) {
-  for (std::size_t k = 0; k < sizeof title; ++k) {
-    if (static_cast<std::uint8_t>(title[k]) != text[k]) return false;
-    if (text[k] == 0) return true;
-  }
-  return false;
-}
-
 // A text without blanks and in lower case, to find a title that a link
 // misses by case or blanks alone. A space run in a link text counts as
 // blanks, its count included.
-std::string folded(const std::uint8_t* text, std::size_t n) {
+std::string folded(const std::string& text) {
   std::string out;
-  for (std::size_t k = 0; k < n; ++k) {
-    std::uint8_t b = text[k];
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    std::uint8_t b = static_cast<std::uint8_t>(text[k]);
     if (b == PT_SPACE_RUN) {
       ++k;
     } else if (b != ' ') {
@@ -475,63 +465,76 @@ class Checker {
     link.page = page_no;
     link.offset = page.origin[at];
     link.first = text[at + 1];
-    link.clickable = link.first >= 0x20 || link.first == PT_GLYPH;
     link.first_cell = width + 1;
     // The link text as the viewer copies it for the comparison.
-    std::size_t p = at + 1;
-    std::size_t n = 0;
-    while (n < static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) {
+    std::string copied;
+    const std::size_t most = tqview::MAX_LINK_TEXT;
+    for (std::size_t p = at + 1; copied.size() < most;) {
       std::uint8_t b = text[p];
       if (b >= 0x20) {
-        link.link_text[n++] = b;
+        copied += static_cast<char>(b);
         p += 1;
       } else if (b == PT_GLYPH) {
-        link.link_text[n++] = text[p + 1];
+        copied += static_cast<char>(text[p + 1]);
         p += 3;
       } else if (b >= PT_STYLE_FIRST) {
         break;
       } else if (b == PT_SPACE_RUN) {
-        link.link_text[n++] = b;
-        if (n < static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) link.link_text[n++] = text[p + 1];
+        copied += static_cast<char>(b);
+        if (copied.size() < most) copied += static_cast<char>(text[p + 1]);
         p += 2;
       } else {
-        link.link_text[n++] = b;
+        copied += static_cast<char>(b);
         p += 1;
         if (b == PT_PAGE_END) break;
       }
     }
-    link.link_text[n] = 0;
-    link.link_length = n;
-    // Its text as drawn, up to the end of its line.
-    std::vector<std::uint8_t> shown;
-    for (p = at + 1; p < text.size() && shown.size() < 64;) {
-      std::uint8_t b = text[p];
-      if (b >= 0x20) {
-        shown.push_back(b);
-        p += 1;
-      } else if (b == PT_GLYPH) {
-        shown.push_back(text[p + 1]);
-        p += 3;
-      } else if (b == PT_SPACE_RUN) {
-        shown.insert(shown.end(), text[p + 1], ' ');
-        p += 2;
-      } else {
+    // The viewer's comparison ends at a zero byte (the glyph of 00h).
+    copied.resize(std::strlen(copied.c_str()));
+    auto [it, fresh] = link_text_ids_.emplace(copied, static_cast<std::uint32_t>(link_texts_.size()));
+    if (fresh) link_texts_.push_back(copied);
+    link.text = it->second;
+    links_.push_back(link);
+  }
+
+  // A link text as an author reads it: up to the end of its line, space
+  // runs as blanks.
+  static std::string shown(const std::string& text) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      std::uint8_t b = static_cast<std::uint8_t>(text[k]);
+      if (b == PT_SPACE_RUN && k + 1 < text.size()) {
+        out.insert(out.end(), static_cast<std::uint8_t>(text[++k]), ' ');
+      } else if (b == PT_LINE_END || b == PT_PAGE_END) {
         break;
+      } else {
+        out.push_back(b);
       }
     }
-    link.shown = quoted_text(shown);
-    links_.push_back(std::move(link));
+    std::string said = quoted_text(out);
+    if (text.size() >= static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) said += "...";
+    return said;
   }
 
   void check_links() {
+    // The first page of each title, as the viewer searches them.
+    std::unordered_map<std::string, int> page_titled;
+    std::unordered_map<std::string, int> page_folded;
+    for (std::size_t n = 0; n < pages_.size(); ++n) {
+      page_titled.emplace(pages_[n].title, static_cast<int>(n));
+      std::string title = pages_[n].title;
+      if (!title.empty()) page_folded.emplace(folded(title), static_cast<int>(n));
+    }
     for (const LinkRef& link : links_) {
       if (link.first >= PT_STYLE_FIRST && link.first <= PT_STYLE_LAST) {
         warning(CheckKind::link_empty, link.offset, link.page,
                 "link without text: there is nothing to click");
         continue;
       }
-      std::string named = "link \"" + link.shown + "\"";
-      if (!link.clickable) {
+      const std::string& text = link_texts_[link.text];
+      std::string named = "link \"" + shown(text) + "\"";
+      bool clickable = link.first >= 0x20 || link.first == PT_GLYPH;
+      if (!clickable) {
         error(CheckKind::link_no_page, link.offset, link.page,
               link.first == PT_SPACE_RUN
                   ? "link leads nowhere: the viewer finds no link whose text begins with "
@@ -545,34 +548,26 @@ class Checker {
                   " of its line");
         continue;
       }
-      bool found = false;
-      for (const PageRef& page : pages_)
-        if (title_equals(page.title, link.link_text)) {
-          found = true;
-          break;
-        }
-      if (found) continue;
-      error(CheckKind::link_no_page, link.offset, link.page, named + " leads to no page" + suggestion(link));
+      if (page_titled.count(text)) continue;
+      error(CheckKind::link_no_page, link.offset, link.page,
+            named + " leads to no page" + suggestion(text, page_titled, page_folded));
     }
   }
 
   // A title that the link misses narrowly.
-  std::string suggestion(const LinkRef& link) {
-    if (link.link_length > MAX_PAGE_TITLE) {
-      std::uint8_t cut[tqview::MAX_LINK_TEXT + 1] = {};
-      std::memcpy(cut, link.link_text, MAX_PAGE_TITLE);
-      for (const PageRef& page : pages_)
-        if (title_equals(page.title, cut))
-          return "; did you mean \"" + quoted_text(page.title) + "\"? (a title holds " +
-                 std::to_string(MAX_PAGE_TITLE) + " characters at most)";
-      return " (a title holds " + std::to_string(MAX_PAGE_TITLE) + " characters at most)";
+  std::string suggestion(const std::string& text, const std::unordered_map<std::string, int>& page_titled,
+                         const std::unordered_map<std::string, int>& page_folded) {
+    const std::string most = std::to_string(MAX_PAGE_TITLE);
+    if (text.size() > MAX_PAGE_TITLE) {
+      auto it = page_titled.find(text.substr(0, MAX_PAGE_TITLE));
+      if (it != page_titled.end())
+        return "; did you mean \"" + quoted_text(pages_[static_cast<std::size_t>(it->second)].title) +
+               "\"? (a title holds " + most + " characters at most)";
+      return " (a title holds " + most + " characters at most)";
     }
-    std::string want = folded(link.link_text, link.link_length);
-    for (const PageRef& page : pages_) {
-      if (page.title[0] == 0) continue;
-      if (folded(reinterpret_cast<const std::uint8_t*>(page.title), std::strlen(page.title)) == want)
-        return "; did you mean \"" + quoted_text(page.title) + "\"?";
-    }
+    auto it = page_folded.find(folded(text));
+    if (it != page_folded.end())
+      return "; did you mean \"" + quoted_text(pages_[static_cast<std::size_t>(it->second)].title) + "\"?";
     return "";
   }
 
@@ -659,6 +654,8 @@ class Checker {
   std::vector<Utf8Run> utf8_runs_;
   std::vector<PageRef> pages_;
   std::vector<LinkRef> links_;
+  std::vector<std::string> link_texts_;
+  std::unordered_map<std::string, std::uint32_t> link_text_ids_;
   char file_title_[25] = {};
   std::size_t file_title_offset_ = NO_OFFSET;
 };

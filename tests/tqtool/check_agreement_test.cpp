@@ -60,7 +60,12 @@ std::vector<std::pair<std::string, std::string>> sources() {
       "ex\x93" +
           std::string(50, 'w') +
           "\x94Index\x95\n\x0c"
-          "\\#\xE1\x03\xE1\nx\n\x0c");
+          "\\#\xE1\x03\xE1\nx\n\x0c" +
+          // The glyph of 00h ends a link text for the viewer's comparison.
+          std::string("\\#In\nx\x94In\xE1\x00\xE1"
+                      "dex\x95 \x92"
+                      "A\xE1\x00\xE1\x93\n\x0c",
+                      25));
   std::mt19937 random(20240611);
   const std::uint8_t meaningful[] = {0x00, 0x0C, 0x0A, 0x0D, 0x09, 0x20, 0x5C, 0x23, 0x24, 0x92, 0x93,
                                      0x94, 0x95, 0x9C, 0x9D, 0xC5, 0xE1, 0xAC, 0x8C, 0xAB, 0xC3, 0xA9};
