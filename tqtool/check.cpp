@@ -2,61 +2,17 @@
 // standard error, in the form that editors and build tools read.
 #include "tqtool/check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
+#include "tqtool/tool_files.h"
 #include "tqtool/tqtool.h"
 
 namespace tqtool {
 
 namespace {
-
-// An open file descriptor, closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// The whole file, or false with errno set.
-bool read_whole_file(const std::string& name, std::vector<std::uint8_t>& bytes) {
-  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return false;
-  struct stat info;
-  if (::fstat(file.get(), &info) != 0) return false;
-  if (S_ISDIR(info.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  bytes.clear();
-  if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-  std::uint8_t piece[65536];
-  for (;;) {
-    ssize_t n = ::read(file.get(), piece, sizeof piece);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.insert(bytes.end(), piece, piece + n);
-  }
-}
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
   CheckOptions options;
@@ -81,13 +37,15 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
   std::size_t errors = 0;
   std::size_t warnings = 0;
   bool unreadable = false;
-  std::vector<std::uint8_t> bytes;
   for (const std::string& name : files) {
-    if (!read_whole_file(name, bytes)) {
-      streams.err << "tqtool: cannot read " << name << ": " << std::strerror(errno) << '\n';
+    std::string text;
+    std::string error;
+    if (!read_input_file(name, &text, &error)) {
+      streams.err << "tqtool: cannot read " << name << ": " << error << '\n';
       unreadable = true;
       continue;
     }
+    std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     std::vector<Diagnostic> diagnostics =
         is_help_text_name(name) ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);

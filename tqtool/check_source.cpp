@@ -274,7 +274,9 @@ class Checker {
     std::string times = count > 1 ? ", " + std::to_string(count) + " times" : "";
     std::string name = byte_name(e.value) + times;
     std::string hex = byte_hex(e.value);
-    std::string write_it = "; write E1h " + hex + " E1h for the character";
+    // The bytes of a UTF-8 character get their advice from its own warning.
+    std::string write_it = in_utf8_run(e.offset) ? "; it begins a UTF-8 character"
+                                                 : "; write E1h " + hex + " E1h for the character";
     switch (e.kind) {
       case ScanEventKind::zero_byte:
         error(CheckKind::zero_byte, e.offset, page_no,
