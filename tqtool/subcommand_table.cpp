@@ -11,6 +11,9 @@ const std::array table{
     &check_subcommand,
     &src_subcommand,
     &text_subcommand,
+    &dump_subcommand,
+    &export_subcommand,
+    &decompile_subcommand,
     &help_subcommand,
 };
 

@@ -12,6 +12,9 @@ namespace tqtool {
 extern const Subcommand check_subcommand;
 extern const Subcommand src_subcommand;
 extern const Subcommand text_subcommand;
+extern const Subcommand dump_subcommand;
+extern const Subcommand export_subcommand;
+extern const Subcommand decompile_subcommand;
 extern const Subcommand help_subcommand;
 
 std::span<const Subcommand* const> subcommand_table();

@@ -1,0 +1,252 @@
+// tqtool decompile [-o OUT.src] FILE.hlp: the help source of a help file.
+#include "tqtool/decompile.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compiler/compile_driver.h"
+#include "format/help_file_reader.h"
+#include "format/page_text_reader.h"
+#include "tqtool/help_text_compile.h"
+#include "tqtool/page_pieces.h"
+#include "tqtool/subcommand_table.h"
+#include "tqtool/tool_files.h"
+#include "tqtool/tool_output.h"
+#include "tqtool/tqtool.h"
+
+namespace tqtool {
+
+namespace {
+
+// Source bytes with a meaning of their own to the compiler.
+constexpr char LITERAL = '\xE1';      // E1h c E1h: the character c as it is
+constexpr char NOTHING = '\xAC';      // a hyphen code that writes nothing and is never tested
+constexpr std::size_t END_BYTES = 5;  // the source of a last page is at least this long
+constexpr char STYLE_MARKS[] = {'\x92', '\x93', '\x94', '\x95', '\x9D', '\x9C'};  // 10h-15h
+
+// The source of one page, built fragment by fragment. Blanks of the source
+// make runs, so blanks that must stay apart are kept apart by a byte that
+// gives nothing.
+class PageSource {
+ public:
+  void literal_blank() {
+    if (run_blanks_ || literal_blanks_ == 2) separate();
+    text_ += ' ';
+    ++literal_blanks_;
+  }
+  void run(unsigned count) {
+    if (run_blanks_ || literal_blanks_) separate();
+    text_.append(count, ' ');
+    run_blanks_ = true;
+  }
+  void other(std::string_view bytes) {
+    text_ += bytes;
+    literal_blanks_ = 0;
+    run_blanks_ = false;
+  }
+  std::string& text() { return text_; }
+
+ private:
+  void separate() { other(std::string_view(&NOTHING, 1)); }
+
+  std::string text_;
+  int literal_blanks_ = 0;
+  bool run_blanks_ = false;
+};
+
+std::string escaped(std::uint8_t c) { return {LITERAL, static_cast<char>(c), LITERAL}; }
+
+Decompiled refusal(std::optional<std::uint16_t> page, std::size_t offset, std::string reason) {
+  Decompiled d;
+  d.page = page;
+  d.offset = offset;
+  d.reason = std::move(reason);
+  return d;
+}
+
+// "\$TITLE": a file title holds only 20h-7Eh, zero-padded.
+std::optional<Decompiled> file_title_source(const HelpHeader& header, std::string* out) {
+  std::string title = field_text(header.file_title);
+  for (std::size_t i = title.size(); i < sizeof header.file_title; ++i)
+    if (header.file_title[i] != 0)
+      return refusal(std::nullopt, i, "the file title has bytes after its zero byte");
+  for (std::size_t i = 0; i < title.size(); ++i) {
+    auto c = static_cast<std::uint8_t>(title[i]);
+    if (c < 0x20 || c > 0x7E)
+      return refusal(std::nullopt, i,
+                     "the file title holds " + std::string(1, "0123456789ABCDEF"[c >> 4]) +
+                         "0123456789ABCDEF"[c & 15] + "h, which tqc never puts in one");
+  }
+  if (!title.empty()) *out = "\\$" + title + "\n";
+  return std::nullopt;
+}
+
+// "\#TITLE": any byte of a page title can be written, below 20h (a zero
+// byte too) and E1h itself through the literal escape.
+std::string page_title_source(const PageEntry& entry) {
+  std::size_t end = MAX_PAGE_TITLE;
+  while (end > 0 && entry.title[end - 1] == 0) --end;
+  if (end == 0) return "";
+  std::string s = "\\#";
+  for (std::size_t i = 0; i < end; ++i) {
+    auto c = static_cast<std::uint8_t>(entry.title[i]);
+    s += c < 0x20 || c == 0xE1 ? escaped(c) : std::string(1, static_cast<char>(c));
+  }
+  return s + "\n";
+}
+
+Decompiled decompile(std::span<const std::uint8_t> file) {
+  std::vector<HelpFileProblem> problems = find_help_file_problems(file);
+  if (!problems.empty()) {
+    const HelpFileProblem& p = problems.front();
+    return refusal(p.page, p.offset, std::string(help_file_fault_name(p.fault)) + ": " + p.text);
+  }
+  HelpFileLayout layout = read_help_layout(file);
+  std::string file_title;
+  if (auto refused = file_title_source(layout.header, &file_title)) return *refused;
+
+  std::vector<std::string> pages;
+  for (std::size_t n = 0; n < layout.index.size(); ++n) {
+    const PageEntry& entry = layout.index[n];
+    auto page = static_cast<std::uint16_t>(n);
+    PageSource source;
+    if (n == 0) source.other(file_title);
+    source.other(page_title_source(entry));
+    std::span<const std::uint8_t> text = page_text_in_file(file, entry);
+    PageTextReader reader(text);
+    for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
+      std::size_t at = entry.offset + item.position;
+      switch (item.token) {
+        case PageToken::character:
+          if (item.value == ' ')
+            source.literal_blank();
+          else if (item.value == '\\')
+            source.other("\\\\");
+          else if (item.value < 0x7F)
+            source.other(std::string(1, static_cast<char>(item.value)));
+          else
+            source.other(escaped(item.value));
+          break;
+        case PageToken::glyph:
+          source.other(escaped(item.value));
+          break;
+        case PageToken::space_run:
+          if (item.value < 3)
+            return refusal(page, at,
+                           "a run of " + std::to_string(item.value) +
+                               " blanks: tqc writes fewer than three blanks as themselves");
+          source.run(item.value);
+          break;
+        case PageToken::line_end:
+          source.other("\n");
+          break;
+        case PageToken::style_code:
+          source.other(std::string_view(&STYLE_MARKS[item.value - PT_STYLE_FIRST], 1));
+          break;
+        case PageToken::page_end:
+        case PageToken::other_code:
+          break;  // found as problems above
+      }
+    }
+    // The compile ends once fewer than five bytes follow a page, so a last
+    // page needs five of its own.
+    if (n > 0 && n + 1 == layout.index.size())
+      while (source.text().size() + 1 < END_BYTES) source.other(std::string_view(&NOTHING, 1));
+    source.other("\f");
+    pages.push_back(std::move(source.text()));
+  }
+
+  std::string whole;
+  for (const std::string& p : pages) whole += p;
+  // A long source is read in loads, and a page must fit one.
+  if (whole.size() >= tqc::CHUNKED_SOURCE_LENGTH) {
+    for (std::size_t n = 0; n < pages.size(); ++n)
+      if (pages[n].size() >= tqc::LOAD_LENGTH)
+        return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
+                       "its source would be " + std::to_string(pages[n].size()) +
+                           " bytes, more than tqc reads of a long source at once");
+  }
+
+  // What tqc makes of the source is checked against the file itself.
+  CompiledSource compiled = compile_source_in_memory(whole);
+  if (compiled.result != SourceCompileResult::complete ||
+      compiled.content.pages.size() != layout.index.size())
+    return refusal(std::nullopt, 0, "the source made for it does not compile to it");
+  for (std::size_t n = 0; n < layout.index.size(); ++n) {
+    std::span<const std::uint8_t> text = page_text_in_file(file, layout.index[n]);
+    const HelpPageContent& got = compiled.content.pages[n];
+    if (got.title != field_text(layout.index[n].title) ||
+        !std::equal(text.begin(), text.end(), got.text.begin(), got.text.end()))
+      return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
+                     "the source made for this page does not compile to it");
+  }
+  if (compiled.content.file_title != field_text(layout.header.file_title))
+    return refusal(std::nullopt, 0, "the source made for it does not give its file title");
+
+  Decompiled d;
+  d.reproducible = true;
+  d.source = std::move(whole);
+  return d;
+}
+
+ExitStatus run_decompile(Arguments args, ToolStreams streams) {
+  OutputChoice output;
+  std::string file, error;
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (!options_done && arg == "--") {
+      options_done = true;
+    } else if (!options_done && arg == "-o") {
+      if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "decompile: " + error);
+    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+      return usage_error(streams, "decompile: unknown option '" + std::string(arg) + "'");
+    } else if (!file.empty()) {
+      return usage_error(streams, "decompile takes one help file");
+    } else {
+      file = arg;
+    }
+  }
+  if (file.empty()) return usage_error(streams, "decompile needs a help file");
+  std::string bytes;
+  if (!read_input_file(file, &bytes, &error)) {
+    streams.err << "tqtool: cannot read " << file << ": " << error << '\n';
+    return ExitStatus::usage_error;
+  }
+  Decompiled d =
+      decompile_help_file(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!d.reproducible) {
+    streams.err << "tqtool: " << file << ": ";
+    if (d.page) streams.err << "page " << *d.page << ", ";
+    streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
+    return ExitStatus::found_errors;
+  }
+  return write_tool_output(streams, output, file, d.source);
+}
+
+}  // namespace
+
+Decompiled decompile_help_file(std::span<const std::uint8_t> file) { return decompile(file); }
+
+const Subcommand decompile_subcommand = {
+    "decompile",
+    "write the help source that tqc compiles to a help file",
+    "usage: tqtool decompile [-o OUT.src] FILE.hlp\n"
+    "\n"
+    "Writes a help source that tqc compiles to a help file equal to FILE.hlp\n"
+    "byte for byte: the file title and each page's title as directives, links\n"
+    "and emphasis as the word processor's marks (92h/93h, 94h/95h, 9Dh/9Ch),\n"
+    "characters from 7Fh up and glyphs as E1h escapes, and ACh (which tqc\n"
+    "drops) where blanks must stay apart. The source goes to OUT (written whole\n"
+    "or not at all), or with no -o or -o - to standard output.\n"
+    "\n"
+    "A help file that no source can give (damaged, or made by hand) gets the\n"
+    "page and the file offset that cannot be reproduced, and nothing is written.\n"
+    "\n"
+    "Exit status: 0 written, 1 no source gives the file, 2 a usage error or a\n"
+    "file that cannot be read or written.\n",
+    run_decompile,
+};
+
+}  // namespace tqtool

@@ -1,0 +1,26 @@
+// The output of a subcommand that reads one help file: standard output, or
+// the file that -o names, written whole or not at all.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "tqtool/subcommand.h"
+
+namespace tqtool {
+
+struct OutputChoice {
+  std::string name;  // empty, or "-": standard output
+  bool to_standard_output() const { return name.empty() || name == "-"; }
+};
+
+// Takes "-o NAME" at args[*i] and moves past it; false, with the reason,
+// when NAME is missing or -o is given twice.
+bool take_output_option(Arguments args, std::size_t* i, OutputChoice* output, std::string* error);
+
+// Writes the bytes to the output; a failure is reported on err and gives
+// the usage-error status (a file that cannot be written).
+ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                             std::string_view bytes);
+
+}  // namespace tqtool
