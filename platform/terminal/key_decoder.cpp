@@ -344,6 +344,13 @@ void break_sequence(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>&
   step(d, byte, out);
 }
 
+// The bytes after Esc that begin a terminal string: OSC, DCS, SOS, PM, APC.
+bool string_introducer(std::uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
+
+constexpr std::uint8_t BEL = 0x07;
+
 void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
   switch (d.state) {
     case DecoderState::GROUND:
@@ -356,6 +363,10 @@ void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
         d.state = DecoderState::SS3;
       } else if (byte == ESC) {
         d.state = DecoderState::ESCAPE_ESCAPE;
+      } else if (string_introducer(byte)) {
+        d.state = DecoderState::STRING;
+        d.string_introducer = byte;
+        d.string_length = 0;
       } else if (byte >= 0x80) {
         start_utf8(d, byte, true);
       } else {
@@ -422,6 +433,24 @@ void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
         to_ground(d);
       }
       return;
+    case DecoderState::STRING:
+      if (byte == BEL) {
+        to_ground(d);
+      } else if (byte == ESC) {
+        d.state = DecoderState::STRING_ESCAPE;
+      } else if (++d.string_length > TERMINAL_STRING_MAX) {
+        to_ground(d);  // no end in sight: what follows is typed again
+      }
+      return;
+    case DecoderState::STRING_ESCAPE:
+      // Esc \ ends the string; an Esc before anything else ends it too and
+      // begins a sequence of its own.
+      to_ground(d);
+      if (byte != '\\') {
+        d.state = DecoderState::ESCAPE;
+        step(d, byte, out);
+      }
+      return;
     case DecoderState::UTF8:
       if ((byte & 0xC0) != 0x80) {
         break_sequence(d, byte, out);
@@ -479,7 +508,10 @@ void key_decoder_feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_
   for (std::size_t i = 0; i < count; ++i) step(decoder, bytes[i], out);
 }
 
-bool key_decoder_pending(const KeyDecoder& decoder) { return decoder.state != DecoderState::GROUND; }
+bool key_decoder_pending(const KeyDecoder& decoder) {
+  if (decoder.state == DecoderState::STRING) return decoder.string_length == 0;
+  return decoder.state != DecoderState::GROUND;
+}
 
 void key_decoder_timeout(KeyDecoder& d, std::vector<DecodedInput>& out) {
   switch (d.state) {
@@ -495,6 +527,10 @@ void key_decoder_timeout(KeyDecoder& d, std::vector<DecodedInput>& out) {
       break;
     case DecoderState::SS3:
       if (d.held_length == 0 && !d.alt) emit_key(out, alt_key_word('O'));
+      break;
+    case DecoderState::STRING:
+      // Nothing came after the introducer: it was typed with Alt.
+      if (d.string_length == 0) emit_key(out, alt_key_word(d.string_introducer));
       break;
     default:
       break;

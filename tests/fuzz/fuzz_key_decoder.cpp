@@ -9,11 +9,13 @@
 //   Esc wait running out at some of the split points, which must not crash.
 //   Built streams (first byte odd): the rest describes a stream of pieces,
 //   each a typed character, a complete escape sequence of the ECMA-48 form
-//   (known or not), a UTF-8 character, or a sequence from the table below.
-//   Every character must come out as its own key, every sequence as at most
-//   one key or mouse report (exactly one for the table's), in order, and
-//   nothing else: a byte of a sequence never comes out as a key. At the end
-//   nothing may be left pending.
+//   (known or not), a UTF-8 character, a terminal string (OSC, DCS, SOS, PM
+//   or APC with any body, ended by BEL or Esc \), or a sequence from the
+//   table below. Every character must come out as its own key, every
+//   sequence as at most one key or mouse report (exactly one for the
+//   table's), every string as nothing, in order, and nothing else: a byte of
+//   a sequence never comes out as a key. At the end nothing may be left
+//   pending.
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -83,7 +85,7 @@ std::string hex(const Bytes& bytes) {
 
 // ---- built streams
 
-enum class PieceKind { Character, Sequence, Utf8, Known };
+enum class PieceKind { Character, Sequence, Utf8, Known, String };
 
 struct Piece {
   PieceKind kind;
@@ -110,7 +112,7 @@ Bytes build_stream(InputBytes& in, std::vector<Piece>& pieces) {
   Bytes stream;
   while (in.remaining() > 0 && pieces.size() < 200) {
     Piece p;
-    switch (in.in_range(0, 4)) {
+    switch (in.in_range(0, 5)) {
       case 0:
       case 1: {  // a typed character: any byte but Esc and those from 80h up
         std::uint8_t b = in.in_range(0x00, 0x7F);
@@ -157,6 +159,21 @@ Bytes build_stream(InputBytes& in, std::vector<Piece>& pieces) {
                      static_cast<std::uint8_t>(0x80 | (c >> 6 & 0x3F)),
                      static_cast<std::uint8_t>(0x80 | (c & 0x3F))};
         }
+        break;
+      }
+      case 4: {  // a terminal string: its body any bytes but BEL and Esc
+        static const std::uint8_t introducers[] = {']', 'P', 'X', '^', '_'};
+        p.kind = PieceKind::String;
+        p.bytes = {0x1B, introducers[in.in_range(0, 4)]};
+        std::size_t length = in.flag() ? in.in_range(0, 40) : in.in_range(0, TERMINAL_STRING_MAX);
+        for (std::size_t i = 0; i < length; ++i) {
+          std::uint8_t b = in.byte();
+          p.bytes.push_back(b == 0x07 || b == 0x1B ? 'x' : b);
+        }
+        if (in.flag())
+          p.bytes.push_back(0x07);
+        else
+          p.bytes.insert(p.bytes.end(), {0x1B, '\\'});
         break;
       }
       default: {
@@ -211,6 +228,9 @@ bool matches(const std::vector<Piece>& pieces, const std::vector<DecodedInput>& 
       ok = matches(pieces, out, p + 1, o, memo) ||
            (has && (out[o].is_mouse || (out[o].key_word & 0xFF) == 0) &&
             matches(pieces, out, p + 1, o + 1, memo));
+      break;
+    case PieceKind::String:
+      ok = matches(pieces, out, p + 1, o, memo);
       break;
     case PieceKind::Utf8:
       // Nothing, or the character's code page 437 byte with scan code 0.

@@ -65,8 +65,8 @@ const std::vector<KeyCase>& key_cases() {
        0x1E00},
       {"alt",
        "\x1b"
-       "X",
-       0x2D00},
+       "Q",
+       0x1000},  // (Esc X, Esc P and the like begin terminal strings: see the wait below)
       {"alt",
        "\x1b"
        "1",
@@ -201,6 +201,54 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   }
 }
 
+// OSC, DCS, SOS, PM and APC strings (a title report, a colour answer, a
+// terminal's version), ended by BEL or Esc \, give nothing: neither their
+// introducer as an Alt key nor their body as characters, a CR in it as Enter.
+TEST(KeyDecoder, TerminalStringsAreDroppedWhole) {
+  const std::string strings[] = {
+      "\x1b]0;a title\r with a CR\x07",                // OSC ended by BEL
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",              // OSC ended by ST
+      "\x1bP>|xterm(388)\x1b\\",                       // DCS
+      "\x1bP1$r0;1m\x1b\\",                            // DCS with a CSI-like body
+      "\x1bXsos\x07",                                  // SOS
+      "\x1b^privacy message\x1b\\",                    // PM
+      "\x1b_application\x1b[A",                        // APC whose body holds Esc [: ended there
+      "\x1b]\x07",                                     // an empty string
+      "\x1b]52;c;" + std::string(4000, 'A') + "\x07",  // long, yet within the limit
+      "\x1b]0;\xc3\xa4\xe2\x96\x91 \x01\x1a\x7f\x07",  // any bytes in the body
+  };
+  for (const std::string& s : strings) {
+    SCOPED_TRACE(testing::PrintToString(s.substr(0, 40)));
+    std::vector<std::uint16_t> q{0x1071};
+    if (s.find("\x1b[A") != std::string::npos) q = {0x4800, 0x1071};  // Up, then q
+    EXPECT_EQ(decode(s + "q"), q);
+    // Split at every byte, with no wait running out in between.
+    KeyDecoder d;
+    key_decoder_reset(d);
+    std::vector<DecodedInput> out;
+    for (char c : s + "q") {
+      auto b = static_cast<std::uint8_t>(c);
+      key_decoder_feed(d, &b, 1, out);
+    }
+    EXPECT_EQ(words_of(out), q);
+  }
+}
+
+// A string whose body has begun waits for its end however long that takes;
+// one that passes 4 KiB is dropped and the bytes after it are keys again.
+TEST(KeyDecoder, AStringWithoutAnEnd) {
+  KeyDecoder d;
+  key_decoder_reset(d);
+  EXPECT_TRUE(feed(d, "\x1b]0;").empty());
+  EXPECT_FALSE(key_decoder_pending(d)) << "no wait ends a string";
+  EXPECT_TRUE(feed(d, std::string(TERMINAL_STRING_MAX - 2, 'x')).empty());
+  EXPECT_EQ(words_of(feed(d, "yz")), std::vector<std::uint16_t>{0x2C7A}) << "y passes the limit, z is typed";
+  EXPECT_EQ(words_of(feed(d, "\x1b[B")), std::vector<std::uint16_t>{0x5000});
+  // Esc inside a string, then a key's sequence: the string ends there.
+  EXPECT_EQ(decode("\x1b]0;ab\x1b[Bq"), (std::vector<std::uint16_t>{0x5000, 0x1071}));
+  EXPECT_EQ(decode("\x1bPab\x1bx"), std::vector<std::uint16_t>{0x2D00});  // Alt+x
+}
+
 TEST(KeyDecoder, EscTypedTwiceBeforeAKey) {
   EXPECT_EQ(decode("\x1b\x1bx"), (std::vector<std::uint16_t>{0x011B, 0x2D00}));
 }
@@ -232,12 +280,20 @@ TEST(KeyDecoder, WhatAWaitResolves) {
     std::vector<std::uint16_t> after;   // given when the wait runs out
   };
   const Case cases[] = {
-      {"\x1b", {}, {0x011B}},        {"\x1b\x1b", {}, {0x011B, 0x011B}},
+      {"\x1b", {}, {0x011B}},
+      {"\x1b\x1b", {}, {0x011B, 0x011B}},
       {"\x1b[", {}, {0x1A00}},  // Alt+[
       {"\x1bO", {}, {0x1800}},  // Alt+O
       {"\x1b[1;", {}, {}},      // the start of something: dropped
-      {"\x1b[<0;1", {}, {}},         {"\xc3", {}, {}},
+      {"\x1b[<0;1", {}, {}},
+      {"\xc3", {}, {}},
       {"a\x1b", {0x1E61}, {0x011B}},
+      // The introducers of terminal strings by themselves are Alt keys.
+      {"\x1b]", {}, {0x1B00}},
+      {"\x1bP", {}, {0x1900}},
+      {"\x1bX", {}, {0x2D00}},
+      {"\x1b_", {}, {0x8200}},
+      {"\x1b]0;title\x1b", {}, {}},  // an Esc inside a string ends it
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
