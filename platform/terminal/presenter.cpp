@@ -129,6 +129,8 @@ void move_to(Presenter& p, const std::uint8_t* cells, int col, int row, std::str
   } else if (known && p.at_row + 1 == row) {
     if (col == 0) consider("\r\n");
     if (!wrapped && col == p.at_col) consider("\n");
+    if (!wrapped && col < p.at_col) consider("\n" + csi_count(p.at_col - col, 'D'));
+    if (!wrapped && col > p.at_col) consider("\n" + csi_count(col - p.at_col, 'C'));
     if (col > 0) consider("\r\n" + csi_count(col, 'C'));
   }
   out += best;
@@ -179,6 +181,112 @@ void reset_look(Presenter& p, std::string& out) {
   p.look = p.mono ? 0 : -1;
 }
 
+// A block of rows [top, bottom] moved by shift rows: up when shift > 0
+// (row r shows what row r + shift showed), down when shift < 0. The rows
+// that come in at the block's edge are blank and written whole.
+struct RowScroll {
+  int top = 0, bottom = 0, shift = 0;
+};
+
+// What the scroll commands cost, in cells, against the cells they spare:
+// DECSTBM, a cursor position, DL or IL and the reset come to about 17
+// bytes, a cell written to about one.
+constexpr int SCROLL_COMMAND_CELLS = 20;
+
+int cells_differing(const std::uint8_t* a, const std::uint8_t* b) {
+  if (std::memcmp(a, b, SCREEN_COLUMNS * 2) == 0) return 0;
+  int n = 0;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) n += a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
+  return n;
+}
+
+// The scroll that spares the most cells, if any spares more than it costs:
+// for every shift and block of rows, the cells that would still differ
+// (the blank rows coming in count whole) against those that differ now.
+RowScroll find_scroll(const Presenter& p, const std::uint8_t* cells) {
+  constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
+  int now[SCREEN_ROWS];
+  int total_now = 0;
+  for (int r = 0; r < SCREEN_ROWS; ++r)
+    total_now += now[r] = cells_differing(cells + r * ROW_BYTES, p.shown + r * ROW_BYTES);
+  RowScroll best;
+  if (total_now <= SCROLL_COMMAND_CELLS + SCREEN_COLUMNS) return best;
+  int best_gain = SCROLL_COMMAND_CELLS;
+  // moved_before[r]: the cells of new rows 0..r-1 that differ from the
+  // shown rows shift below them (rows from outside the screen count 0).
+  int moved_before[SCREEN_ROWS + 1];
+  for (int shift = -(SCREEN_ROWS - 2); shift <= SCREEN_ROWS - 2; ++shift) {
+    if (shift == 0) continue;
+    int k = shift > 0 ? shift : -shift;
+    moved_before[0] = 0;
+    for (int r = 0; r < SCREEN_ROWS; ++r) {
+      int from = r + shift;
+      int moved = from >= 0 && from < SCREEN_ROWS
+                      ? cells_differing(cells + r * ROW_BYTES, p.shown + from * ROW_BYTES)
+                      : 0;
+      moved_before[r + 1] = moved_before[r] + moved;
+    }
+    for (int top = 0; top < SCREEN_ROWS; ++top) {
+      int spared = 0;
+      for (int bottom = top; bottom < SCREEN_ROWS; ++bottom) {
+        spared += now[bottom];
+        if (bottom - top + 1 <= k) continue;
+        // Up: rows top..bottom-k show moved rows, bottom-k+1..bottom come
+        // in blank. Down: top..top+k-1 come in, top+k..bottom are moved.
+        int moved_cost = shift > 0 ? moved_before[bottom - k + 1] - moved_before[top]
+                                   : moved_before[bottom + 1] - moved_before[top + k];
+        int gain = spared - (moved_cost + k * SCREEN_COLUMNS);
+        if (gain > best_gain) {
+          best_gain = gain;
+          best = RowScroll{top, bottom, shift};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+// Lets the terminal move the rows, and moves them in what it is known to
+// show; marks the rows that come in as unknown, to be written whole.
+void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], std::string& out) {
+  constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
+  bool region = s.top != 0 || s.bottom != SCREEN_ROWS - 1;
+  if (region) {
+    // DECSTBM takes the cursor to the top left corner.
+    out += CSI;
+    if (s.top != 0) append_number(out, s.top + 1);
+    if (s.bottom != SCREEN_ROWS - 1) {
+      out += ';';
+      append_number(out, s.bottom + 1);
+    }
+    out += 'r';
+    p.at_col = p.at_row = 0;
+  }
+  // DL and IL act at the cursor's row, which must be the block's first.
+  if (p.at_row != s.top) {
+    std::string to = cup(0, s.top);
+    out += to;
+    p.at_col = 0;
+    p.at_row = s.top;
+  }
+  int k = s.shift > 0 ? s.shift : -s.shift;
+  out += csi_count(k, s.shift > 0 ? 'M' : 'L');
+  p.at_col = -1;  // some terminals put the cursor in the first column
+  if (region) {
+    out += "\x1b[r";
+    p.at_col = p.at_row = 0;
+  }
+  if (s.shift > 0) {
+    std::memmove(p.shown + s.top * ROW_BYTES, p.shown + (s.top + k) * ROW_BYTES,
+                 (s.bottom - s.top + 1 - k) * ROW_BYTES);
+    for (int r = s.bottom - k + 1; r <= s.bottom; ++r) unknown[r] = true;
+  } else {
+    std::memmove(p.shown + (s.top + k) * ROW_BYTES, p.shown + s.top * ROW_BYTES,
+                 (s.bottom - s.top + 1 - k) * ROW_BYTES);
+    for (int r = s.top; r < s.top + k; ++r) unknown[r] = true;
+  }
+}
+
 }  // namespace
 
 int cursor_kind_of_shape(std::uint16_t shape, bool mono) {
@@ -189,9 +297,10 @@ int cursor_kind_of_shape(std::uint16_t shape, bool mono) {
   return end - start + 1 >= height / 2 ? 1 : 3;
 }
 
-void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style) {
+void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style, bool scroll_region) {
   presenter.mono = mono;
   presenter.cursor_style = cursor_style;
+  presenter.scroll_region = scroll_region;
   std::memset(presenter.shown, 0, sizeof presenter.shown);
   forget_terminal(presenter);
 }
@@ -208,10 +317,15 @@ void present_screen(Presenter& p, const std::uint8_t* cells, PresenterCursor cur
   }
   // Most presentations change no cell: one comparison tells.
   bool unchanged = !repaint && std::memcmp(cells, p.shown, SCREEN_BYTES) == 0;
+  bool unknown[SCREEN_ROWS] = {};
+  if (!repaint && !unchanged && p.scroll_region) {
+    RowScroll s = find_scroll(p, cells);
+    if (s.shift != 0) scroll_rows(p, s, unknown, out);
+  }
   for (int row = 0; row < SCREEN_ROWS && !unchanged; ++row) {
     for (int col = 0; col < SCREEN_COLUMNS; ++col) {
       int index = row * SCREEN_COLUMNS + col;
-      if (!repaint && std::memcmp(cells + index * 2, p.shown + index * 2, 2) == 0) continue;
+      if (!repaint && !unknown[row] && std::memcmp(cells + index * 2, p.shown + index * 2, 2) == 0) continue;
       move_to(p, cells, col, row, out);
       write_cell(p, cells, index, out);
     }

@@ -1,6 +1,9 @@
 // Presents the PC text screen in a terminal: turns the 80 x 25 cells of
 // screen memory and the BIOS cursor into the bytes that make the terminal
-// show them, writing only what changed since the last presentation.
+// show them, writing only what changed since the last presentation. When
+// rows moved up or down (a scroll of the help window's text), the terminal
+// moves them itself (a scroll region, DECSTBM, with DL or IL) and only the
+// cells that still differ are written.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@ struct PresenterCursor {
 struct Presenter {
   bool mono;  // video mode 7: attributes as intense, underline, reverse, blink
   CursorStyle cursor_style;
+  bool scroll_region;                // the terminal has DECSTBM, IL and DL
   bool valid;                        // false: the next presentation repaints everything
   std::uint8_t shown[SCREEN_BYTES];  // the cells the terminal shows
   // What the terminal is known to be in; -1 when not known.
@@ -34,7 +38,7 @@ struct Presenter {
   int cursor_kind;
 };
 
-void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style);
+void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style, bool scroll_region = true);
 
 // Forgets what the terminal shows: the next presentation clears the
 // terminal and repaints every cell (after a resize, a suspension, at start).

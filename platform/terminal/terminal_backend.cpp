@@ -44,7 +44,7 @@ class TerminalBackend final : public PlatformBackend {
  public:
   TerminalBackend(int in_fd, int out_fd, const TerminalProfile& profile)
       : in_fd_(in_fd), out_fd_(out_fd), profile_(profile) {
-    presenter_init(presenter_, !profile.colour, profile.cursor_style);
+    presenter_init(presenter_, !profile.colour, profile.cursor_style, profile.scroll_region);
     key_decoder_reset(decoder_);
     mouse_state_reset(mouse_);
     cursor_shape_ = profile.colour ? COLOUR_CURSOR_SHAPE : MONO_CURSOR_SHAPE;

@@ -21,5 +21,6 @@ TerminalProfile terminal_profile_from(const char* term, const char* no_color) {
   p.cursor_style = linux_console ? CursorStyle::LINUX_CONSOLE
                    : vt || dumb  ? CursorStyle::NONE
                                  : CursorStyle::DECSCUSR;
+  p.scroll_region = !dumb && !starts_with(term, "vt100") && !starts_with(term, "vt52");
   return p;
 }

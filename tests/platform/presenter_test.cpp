@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -14,7 +15,9 @@ namespace {
 constexpr std::uint16_t HIDDEN = 0x2607;
 
 // A small terminal that understands what the presenter may send, and fails
-// the test on anything else: a screen of code points with their SGR state.
+// the test on anything else: a screen of code points with their SGR state,
+// and a scroll region. The lines that DL and IL bring in show a glyph the
+// presenter never sends, so that a cell left unwritten there shows.
 struct Terminal {
   struct Glyph {
     char32_t cp = ' ';
@@ -22,9 +25,13 @@ struct Terminal {
     bool blink = false, bold = false, underline = false, reverse = false;
     bool operator==(const Glyph&) const = default;
   };
+  static constexpr char32_t UNWRITTEN = 0xFFFD;
   Glyph cells[SCREEN_ROWS][SCREEN_COLUMNS];
   Glyph pen;
   int row = 0, col = 0;
+  int top = 0, bottom = SCREEN_ROWS - 1;  // the scroll region
+  std::size_t scrolls = 0;                // DL and IL
+  std::size_t regions = 0;                // DECSTBM
   bool cursor_visible = true;
   int cursor_kind = 0;
   std::size_t cursor_moves = 0;  // CUP, CHA, CUF, CUB, CR, LF
@@ -47,6 +54,7 @@ struct Terminal {
         if (i + 1 == bytes.size() || bytes[i + 1] != '\n') ++cursor_moves;  // CR LF is one move
         ++i;
       } else if (b == '\n') {
+        ASSERT_NE(row, bottom) << "a line feed would scroll";
         ASSERT_LT(row, SCREEN_ROWS - 1) << "a line feed would scroll";
         ++row;
         ++cursor_moves;
@@ -116,6 +124,36 @@ struct Terminal {
         col -= arg(0, 1);
         ++cursor_moves;
         break;
+      case 'r': {
+        int t = arg(0, 1), b = arg(1, SCREEN_ROWS);
+        ASSERT_TRUE(t >= 1 && t < b && b <= SCREEN_ROWS) << "region " << params;
+        top = t - 1;
+        bottom = b - 1;
+        row = col = 0;  // DECSTBM takes the cursor home
+        ++cursor_moves;
+        ++regions;
+        break;
+      }
+      case 'L':
+      case 'M': {
+        ASSERT_TRUE(row >= top && row <= bottom) << "DL or IL outside the region";
+        int n = arg(0, 1);
+        ASSERT_LE(n, bottom - row + 1);
+        ++scrolls;
+        for (int k = 0; k < n; ++k) {
+          if (final_byte == 'M') {
+            for (int r = row; r < bottom; ++r)
+              std::copy(cells[r + 1], cells[r + 1] + SCREEN_COLUMNS, cells[r]);
+            std::fill(cells[bottom], cells[bottom] + SCREEN_COLUMNS, Glyph{UNWRITTEN});
+          } else {
+            for (int r = bottom; r > row; --r)
+              std::copy(cells[r - 1], cells[r - 1] + SCREEN_COLUMNS, cells[r]);
+            std::fill(cells[row], cells[row] + SCREEN_COLUMNS, Glyph{UNWRITTEN});
+          }
+        }
+        col = 0;  // as some terminals do; the presenter must not count on it either way
+        break;
+      }
       case 'J':
         ASSERT_EQ(params, "2");
         for (auto& r : cells)
@@ -235,6 +273,8 @@ TEST_F(PresenterTest, OnlyTheChangedCellsAreWritten) {
       {"a long gap is skipped", {{10, 5, 'a', 0x1F}, {30, 5, 'b', 0x1F}}, "\x1b[6;11Ha\x1b[31Gb"},
       {"next row, first column", {{79, 5, 'a', 0x1F}, {0, 6, 'b', 0x1F}}, "\x1b[6;80Ha\r\nb"},
       {"next row, same column", {{10, 5, 'a', 0x1F}, {11, 6, 'b', 0x1F}}, "\x1b[6;11Ha\nb"},
+      {"next row, to the left", {{10, 5, 'a', 0x1F}, {9, 6, 'b', 0x1F}}, "\x1b[6;11Ha\n\x1b[2Db"},
+      {"next row, to the right", {{10, 5, 'a', 0x1F}, {14, 6, 'b', 0x1F}}, "\x1b[6;11Ha\n\x1b[3Cb"},
       {"a glyph beyond ASCII", {{0, 1, 0xC9, 0x1F}}, "\x1b[2H\u2554"},
       {"a control code's glyph", {{0, 1, 0x03, 0x1F}}, "\x1b[2H\u2665"},
   };
@@ -288,6 +328,141 @@ TEST_F(PresenterTest, RandomChangesKeepTheTerminalInStep) {
     ASSERT_LE(t.cursor_moves - moves, 2 * static_cast<std::size_t>(changes) + 1);
   }
   EXPECT_GT(total_changed, 1000u);
+}
+
+// A screen whose rows all differ: row r shows its number and letters that
+// depend on it, grey on one background a row.
+void fill_rows(Screen& s, int first_line) {
+  for (int r = 0; r < SCREEN_ROWS; ++r) {
+    int line = first_line + r;
+    for (int c = 0; c < SCREEN_COLUMNS; ++c)
+      s.put(c, r, static_cast<std::uint8_t>('A' + (line * 7 + c) % 26),
+            static_cast<std::uint8_t>((line % 7) << 4 | 0x07));
+  }
+}
+
+// The bytes that write a whole row of a fill_rows screen from its first
+// column, the look starting as it was.
+std::string row_bytes(const Screen& s, int r) {
+  std::string b;
+  for (int c = 0; c < SCREEN_COLUMNS; ++c) b += static_cast<char>(s.bytes[(r * SCREEN_COLUMNS + c) * 2]);
+  return b;
+}
+
+TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
+  struct Case {
+    const char* what;
+    int top, bottom, shift;  // rows top..bottom move up by shift (down when negative)
+    std::string commands;    // what comes before the rows written whole
+    std::vector<int> rows_in;
+  };
+  const Case cases[] = {
+      {"up a row in a block", 4, 19, 1, "\x1b[5;20r\x1b[5H\x1b[M\x1b[r\x1b[20H", {19}},
+      {"down a row in a block", 4, 19, -1, "\x1b[5;20r\x1b[5H\x1b[L\x1b[r\x1b[5H", {4}},
+      {"up three rows in a block", 4, 19, 3, "\x1b[5;20r\x1b[5H\x1b[3M\x1b[r\x1b[18H", {17, 18, 19}},
+      {"a block that ends at the last row", 10, 24, 1, "\x1b[11r\x1b[11H\x1b[M\x1b[r\x1b[25H", {24}},
+      {"a block from the first row", 0, 9, 1, "\x1b[;10r\x1b[M\x1b[r\x1b[10H", {9}},
+      {"the whole screen", 0, 24, 2, "\x1b[H\x1b[2M\x1b[24H", {23, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    presenter_init(p, false, CursorStyle::DECSCUSR);
+    t = Terminal{};
+    Screen s;
+    fill_rows(s, 0);
+    t.run(present(p, s));
+    // Row r of the block shows what row r + shift showed; the rows coming
+    // in are new lines, which the scroll brings in as rows of their own.
+    Screen moved = s;
+    Screen next;
+    fill_rows(next, 100);
+    for (int r = c.top; r <= c.bottom; ++r) {
+      int from = r + c.shift;
+      const std::uint8_t* src = from >= c.top && from <= c.bottom ? s.bytes : next.bytes;
+      std::memcpy(moved.bytes + r * 160, src + (from >= c.top && from <= c.bottom ? from : r) * 160, 160);
+    }
+    std::string out = present(p, moved);
+    std::string expected = c.commands;
+    for (std::size_t i = 0; i < c.rows_in.size(); ++i) {
+      int r = c.rows_in[i];
+      if (i > 0) expected += "\r\n";
+      // The look of the row: only the background changes from row to row.
+      std::uint8_t attr = moved.bytes[r * 160 + 1];
+      std::uint8_t before = i == 0 ? s.bytes[24 * 160 + 1] : moved.bytes[c.rows_in[i - 1] * 160 + 1];
+      if (attr != before)
+        expected += "\x1b[" + std::to_string(40 + std::array{0, 4, 2, 6, 1, 5, 3, 7}[(attr >> 4) & 7]) + "m";
+      expected += row_bytes(moved, r);
+    }
+    EXPECT_EQ(out, expected);
+    t.run(out);
+    expect_terminal_shows(t, moved);
+    EXPECT_EQ(t.top, 0) << "the region is reset";
+    EXPECT_EQ(t.bottom, SCREEN_ROWS - 1);
+  }
+}
+
+// Where the profile says the terminal has no scroll region, or where a
+// scroll spares nothing, the cells are written.
+TEST_F(PresenterTest, CellsWrittenWhereAScrollCannotHelp) {
+  for (bool can_scroll : {false, true}) {
+    SCOPED_TRACE(can_scroll ? "a scroll region, but a whole new page" : "no scroll region");
+    presenter_init(p, false, CursorStyle::DECSCUSR, can_scroll);
+    t = Terminal{};
+    Screen s;
+    fill_rows(s, 0);
+    t.run(present(p, s));
+    Screen next = s;
+    if (can_scroll) {
+      Screen page;
+      fill_rows(page, 1000);
+      for (int r = 4; r <= 19; ++r) std::memcpy(next.bytes + r * 160, page.bytes + r * 160, 160);
+    } else {
+      for (int r = 4; r < 19; ++r) std::memcpy(next.bytes + r * 160, s.bytes + (r + 1) * 160, 160);
+    }
+    std::string out = present(p, next);
+    EXPECT_EQ(out.find("\x1b[M"), std::string::npos);
+    t.run(out);
+    EXPECT_EQ(t.scrolls, 0u);
+    EXPECT_EQ(t.regions, 0u);
+    expect_terminal_shows(t, next);
+  }
+}
+
+TEST_F(PresenterTest, RandomScrollsKeepTheTerminalInStep) {
+  std::mt19937 rng(11);
+  Screen s;
+  fill_rows(s, 0);
+  t.run(present(p, s));
+  int line = 1000;
+  for (int round = 0; round < 300; ++round) {
+    int top = static_cast<int>(rng() % 25), bottom = static_cast<int>(rng() % 25);
+    if (top > bottom) std::swap(top, bottom);
+    int height = bottom - top + 1;
+    int shift = static_cast<int>(rng() % height) * (rng() % 2 ? 1 : -1);
+    Screen before = s;
+    Screen fresh;
+    fill_rows(fresh, line += 25);
+    for (int r = top; r <= bottom; ++r) {
+      int from = r + shift;
+      bool inside = from >= top && from <= bottom;
+      std::memcpy(s.bytes + r * 160, (inside ? before.bytes + from * 160 : fresh.bytes + r * 160), 160);
+    }
+    // A few cells change besides, as the arrows' column does.
+    for (int k = static_cast<int>(rng() % 5); k > 0; --k)
+      s.put(static_cast<int>(rng() % 80), static_cast<int>(rng() % 25), static_cast<std::uint8_t>(rng()),
+            static_cast<std::uint8_t>(rng()));
+    PresenterCursor cursor{static_cast<std::uint8_t>(rng() % 80), static_cast<std::uint8_t>(rng() % 25),
+                           rng() % 3 == 0 ? HIDDEN : static_cast<std::uint16_t>(0x0607)};
+    t.run(present(p, s, cursor));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(t, s)) << "round " << round;
+    ASSERT_EQ(t.top, 0);
+    ASSERT_EQ(t.bottom, SCREEN_ROWS - 1);
+    if ((cursor.shape & CURSOR_OFF_BIT) == 0) {
+      ASSERT_EQ(t.row, cursor.row);
+      ASSERT_EQ(t.col, cursor.col);
+    }
+  }
+  EXPECT_GT(t.scrolls, 100u) << "most rounds scroll";
 }
 
 TEST_F(PresenterTest, CursorShapesAndVisibility) {

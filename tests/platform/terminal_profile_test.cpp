@@ -10,6 +10,7 @@ TEST(TerminalProfile, FromTermAndNoColor) {
     const char* no_color;
     bool colour, mouse;
     CursorStyle cursor;
+    bool scroll_region = true;
   };
   const Case cases[] = {
       {"xterm-256color", nullptr, true, true, CursorStyle::DECSCUSR},
@@ -18,12 +19,13 @@ TEST(TerminalProfile, FromTermAndNoColor) {
       {"rxvt-unicode", nullptr, true, true, CursorStyle::DECSCUSR},
       {"xterm", "1", false, true, CursorStyle::DECSCUSR},
       {"xterm", "", true, true, CursorStyle::DECSCUSR},  // an empty NO_COLOR does not count
-      {"vt100", nullptr, false, false, CursorStyle::NONE},
+      {"vt100", nullptr, false, false, CursorStyle::NONE, false},
+      {"vt52", nullptr, false, false, CursorStyle::NONE, false},
       {"vt220", nullptr, false, false, CursorStyle::NONE},
       {"linux", nullptr, true, false, CursorStyle::LINUX_CONSOLE},
       {"linux", "yes", false, false, CursorStyle::LINUX_CONSOLE},
       {nullptr, nullptr, true, true, CursorStyle::DECSCUSR},
-      {"dumb", nullptr, true, false, CursorStyle::NONE},
+      {"dumb", nullptr, true, false, CursorStyle::NONE, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") +
@@ -32,6 +34,7 @@ TEST(TerminalProfile, FromTermAndNoColor) {
     EXPECT_EQ(p.colour, c.colour);
     EXPECT_EQ(p.mouse, c.mouse);
     EXPECT_EQ(p.cursor_style, c.cursor);
+    EXPECT_EQ(p.scroll_region, c.scroll_region);
   }
 }
 

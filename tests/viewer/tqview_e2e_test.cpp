@@ -214,11 +214,18 @@ class TqviewE2e : public ::testing::Test {
     if (!showing(t, longest) || testing::Test::HasFailure()) return -1;
     return longest;
   }
-  // The text area shows the page from that line.
+  // The text area shows the page from that line, every row of it, and the
+  // arrows' column its four arrows (the terminal's own scrolls moved
+  // nothing out of place).
   testing::AssertionResult showing_from(Tmux& t, int page, int top) {
     return t.wait_for("line " + std::to_string(top) + " on top", [&](const auto& rows) {
-      return text_area(rows, 4) == example_.line(page, top) &&
-             text_area(rows, 19) == example_.line(page, top + 15);
+      for (int r = 0; r < 16; ++r)
+        if (text_area(rows, 4 + r) != example_.line(page, top + r)) return false;
+      for (int r = 3; r <= 20; ++r) {
+        char arrow = rows[r].size() > 70 ? rows[r][70] : ' ';
+        if (arrow != (r <= 6 ? '?' : ' ')) return false;
+      }
+      return true;
     });
   }
 
