@@ -12,10 +12,11 @@
 #include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
 #include "format/cp437.h"
+#include "format/page_links.h"
+#include "format/page_text_reader.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"
-#include "viewer/link_lookup.h"
 #include "viewer/page_display.h"
 
 namespace tqtool {
@@ -431,32 +432,26 @@ class Checker {
       if (wide_at == NO_OFFSET && width + n > tqview::TEXT_COLS) wide_at = from + (tqview::TEXT_COLS - width);
       width += n;
     };
-    for (std::size_t i = 0; i < text.size();) {
-      std::uint8_t b = text[i];
-      if (b >= 0x20) {
-        columns(1, origin[i]);
-        i += 1;
-      } else if (b == PT_GLYPH) {
-        columns(1, origin[i]);
-        i += 3;
-      } else if (b == PT_SPACE_RUN) {
-        columns(text[i + 1], origin[i]);
-        i += 2;
-      } else if (b >= PT_STYLE_FIRST) {
-        if (b == PT_LINK1_ON || b == PT_LINK2_ON) note_link(page, page_no, i, width);
-        if (b == PT_LINK1_ON || b == PT_LINK2_ON || b == PT_EMPH_ON) {
+    PageTextReader reader(text);
+    for (;;) {
+      PageItem item = reader.next();
+      std::size_t from = origin[item.position];
+      if (item.token == PageToken::style_code) {
+        std::uint8_t b = item.value;
+        if (is_link_start(b)) note_link(page, page_no, item.position, width);
+        if (is_link_start(b) || b == PT_EMPH_ON) {
           open_style = b;
           open_warned = false;
         } else {
           open_style = 0;
         }
-        i += 1;
-      } else if (b == PT_LINE_END) {
-        end_line(i);
-        i += 1;
-      } else {  // the page end
-        end_line(i);
+      } else if (item.token == PageToken::line_end) {
+        end_line(item.position);
+      } else if (item.token == PageToken::page_end) {
+        end_line(item.position);
         break;
+      } else {
+        columns(item.columns(), from);
       }
     }
   }
@@ -469,28 +464,7 @@ class Checker {
     link.first = text[at + 1];
     link.first_cell = width + 1;
     // The link text as the viewer copies it for the comparison.
-    std::string copied;
-    const std::size_t most = tqview::MAX_LINK_TEXT;
-    for (std::size_t p = at + 1; copied.size() < most;) {
-      std::uint8_t b = text[p];
-      if (b >= 0x20) {
-        copied += static_cast<char>(b);
-        p += 1;
-      } else if (b == PT_GLYPH) {
-        copied += static_cast<char>(text[p + 1]);
-        p += 3;
-      } else if (b >= PT_STYLE_FIRST) {
-        break;
-      } else if (b == PT_SPACE_RUN) {
-        copied += static_cast<char>(b);
-        if (copied.size() < most) copied += static_cast<char>(text[p + 1]);
-        p += 2;
-      } else {
-        copied += static_cast<char>(b);
-        p += 1;
-        if (b == PT_PAGE_END) break;
-      }
-    }
+    std::string copied = page_link_text(text, at + 1);
     // The viewer's comparison ends at a zero byte (the glyph of 00h).
     copied.resize(std::strlen(copied.c_str()));
     auto [it, fresh] = link_text_ids_.emplace(copied, static_cast<std::uint32_t>(link_texts_.size()));
@@ -514,7 +488,7 @@ class Checker {
       }
     }
     std::string said = quoted_text(out);
-    if (text.size() >= static_cast<std::size_t>(tqview::MAX_LINK_TEXT)) said += "...";
+    if (text.size() >= static_cast<std::size_t>(MAX_LINK_TEXT)) said += "...";
     return said;
   }
 
