@@ -62,3 +62,5 @@ void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask, std
 std::int16_t mouse_wheel_steps() { return backend().mouse_wheel_steps(); }
 
 void timer_pause(std::uint16_t milliseconds) { backend().timer_pause(milliseconds); }
+
+void screen_show() { backend().screen_show(); }

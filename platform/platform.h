@@ -81,6 +81,11 @@ class PlatformBackend {
 
   // The millisecond pause of the programmable interval timer.
   virtual void timer_pause(std::uint16_t milliseconds) = 0;
+
+  // Screen memory on show now. A PC shows it as it is written; a back end
+  // that copies it out (a terminal) does so here too, before the program
+  // does something that may take a while other than waiting for input.
+  virtual void screen_show() {}
 };
 
 // Installs the back end that every call below goes to; returns the one
@@ -114,3 +119,5 @@ void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask, std
 std::int16_t mouse_wheel_steps();
 
 void timer_pause(std::uint16_t milliseconds);
+
+void screen_show();

@@ -52,11 +52,13 @@ void close_file() {
 }  // namespace
 
 int open_help_file(const char* name) {
-  help_file = ::open(name, O_RDONLY | O_CLOEXEC);
+  // Only a regular file holds a help file. O_NONBLOCK keeps a FIFO or a
+  // device of that name from stalling the open before it is refused; a
+  // regular file reads the same with it.
+  help_file = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (help_file < 0) return LOAD_CANNOT_OPEN;
-  // A directory opens read-only here but holds no file to read.
   struct stat status;
-  if (::fstat(help_file, &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (::fstat(help_file, &status) != 0 || !S_ISREG(status.st_mode)) {
     close_file();
     return LOAD_CANNOT_OPEN;
   }

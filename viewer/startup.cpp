@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/message.h"
 #include "screen/video.h"
@@ -69,6 +70,8 @@ int run(int argc, char** argv) {
   set_colours();
   screen_save_all(HOST_SCREEN_ATTR);
   status_line(opening_status_text);
+  // The host screen is on show while the file opens, however long that takes.
+  screen_show();
 
   int result = open_help_file(argv[1]);
   if (result != LOAD_OK) {

@@ -150,6 +150,11 @@ class TerminalBackend final : public PlatformBackend {
     return mouse_take_wheel_steps(mouse_);
   }
 
+  void screen_show() override {
+    handle_signals();
+    present();
+  }
+
   void timer_pause(std::uint16_t milliseconds) override {
     paused_since_press_query_ = true;
     long long deadline = now_ms() + milliseconds;

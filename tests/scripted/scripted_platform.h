@@ -175,6 +175,8 @@ class ScriptedPlatform : public PlatformBackend {
   void set_cursor_shape(std::uint16_t shape) { cursor_shape_ = shape; }
   void set_mouse_driver(MouseDriver driver) { driver_ = driver; }
   void set_input_hook(std::function<void(ScriptedPlatform&)> hook) { hook_ = std::move(hook); }
+  // Runs each time the program asks for the screen to be on show now.
+  void set_show_hook(std::function<void(ScriptedPlatform&)> hook) { show_hook_ = std::move(hook); }
   void set_poll_limit(long limit) { poll_limit_ = limit; }
 
   // ---- the screen shown (B000h in video mode 7, else B800h)
@@ -258,6 +260,9 @@ class ScriptedPlatform : public PlatformBackend {
                                 std::uint16_t cursor_mask) override;
   std::int16_t mouse_wheel_steps() override;
   void timer_pause(std::uint16_t milliseconds) override;
+  void screen_show() override {
+    if (show_hook_) show_hook_(*this);
+  }
 
  private:
   struct ButtonRecord {
@@ -288,6 +293,7 @@ class ScriptedPlatform : public PlatformBackend {
   std::deque<std::uint16_t> bios_buffer_;
   std::deque<std::vector<InputAction>> script_;
   std::function<void(ScriptedPlatform&)> hook_;
+  std::function<void(ScriptedPlatform&)> show_hook_;
   long poll_limit_ = 100000;
   long polls_without_progress_ = 0;
   int failures_ = 0;

@@ -1,6 +1,10 @@
 // Start-up, loading refusals, the host screen's loop and shut-down.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "screen/input.h"
@@ -47,9 +51,19 @@ struct LoadFailure {
 };
 
 TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
+  // Neither a FIFO nor a device is waited for. The FIFO holds bytes and has
+  // a writer, so that a viewer that took it for a file would read it rather
+  // than wait.
+  const std::string fifo = write_file({}) + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int fifo_writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fifo_writer, 0);
+  ASSERT_EQ(::write(fifo_writer, std::string(200, 'x').data(), 200), 200);
   const std::vector<LoadFailure> cases = {
       {"missing file", nullptr, "Could not open help file."},
       {"a directory", nullptr, "Could not open help file.", "/"},
+      {"a FIFO", nullptr, "Could not open help file.", fifo.c_str()},
+      {"a device", nullptr, "Could not open help file.", "/dev/zero"},
       {"magic in another case",
        [](std::vector<std::uint8_t> f) {
          f[26 + 11] = 'h';  // "TidalQuill help"
@@ -100,6 +114,21 @@ TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
     EXPECT_EQ(tqview::page_text, nullptr);
     screen_library_reset();
   }
+  ::close(fifo_writer);
+}
+
+TEST_F(StartupTest, TheHostScreenIsOnShowBeforeTheFileIsOpened) {
+  int shown = 0;
+  pc.set_show_hook([&](ScriptedPlatform& p) {
+    ++shown;
+    EXPECT_EQ(p.row_text(24, 0, 22), " Opening Help file. . .");
+    EXPECT_EQ(p.cell(0, 0).attribute, 0x1F);
+    EXPECT_EQ(tqview::help_file, -1) << "the file is opened only once the screen is on show";
+  });
+  int status =
+      run_viewer(write_file(compile(kTwoPages)), {[](ScriptedPlatform& p) { p.key(bios_key::F10); }});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(StartupTest, AFileIsAcceptedOnItsMagicAlone) {

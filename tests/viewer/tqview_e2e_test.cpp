@@ -1,6 +1,7 @@
 // The real tqview in a real terminal: tmux runs it on the bundled example,
 // compiled by the real tqc, and the tests type keys and click.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -396,6 +397,20 @@ TEST_F(TqviewE2e, HoldingAnArrowWithNothingToScrollUsesLittleProcessorTime) {
   ASSERT_TRUE(host_screen(t));
   t.keys("F10");
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// A FIFO given as the help file is refused at once, never waited on.
+TEST_F(TqviewE2e, AFifoAsTheHelpFileIsRefusedAtOnce) {
+  std::string fifo = dir_ + "/help.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Tmux t(shell_quoted(TQVIEW_PATH) + " " + shell_quoted(fifo) + "; echo exit-status=$?; sleep 60");
+  ASSERT_TRUE(t.wait_for("the message box", [](const auto& rows) {
+    for (const std::string& row : rows)
+      if (row.find("Could not open help file.") != std::string::npos) return true;
+    return false;
+  }));
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[0] == "exit-status=1"; }));
 }
 
 TEST(TqviewCommandLine, WithoutANameOrATerminal) {
