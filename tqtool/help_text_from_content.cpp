@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/help_format.h"
+#include "format/page_text_reader.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_glyphs.h"
 
@@ -32,29 +33,36 @@ struct PageLines {
 
 PageLines split_page(const std::vector<std::uint8_t>& text) {
   PageLines page;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint8_t b = text[i];
+  PageTextReader reader(text);
+  for (;;) {
+    PageItem item = reader.next();
     Line& line = page.lines.back();
-    if (b == ' ') {
-      line.push_back({Item::blank, b});
-    } else if (b > 0x20) {
-      line.push_back({Item::character, b});
-    } else if (b == PT_SPACE_RUN && i + 1 < text.size()) {
-      line.push_back({Item::run, text[++i]});
-    } else if (b == PT_GLYPH && i + 2 < text.size()) {
-      line.push_back({Item::glyph, text[i + 1]});
-      i += 2;
-    } else if (b == PT_LINE_END) {
-      page.lines.emplace_back();
-    } else if (b == PT_PAGE_END) {
-      break;
-    } else if (b >= PT_LINK1_ON && b <= PT_EMPH_OFF) {
-      line.push_back({Item::style, b});
-    } else {
-      ++page.left_out;  // reserved style codes and codes never written show nothing
+    if (!item.intact) ++page.left_out;  // an operand cut off, or a glyph not closed by 0Fh
+    switch (item.token) {
+      case PageToken::character:
+        line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value});
+        break;
+      case PageToken::glyph:
+        line.push_back({Item::glyph, item.value});
+        break;
+      case PageToken::space_run:
+        line.push_back({Item::run, item.value});
+        break;
+      case PageToken::line_end:
+        page.lines.emplace_back();
+        break;
+      case PageToken::style_code:
+        // The reserved style codes show nothing and are never written.
+        if (item.value <= PT_EMPH_OFF) line.push_back({Item::style, item.value});
+        else ++page.left_out;
+        break;
+      case PageToken::other_code:
+        ++page.left_out;
+        break;
+      case PageToken::page_end:
+        return page;
     }
   }
-  return page;
 }
 
 bool is_blank(const Line& line, std::size_t i) {
