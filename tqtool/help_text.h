@@ -57,9 +57,10 @@ struct HelpContent {
   std::vector<HelpPageContent> pages;
 };
 
-// Writes the pages as help text. Bytes that the compiler never writes (and
-// that change nothing on the screen) cannot be written; each page that held
-// some gets a line in `left_out`, when it is given.
+// Writes the pages as help text. Codes that the compiler never writes (in a
+// damaged or foreign help file) cannot be written as they are: those that
+// show nothing are left out, the others written as the compiler writes what
+// they show; each page that held some gets a line in `left_out`, when given.
 std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out = nullptr);
 
 }  // namespace tqtool

@@ -43,7 +43,14 @@ PageLines split_page(const std::vector<std::uint8_t>& text) {
         line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value});
         break;
       case PageToken::glyph:
-        line.push_back({Item::glyph, item.value});
+        if (item.value < 0x20) {
+          line.push_back({Item::glyph, item.value});
+        } else {
+          // The compiler writes a character from 20h up as itself: so will
+          // the help text.
+          ++page.left_out;
+          line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value});
+        }
         break;
       case PageToken::space_run:
         line.push_back({Item::run, item.value});
@@ -53,8 +60,10 @@ PageLines split_page(const std::vector<std::uint8_t>& text) {
         break;
       case PageToken::style_code:
         // The reserved style codes show nothing and are never written.
-        if (item.value <= PT_EMPH_OFF) line.push_back({Item::style, item.value});
-        else ++page.left_out;
+        if (item.value <= PT_EMPH_OFF)
+          line.push_back({Item::style, item.value});
+        else
+          ++page.left_out;
         break;
       case PageToken::other_code:
         ++page.left_out;
@@ -216,7 +225,8 @@ std::string help_text_from_content(const HelpContent& content, std::vector<std::
     for (const Line& line : lines.lines) out += line_text(line) + "\n";
     if (lines.left_out > 0 && left_out != nullptr)
       left_out->push_back("page " + std::to_string(n) + ": " + std::to_string(lines.left_out) +
-                          " byte(s) that the compiler never writes and that show nothing were left out");
+                          " code(s) that the compiler never writes: left out where they show nothing, "
+                          "else written as the compiler writes what they show");
   }
   return out;
 }

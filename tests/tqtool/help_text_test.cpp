@@ -273,15 +273,20 @@ TEST(HelpTextWriter, WritesTheCanonicalForm) {
   }
 }
 
-TEST(HelpTextWriter, BytesTheCompilerNeverWritesAreLeftOutAndNamed) {
+TEST(HelpTextWriter, CodesTheCompilerNeverWritesAreLeftOutOrWrittenAsShownAndNamed) {
   std::vector<std::string> left_out;
+  // A reserved style code, a code never written, a glyph of 5Bh ("[") before
+  // a "[", a glyph of FFh and a glyph cut off at the end.
   EXPECT_EQ(help_text_from_content(one_page("a\x16"
-                                            "b\x01\x0C"),
+                                            "b\x01\x0F[\x0F[\x0F\xFF\x0F\x0C"),
                                    &left_out),
-            "ab\n");
-  ASSERT_EQ(left_out.size(), 1u);
-  EXPECT_EQ(left_out[0],
-            "page 0: 2 byte(s) that the compiler never writes and that show nothing were left out");
+            "ab\\[[\\(FFh)\n");
+  EXPECT_EQ(help_text_from_content(one_page("x\x0F\x01"), &left_out), "x\u263a\n");
+  ASSERT_EQ(left_out.size(), 2u);
+  EXPECT_EQ(
+      left_out[0],
+      "page 0: 4 code(s) that the compiler never writes: left out where they show nothing, else written as "
+      "the compiler writes what they show");
 }
 
 // Random pages of everything the compiler can write: the help text written

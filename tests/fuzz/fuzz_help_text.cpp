@@ -1,0 +1,103 @@
+// Help text and its converters on arbitrary bytes, taken three ways.
+//
+// As help text: the conversion ends, each source byte has a place inside
+// the text, and a text without errors whose source compiles is written back
+// in the canonical form, which gives the same pages again.
+// As a help source: the pages that tqc compiles from it, written as help
+// text, give a source of the same pages, and that text is canonical.
+// As the pages of a help file (any page text, any title): the writer's text
+// is always help text without a problem, and it keeps the number of pages.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "tqtool/help_text.h"
+#include "tqtool/help_text_compile.h"
+
+namespace {
+
+using tqtool::CompiledSource;
+using tqtool::HelpContent;
+using tqtool::SourceCompileResult;
+
+std::string first_problem(const tqtool::SourceFromText& s) {
+  return s.diagnostics.empty() ? "" : format_text_diagnostic("text", s.diagnostics[0]);
+}
+
+void same_pages(const HelpContent& a, const HelpContent& b, const std::string& what) {
+  if (a.file_title != b.file_title) finding(what + ": the file title changed");
+  if (a.pages.size() != b.pages.size()) finding(what + ": the number of pages changed");
+  for (std::size_t n = 0; n < a.pages.size(); ++n) {
+    if (a.pages[n].title != b.pages[n].title) finding(what + ": a page title changed");
+    if (a.pages[n].text != b.pages[n].text) finding(what + ": a page text changed");
+  }
+}
+
+// Pages written as help text come back as the same pages, in the same text.
+void round_trip(const HelpContent& content, const std::string& what) {
+  std::string text = tqtool::help_text_from_content(content);
+  tqtool::SourceFromText again = tqtool::help_text_to_source(text);
+  if (!again.diagnostics.empty()) finding(what + ": the written text has a problem: " + first_problem(again));
+  CompiledSource compiled = tqtool::compile_source_in_memory(again.source);
+  if (compiled.result != SourceCompileResult::complete) finding(what + ": the written text does not compile");
+  same_pages(content, compiled.content, what);
+  if (tqtool::help_text_from_content(compiled.content) != text) finding(what + ": the text is not canonical");
+}
+
+void as_help_text(std::string_view input) {
+  tqtool::SourceFromText s = tqtool::help_text_to_source(input);
+  if (s.origin.size() != s.source.size()) finding("help text: a source byte without a place");
+  std::size_t lines = 1;
+  for (char c : input) lines += c == '\n' || c == '\r';
+  for (const tqtool::TextPosition& at : s.origin)
+    if (at.line < 1 || at.line > lines || at.column < 1 || at.column > input.size() + 1)
+      finding("help text: a place outside the text");
+  for (const tqtool::TextDiagnostic& d : s.diagnostics)
+    if (d.at.line < 1 || d.at.line > lines || d.at.column < 1)
+      finding("help text: a diagnostic outside the text");
+  if (s.has_errors()) return;
+  CompiledSource compiled = tqtool::compile_source_in_memory(s.source);
+  if (compiled.result == SourceCompileResult::complete) round_trip(compiled.content, "help text");
+}
+
+void as_help_source(std::string_view input) {
+  CompiledSource compiled = tqtool::compile_source_in_memory(input);
+  if (compiled.result == SourceCompileResult::complete) round_trip(compiled.content, "help source");
+}
+
+// The input cut into a file title and pages: each page a title of up to 31
+// bytes (to a zero byte) and a page text (to a form feed, which ends it).
+void as_help_file_pages(std::string_view input) {
+  HelpContent content;
+  std::size_t i = 0;
+  while (i < input.size() && input[i] != '\0' && content.file_title.size() < 24)
+    content.file_title += input[i++];
+  while (i < input.size()) {
+    tqtool::HelpPageContent page;
+    while (++i < input.size() && input[i] != '\0' && page.title.size() < 31) page.title += input[i];
+    while (++i < input.size() && input[i] != '\f') page.text.push_back(static_cast<std::uint8_t>(input[i]));
+    page.text.push_back(0x0C);
+    content.pages.push_back(std::move(page));
+  }
+  if (content.pages.empty()) return;
+  std::vector<std::string> left_out;
+  std::string text = tqtool::help_text_from_content(content, &left_out);
+  tqtool::SourceFromText s = tqtool::help_text_to_source(text);
+  if (!s.diagnostics.empty()) finding("help file pages: the written text has a problem: " + first_problem(s));
+  CompiledSource compiled = tqtool::compile_source_in_memory(s.source);
+  if (compiled.result == SourceCompileResult::complete &&
+      compiled.content.pages.size() != content.pages.size())
+    finding("help file pages: the number of pages changed");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  as_help_text(input);
+  as_help_source(input);
+  as_help_file_pages(input);
+  return 0;
+}
