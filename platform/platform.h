@@ -6,12 +6,10 @@
 
 #include <cstdint>
 
+#include "platform/screen_geometry.h"
+
 inline constexpr std::uint16_t COLOUR_SEGMENT = 0xB800;
 inline constexpr std::uint16_t MONO_SEGMENT = 0xB000;
-inline constexpr int SCREEN_COLUMNS = 80;
-inline constexpr int SCREEN_ROWS = 25;
-inline constexpr int SCREEN_CELLS = SCREEN_COLUMNS * SCREEN_ROWS;
-inline constexpr int SCREEN_BYTES = SCREEN_CELLS * 2;
 inline constexpr std::uint8_t VIDEO_MODE_MONO = 7;
 inline constexpr std::uint8_t VIDEO_MODE_COLOUR = 3;
 inline constexpr std::uint16_t CURSOR_OFF_BIT = 0x2000;

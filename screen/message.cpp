@@ -17,7 +17,6 @@ constexpr int PROMPT_LENGTH = sizeof MESSAGE_PROMPT - 1;
 // The widest box whose frame and shadow still fit the 80 columns: x = 2,
 // frame from column 0 to 78, shadow on column 79. Longer messages are cut.
 constexpr int MAX_MESSAGE_CHARS = 74;
-constexpr std::uint16_t STATUS_ROW = 24;
 constexpr std::uint16_t BOX_TOP = 9;
 constexpr std::uint16_t BOX_BOTTOM = 12;
 
@@ -45,7 +44,7 @@ void message_box(const char* text) {
   int visible = 0;
   for (const char* p = text; *p != '\0' && visible < MAX_MESSAGE_CHARS; ++p) visible += *p != '~';
   const int w = visible < PROMPT_LENGTH ? PROMPT_LENGTH : visible;
-  const int x = (79 - w) / 2;
+  const int x = (LAST_COL - w) / 2;
 
   const std::uint16_t overflow_before = window_overflow;
   window_open(static_cast<std::uint16_t>(x - 2), BOX_TOP, static_cast<std::uint16_t>(x + w + 2), BOX_BOTTOM,

@@ -6,9 +6,9 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 
-const std::uint16_t row_offset[25] = {0,    160,  320,  480,  640,  800,  960,  1120, 1280,
-                                      1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
-                                      2880, 3040, 3200, 3360, 3520, 3680, 3840};
+const std::uint16_t row_offset[SCREEN_ROWS] = {0,    160,  320,  480,  640,  800,  960,  1120, 1280,
+                                               1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
+                                               2880, 3040, 3200, 3360, 3520, 3680, 3840};
 std::uint16_t screen_segment = COLOUR_SEGMENT;
 std::uint8_t cursor_col = 0;
 std::uint8_t cursor_row = 0;

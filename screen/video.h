@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/screen_geometry.h"
+
 // One cell of the text screen: the character, then the attribute
 // (foreground bits 0-3, background bits 4-6, blink bit 7).
 struct Cell {
@@ -12,9 +14,9 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2);
 
-extern const std::uint16_t row_offset[25];  // entry y = y * 160
-extern std::uint16_t screen_segment;        // B800h, or B000h in video mode 7
-extern std::uint8_t cursor_col;             // as cursor_get last read it
+extern const std::uint16_t row_offset[SCREEN_ROWS];  // entry y = y * ROW_BYTES
+extern std::uint16_t screen_segment;                 // B800h, or B000h in video mode 7
+extern std::uint8_t cursor_col;                      // as cursor_get last read it
 extern std::uint8_t cursor_row;
 extern std::uint16_t cursor_shape_saved;
 extern std::uint16_t cursor_shape_current;

@@ -418,7 +418,7 @@ class Checker {
       if (wide_at != NO_OFFSET)
         warning(CheckKind::line_too_wide, wide_at, page_no,
                 "line is " + std::to_string(width) + " columns wide; the help window shows " +
-                    std::to_string(tqview::TEXT_COLS));
+                    std::to_string(TEXT_COLS));
       if (open_style != 0 && !open_warned) {
         warning(CheckKind::style_not_closed, origin[i], page_no,
                 std::string(style_name()) +
@@ -429,7 +429,7 @@ class Checker {
       wide_at = NO_OFFSET;
     };
     auto columns = [&](int n, std::size_t from) {
-      if (wide_at == NO_OFFSET && width + n > tqview::TEXT_COLS) wide_at = from + (tqview::TEXT_COLS - width);
+      if (wide_at == NO_OFFSET && width + n > TEXT_COLS) wide_at = from + (TEXT_COLS - width);
       width += n;
     };
     PageTextReader reader(text);
@@ -518,9 +518,9 @@ class Checker {
                   : "link leads nowhere: its text does not begin on its line");
         continue;
       }
-      if (link.first_cell > tqview::TEXT_COLS) {
+      if (link.first_cell > TEXT_COLS) {
         error(CheckKind::link_no_page, link.offset, link.page,
-              named + " cannot be followed: it begins past column " + std::to_string(tqview::TEXT_COLS) +
+              named + " cannot be followed: it begins past column " + std::to_string(TEXT_COLS) +
                   " of its line");
         continue;
       }

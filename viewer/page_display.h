@@ -8,26 +8,9 @@
 #include <optional>
 
 #include "format/help_format.h"
+#include "platform/screen_geometry.h"
 
 namespace tqview {
-
-// The text area: 16 rows of 59 cells.
-inline constexpr int TEXT_TOP_ROW = 4;
-inline constexpr int TEXT_BOTTOM_ROW = 19;
-inline constexpr int TEXT_LEFT_COL = 11;
-inline constexpr int TEXT_RIGHT_COL = 69;
-inline constexpr int TEXT_ROWS = TEXT_BOTTOM_ROW - TEXT_TOP_ROW + 1;
-inline constexpr int TEXT_COLS = TEXT_RIGHT_COL - TEXT_LEFT_COL + 1;
-
-inline constexpr int TITLE_ROW = 2;
-inline constexpr int TITLE_COL = 10;
-inline constexpr int TITLE_CELLS = 32;
-inline constexpr int ARROW_COL = 70;
-inline constexpr int ARROW_TOP_ROW = 3;
-inline constexpr int STATUS_ROW = 24;
-
-// The whole-screen save: 2000 cells, row 0 first.
-inline constexpr std::size_t WHOLE_SCREEN_BYTES = 4000;
 
 extern const std::uint8_t scroll_arrows[4];  // up, page up, page down, down
 extern const char help_status_text[];

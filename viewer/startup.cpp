@@ -20,7 +20,6 @@ const char host_status_text[] = " Press ~F1~ to get started        ~F10~ to quit
 
 namespace {
 
-inline constexpr std::uint16_t HOST_STATUS_ROW = 24;
 inline constexpr std::uint16_t F1_FIRST_COL = 7, F1_LAST_COL = 8;
 inline constexpr std::uint16_t F10_FIRST_COL = 32, F10_LAST_COL = 34;
 
@@ -41,7 +40,7 @@ void host_loop() {
     input_event();
     hide_pointer();
     // A left click on the status line's F1 or F10 stands for the key.
-    if (event_kind == EV_LEFT_RELEASE && mouse_row == HOST_STATUS_ROW) {
+    if (event_kind == EV_LEFT_RELEASE && mouse_row == STATUS_ROW) {
       if (mouse_col >= F1_FIRST_COL && mouse_col <= F1_LAST_COL)
         key_code = KEY_F1;
       else if (mouse_col >= F10_FIRST_COL && mouse_col <= F10_LAST_COL)

@@ -194,7 +194,7 @@ struct RowScroll {
 constexpr int SCROLL_COMMAND_CELLS = 20;
 
 int cells_differing(const std::uint8_t* a, const std::uint8_t* b) {
-  if (std::memcmp(a, b, SCREEN_COLUMNS * 2) == 0) return 0;
+  if (std::memcmp(a, b, ROW_BYTES) == 0) return 0;
   int n = 0;
   for (int c = 0; c < SCREEN_COLUMNS; ++c) n += a[c * 2] != b[c * 2] || a[c * 2 + 1] != b[c * 2 + 1];
   return n;
@@ -204,7 +204,6 @@ int cells_differing(const std::uint8_t* a, const std::uint8_t* b) {
 // for every shift and block of rows, the cells that would still differ
 // (the blank rows coming in count whole) against those that differ now.
 RowScroll find_scroll(const Presenter& p, const std::uint8_t* cells) {
-  constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
   int now[SCREEN_ROWS];
   int total_now = 0;
   for (int r = 0; r < SCREEN_ROWS; ++r)
@@ -249,7 +248,6 @@ RowScroll find_scroll(const Presenter& p, const std::uint8_t* cells) {
 // Lets the terminal move the rows, and moves them in what it is known to
 // show; marks the rows that come in as unknown, to be written whole.
 void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], std::string& out) {
-  constexpr int ROW_BYTES = SCREEN_COLUMNS * 2;
   bool region = s.top != 0 || s.bottom != SCREEN_ROWS - 1;
   if (region) {
     // DECSTBM takes the cursor to the top left corner.

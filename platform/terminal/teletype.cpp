@@ -24,7 +24,7 @@ void teletype_write(std::uint8_t* memory, std::uint8_t* cursor_col, std::uint8_t
   if (row == SCREEN_ROWS) {
     row = SCREEN_ROWS - 1;
     std::uint8_t attribute = memory[(row * SCREEN_COLUMNS + col) * 2 + 1];
-    std::memmove(memory, memory + SCREEN_COLUMNS * 2, (SCREEN_ROWS - 1) * SCREEN_COLUMNS * 2);
+    std::memmove(memory, memory + ROW_BYTES, (SCREEN_ROWS - 1) * ROW_BYTES);
     for (int c = 0; c < SCREEN_COLUMNS; ++c) {
       memory[(row * SCREEN_COLUMNS + c) * 2] = ' ';
       memory[(row * SCREEN_COLUMNS + c) * 2 + 1] = attribute;

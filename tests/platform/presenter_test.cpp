@@ -379,7 +379,8 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
     for (int r = c.top; r <= c.bottom; ++r) {
       int from = r + c.shift;
       const std::uint8_t* src = from >= c.top && from <= c.bottom ? s.bytes : next.bytes;
-      std::memcpy(moved.bytes + r * 160, src + (from >= c.top && from <= c.bottom ? from : r) * 160, 160);
+      std::memcpy(moved.bytes + r * ROW_BYTES,
+                  src + (from >= c.top && from <= c.bottom ? from : r) * ROW_BYTES, ROW_BYTES);
     }
     std::string out = present(p, moved);
     std::string expected = c.commands;
@@ -387,8 +388,9 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
       int r = c.rows_in[i];
       if (i > 0) expected += "\r\n";
       // The look of the row: only the background changes from row to row.
-      std::uint8_t attr = moved.bytes[r * 160 + 1];
-      std::uint8_t before = i == 0 ? s.bytes[24 * 160 + 1] : moved.bytes[c.rows_in[i - 1] * 160 + 1];
+      std::uint8_t attr = moved.bytes[r * ROW_BYTES + 1];
+      std::uint8_t before =
+          i == 0 ? s.bytes[LAST_ROW * ROW_BYTES + 1] : moved.bytes[c.rows_in[i - 1] * ROW_BYTES + 1];
       if (attr != before)
         expected += "\x1b[" + std::to_string(40 + std::array{0, 4, 2, 6, 1, 5, 3, 7}[(attr >> 4) & 7]) + "m";
       expected += row_bytes(moved, r);
@@ -415,9 +417,11 @@ TEST_F(PresenterTest, CellsWrittenWhereAScrollCannotHelp) {
     if (can_scroll) {
       Screen page;
       fill_rows(page, 1000);
-      for (int r = 4; r <= 19; ++r) std::memcpy(next.bytes + r * 160, page.bytes + r * 160, 160);
+      for (int r = 4; r <= 19; ++r)
+        std::memcpy(next.bytes + r * ROW_BYTES, page.bytes + r * ROW_BYTES, ROW_BYTES);
     } else {
-      for (int r = 4; r < 19; ++r) std::memcpy(next.bytes + r * 160, s.bytes + (r + 1) * 160, 160);
+      for (int r = 4; r < 19; ++r)
+        std::memcpy(next.bytes + r * ROW_BYTES, s.bytes + (r + 1) * ROW_BYTES, ROW_BYTES);
     }
     std::string out = present(p, next);
     EXPECT_EQ(out.find("\x1b[M"), std::string::npos);
@@ -445,7 +449,8 @@ TEST_F(PresenterTest, RandomScrollsKeepTheTerminalInStep) {
     for (int r = top; r <= bottom; ++r) {
       int from = r + shift;
       bool inside = from >= top && from <= bottom;
-      std::memcpy(s.bytes + r * 160, (inside ? before.bytes + from * 160 : fresh.bytes + r * 160), 160);
+      std::memcpy(s.bytes + r * ROW_BYTES,
+                  (inside ? before.bytes + from * ROW_BYTES : fresh.bytes + r * ROW_BYTES), ROW_BYTES);
     }
     // A few cells change besides, as the arrows' column does.
     for (int k = static_cast<int>(rng() % 5); k > 0; --k)

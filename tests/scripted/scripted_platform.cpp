@@ -126,12 +126,12 @@ std::uint16_t ScriptedPlatform::shown_segment() const {
 std::uint8_t* ScriptedPlatform::memory() const { return screen_memory(shown_segment()); }
 
 CellValue ScriptedPlatform::cell(int col, int row) const {
-  const std::uint8_t* p = memory() + row * 160 + col * 2;
+  const std::uint8_t* p = memory() + row * ROW_BYTES + col * CELL_BYTES;
   return {p[0], p[1]};
 }
 
 void ScriptedPlatform::set_cell(int col, int row, std::uint8_t character, std::uint8_t attribute) {
-  std::uint8_t* p = memory() + row * 160 + col * 2;
+  std::uint8_t* p = memory() + row * ROW_BYTES + col * CELL_BYTES;
   p[0] = character;
   p[1] = attribute;
 }

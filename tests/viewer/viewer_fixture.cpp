@@ -112,7 +112,7 @@ int ViewerTest::run_viewer(const std::string& path,
 }
 
 std::string ViewerTest::text_row(int row) const {
-  std::string text = pc.row_text(row, tqview::TEXT_LEFT_COL, tqview::TEXT_RIGHT_COL);
+  std::string text = pc.row_text(row, TEXT_LEFT_COL, TEXT_RIGHT_COL);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
