@@ -291,30 +291,36 @@ class PageScanner {
     }
   }
 
-  void page_title(std::size_t at) {
+  // A page title (\#) keeps every byte from 20h up and knows the literal
+  // escape; the file title (\$) keeps 20h-7Eh only. Both stop at their
+  // length and skip the rest of the word.
+  TitleDirective title(std::size_t at, char* field, std::size_t most, bool page) {
     TitleDirective d;
     d.offset = at;
-    char* title = page_.entry.title;
     std::size_t n = 0;
     for (;;) {
       std::size_t b_at = pos_;
       int b = next();
       if (b == END_OF_DATA) {
-        clear_rest(title, n, MAX_PAGE_TITLE + 1);
+        clear_rest(field, n, most + 1);
         break;
       }
       if (b < 0x20) {
         if (b == 0)
-          title[n] = 0;
+          field[n] = 0;
         else
-          clear_rest(title, n, MAX_PAGE_TITLE + 1);
+          clear_rest(field, n, most + 1);
         title_end(d, b, b_at);
         break;
       }
-      if (b == 0xE1) {  // the literal escape: the next byte is the character
+      if (!page && b >= 0x7F) {
+        note(ScanEventKind::file_title_dropped, static_cast<std::uint8_t>(b), b_at);
+        continue;
+      }
+      if (page && b == 0xE1) {  // the literal escape: the next byte is the character
         int g = next();
         if (g == END_OF_DATA) {
-          clear_rest(title, n, MAX_PAGE_TITLE + 1);
+          clear_rest(field, n, most + 1);
           break;
         }
         std::size_t close_at = pos_;
@@ -322,55 +328,25 @@ class PageScanner {
         if (c != 0xE1) note(ScanEventKind::escape_unclosed, 0, b_at, c == END_OF_DATA ? NO_OFFSET : close_at);
         b = g;
       }
-      title[n++] = static_cast<char>(b);
-      if (n == MAX_PAGE_TITLE) {
-        title[MAX_PAGE_TITLE] = 0;
+      field[n++] = static_cast<char>(b);
+      if (n == most) {
+        field[most] = 0;
         d.full = true;
         skip_rest_of_word(d);
         break;
       }
     }
     d.length = n;
-    std::memcpy(d.title, title, sizeof d.title);
-    d.title[MAX_PAGE_TITLE] = 0;
-    page_.titles.push_back(d);
+    std::memcpy(d.title, field, most + 1);
+    d.title[most] = 0;
+    return d;
   }
 
+  void page_title(std::size_t at) {
+    page_.titles.push_back(title(at, page_.entry.title, MAX_PAGE_TITLE, true));
+  }
   void file_title(std::size_t at) {
-    TitleDirective d;
-    d.offset = at;
-    char* title = file_title_;
-    std::size_t n = 0;
-    for (;;) {
-      std::size_t b_at = pos_;
-      int b = next();
-      if (b == END_OF_DATA) {
-        clear_rest(title, n, MAX_FILE_TITLE + 1);
-        break;
-      }
-      if (b < 0x20) {
-        if (b == 0)
-          title[n] = 0;
-        else
-          clear_rest(title, n, MAX_FILE_TITLE + 1);
-        title_end(d, b, b_at);
-        break;
-      }
-      if (b >= 0x7F) {  // a file title holds plain characters only
-        note(ScanEventKind::file_title_dropped, static_cast<std::uint8_t>(b), b_at);
-        continue;
-      }
-      title[n++] = static_cast<char>(b);
-      if (n == MAX_FILE_TITLE) {
-        title[MAX_FILE_TITLE] = 0;
-        d.full = true;
-        skip_rest_of_word(d);
-        break;
-      }
-    }
-    d.length = n;
-    std::memcpy(d.title, title, MAX_FILE_TITLE + 1);
-    page_.file_titles.push_back(d);
+    page_.file_titles.push_back(title(at, file_title_, MAX_FILE_TITLE, false));
   }
 
   static void clear_rest(char* field, std::size_t n, std::size_t size) {

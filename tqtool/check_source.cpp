@@ -119,9 +119,7 @@ class Checker {
     report_utf8_runs();
     std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
-    LinePositions lines(source_);
-    for (Diagnostic& d : diagnostics_)
-      d.position = options_.position_of ? options_.position_of(d.offset) : lines.at(d.offset);
+    for (Diagnostic& d : diagnostics_) d.position = position_of(d.offset);
     return std::move(diagnostics_);
   }
 
@@ -142,17 +140,17 @@ class Checker {
     add(Severity::warning, kind, offset, page, std::move(text));
   }
 
+  SourcePosition position_of(std::size_t offset) {
+    if (options_.position_of) return options_.position_of(offset);
+    if (!lines_) lines_.emplace(source_);
+    return lines_->at(offset);
+  }
   // "line L, column C" of an offset, for texts that point elsewhere.
   std::string where(std::size_t offset) {
-    if (!lines_) lines_.emplace(source_);
-    SourcePosition p = options_.position_of ? options_.position_of(offset) : lines_->at(offset);
+    SourcePosition p = position_of(offset);
     return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
   }
-  std::string line_of(std::size_t offset) {
-    if (!lines_) lines_.emplace(source_);
-    SourcePosition p = options_.position_of ? options_.position_of(offset) : lines_->at(offset);
-    return "line " + std::to_string(p.line);
-  }
+  std::string line_of(std::size_t offset) { return "line " + std::to_string(position_of(offset).line); }
 
   bool in_utf8_run(std::size_t offset) const { return offset < in_utf8_.size() && in_utf8_[offset]; }
 
@@ -365,10 +363,12 @@ class Checker {
 
   // Text after the byte that ended a title, on the same line.
   bool line_goes_on(std::size_t offset) const {
-    std::size_t next = offset + 1;
-    if (next >= source_.size()) return false;
-    std::uint8_t b = source_[next];
-    return b != '\n' && b != '\r' && b != 0x0C && b != 0x0B;
+    for (std::size_t next = offset + 1; next < source_.size(); ++next) {
+      std::uint8_t b = source_[next];
+      if (b == '\n' || b == '\r' || b == 0x0C || b == 0x0B) return false;
+      if (b != ' ') return true;
+    }
+    return false;
   }
 
   void check_title_directives(const ScannedPage& page, int page_no) {

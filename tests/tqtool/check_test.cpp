@@ -134,6 +134,7 @@ const std::vector<Case>& cases() {
        false,
        {{W, CheckKind::title_too_long, 1, 34, "the rest of the line goes into the page text"}}},
       {"TitleOf31Fits", "\\#" + repeated('T', 31) + "\nx\n\x0c", false, {}},
+      {"TitleOf31WithBlanksAfterItFits", "\\#" + repeated('T', 31) + "   \nx\n\x0c", false, {}},
       {"FileTitleTooLong",
        "\\$" + repeated('F', 30) + "\n\x0c",
        false,
