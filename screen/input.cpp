@@ -1,5 +1,6 @@
 #include "screen/input.h"
 
+#include "platform/pc_keys.h"
 #include "platform/platform.h"
 
 std::uint16_t event_kind = EV_KEY;
@@ -164,8 +165,4 @@ void store_mouse_position(std::uint16_t x, std::uint16_t y) {
   mouse_row = y / 8;
 }
 
-void read_key() {
-  std::uint16_t word = keyboard_read();
-  std::uint16_t ascii = word & 0xFF;
-  key_code = ascii != 0 ? ascii : static_cast<std::uint16_t>(256 + (word >> 8));
-}
+void read_key() { key_code = key_code_of_word(keyboard_read()); }

@@ -6,24 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace tqview {
+#include "platform/pc_keys.h"
 
-// Key codes as the input layer forms them.
-inline constexpr std::uint16_t KEY_ENTER = 0x0D;
-inline constexpr std::uint16_t KEY_ESC = 0x1B;
-inline constexpr std::uint16_t KEY_F1 = 0x13B;
-inline constexpr std::uint16_t KEY_F10 = 0x144;
-inline constexpr std::uint16_t KEY_HOME = 0x147;
-inline constexpr std::uint16_t KEY_UP = 0x148;
-inline constexpr std::uint16_t KEY_PGUP = 0x149;
-inline constexpr std::uint16_t KEY_LEFT = 0x14B;
-inline constexpr std::uint16_t KEY_RIGHT = 0x14D;
-inline constexpr std::uint16_t KEY_END = 0x14F;
-inline constexpr std::uint16_t KEY_DOWN = 0x150;
-inline constexpr std::uint16_t KEY_PGDN = 0x151;
-inline constexpr std::uint16_t KEY_ALT_F1 = 0x168;
-inline constexpr std::uint16_t KEY_CTRL_PGDN = 0x176;
-inline constexpr std::uint16_t KEY_CTRL_PGUP = 0x184;
+namespace tqview {
 
 // The lines a step of the mouse wheel scrolls.
 inline constexpr int WHEEL_STEP_LINES = 3;

@@ -1,37 +1,11 @@
 #include "platform/terminal/key_decoder.h"
 
 #include "format/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
-
-// The US keyboard's rows: each key's character without and with Shift,
-// with the scan codes counting up from the first key of the row.
-struct KeyRow {
-  const char* plain;
-  const char* shifted;
-  std::uint8_t first_scan;
-};
-constexpr KeyRow KEY_ROWS[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 0x02},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B},
-};
-
-// The scan code of a character 20h-7Eh; 0 for any other.
-std::uint8_t scan_of_char(char c) {
-  if (c == ' ') return 0x39;
-  for (const KeyRow& row : KEY_ROWS)
-    for (int i = 0; row.plain[i] != '\0'; ++i)
-      if (row.plain[i] == c || row.shifted[i] == c) return static_cast<std::uint8_t>(row.first_scan + i);
-  return 0;
-}
-
-constexpr std::uint16_t word(std::uint8_t scan, std::uint8_t ascii) {
-  return static_cast<std::uint16_t>(scan << 8 | ascii);
-}
 
 // The keys that come as sequences, with their BIOS words alone and with
 // Shift, Ctrl and Alt.
@@ -65,20 +39,36 @@ struct KeyWords {
   std::uint16_t plain, shift, ctrl, alt;
 };
 
+// The keys with Shift, Ctrl and Alt as the BIOS gives them (a key without
+// a word of its own with Shift gives its plain word).
 constexpr KeyWords KEY_WORDS[KEY_COUNT] = {
-    {0x3B00, 0x5400, 0x5E00, 0x6800}, {0x3C00, 0x5500, 0x5F00, 0x6900}, {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00}, {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00}, {0x4200, 0x5B00, 0x6500, 0x6F00}, {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100}, {0x8500, 0x8700, 0x8900, 0x8B00}, {0x8600, 0x8800, 0x8A00, 0x8C00},
-    {0x4700, 0x4700, 0x7700, 0x9700}, {0x4800, 0x4800, 0x8D00, 0x9800}, {0x4900, 0x4900, 0x8400, 0x9900},
-    {0x4B00, 0x4B00, 0x7300, 0x9B00}, {0x4D00, 0x4D00, 0x7400, 0x9D00}, {0x4F00, 0x4F00, 0x7500, 0x9F00},
-    {0x5000, 0x5000, 0x9100, 0xA000}, {0x5100, 0x5100, 0x7600, 0xA100}, {0x5200, 0x5200, 0x9200, 0xA200},
-    {0x5300, 0x5300, 0x9300, 0xA300},
+    {bios_key::F1, 0x5400, 0x5E00, bios_key::ALT_F1},
+    {bios_key::F2, 0x5500, 0x5F00, 0x6900},
+    {bios_key::F3, 0x5600, 0x6000, 0x6A00},
+    {bios_key::F4, 0x5700, 0x6100, 0x6B00},
+    {bios_key::F5, 0x5800, 0x6200, 0x6C00},
+    {bios_key::F6, 0x5900, 0x6300, 0x6D00},
+    {bios_key::F7, 0x5A00, 0x6400, 0x6E00},
+    {bios_key::F8, 0x5B00, 0x6500, 0x6F00},
+    {bios_key::F9, 0x5C00, 0x6600, 0x7000},
+    {bios_key::F10, 0x5D00, 0x6700, 0x7100},
+    {key_word(scan_code::F11, 0), 0x8700, 0x8900, 0x8B00},
+    {key_word(scan_code::F12, 0), 0x8800, 0x8A00, 0x8C00},
+    {bios_key::HOME, bios_key::HOME, 0x7700, 0x9700},
+    {bios_key::UP, bios_key::UP, 0x8D00, 0x9800},
+    {bios_key::PGUP, bios_key::PGUP, bios_key::CTRL_PGUP, 0x9900},
+    {bios_key::LEFT, bios_key::LEFT, 0x7300, 0x9B00},
+    {bios_key::RIGHT, bios_key::RIGHT, 0x7400, 0x9D00},
+    {bios_key::END, bios_key::END, 0x7500, 0x9F00},
+    {bios_key::DOWN, bios_key::DOWN, 0x9100, 0xA000},
+    {bios_key::PGDN, bios_key::PGDN, bios_key::CTRL_PGDN, 0xA100},
+    {bios_key::INSERT, bios_key::INSERT, 0x9200, 0xA200},
+    {bios_key::DELETE, bios_key::DELETE, 0x9300, 0xA300},
 };
 
 constexpr int MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4, MOD_META = 8;
 
-std::uint16_t key_word(Key key, int modifiers) {
+std::uint16_t modified_key_word(Key key, int modifiers) {
   const KeyWords& w = KEY_WORDS[key];
   if (modifiers & (MOD_ALT | MOD_META)) return w.alt;
   if (modifiers & MOD_CTRL) return w.ctrl;
@@ -89,106 +79,37 @@ std::uint16_t key_word(Key key, int modifiers) {
 // xterm's modifier parameter m stands for the bits m - 1.
 int modifier_bits(int parameter) { return parameter >= 2 ? parameter - 1 : 0; }
 
-// The number n of a tilde sequence "CSI n ~".
+// The numbers n of the tilde sequences "CSI n ~" (VT220 Find and Select,
+// rxvt's 7 and 8 are Home and End).
+struct TildeKey {
+  int number;
+  Key key;
+};
+constexpr TildeKey TILDE_KEYS[] = {
+    {1, HOME}, {7, HOME}, {2, INS}, {3, DEL}, {4, END}, {8, END}, {5, PGUP}, {6, PGDN}, {11, F1},  {12, F2},
+    {13, F3},  {14, F4},  {15, F5}, {17, F6}, {18, F7}, {19, F8}, {20, F9},  {21, F10}, {23, F11}, {24, F12},
+};
+
+// The final bytes of "CSI 1;m X" and "SS3 X".
+struct LetterKey {
+  char final_byte;
+  Key key;
+};
+constexpr LetterKey LETTER_KEYS[] = {
+    {'A', UP},  {'B', DOWN}, {'C', RIGHT}, {'D', LEFT}, {'H', HOME},
+    {'F', END}, {'P', F1},   {'Q', F2},    {'R', F3},   {'S', F4},
+};
+
 bool tilde_key(int n, Key* key) {
-  switch (n) {
-    case 1:
-    case 7:
-      *key = HOME;
-      return true;  // VT220 Find; rxvt Home
-    case 2:
-      *key = INS;
-      return true;
-    case 3:
-      *key = DEL;
-      return true;
-    case 4:
-    case 8:
-      *key = END;
-      return true;  // VT220 Select; rxvt End
-    case 5:
-      *key = PGUP;
-      return true;
-    case 6:
-      *key = PGDN;
-      return true;
-    case 11:
-      *key = F1;
-      return true;
-    case 12:
-      *key = F2;
-      return true;
-    case 13:
-      *key = F3;
-      return true;
-    case 14:
-      *key = F4;
-      return true;
-    case 15:
-      *key = F5;
-      return true;
-    case 17:
-      *key = F6;
-      return true;
-    case 18:
-      *key = F7;
-      return true;
-    case 19:
-      *key = F8;
-      return true;
-    case 20:
-      *key = F9;
-      return true;
-    case 21:
-      *key = F10;
-      return true;
-    case 23:
-      *key = F11;
-      return true;
-    case 24:
-      *key = F12;
-      return true;
-    default:
-      return false;
-  }
+  for (const TildeKey& t : TILDE_KEYS)
+    if (t.number == n) return *key = t.key, true;
+  return false;
 }
 
-// The final byte of "CSI 1;m X" or "SS3 X".
 bool letter_key(char final_byte, Key* key) {
-  switch (final_byte) {
-    case 'A':
-      *key = UP;
-      return true;
-    case 'B':
-      *key = DOWN;
-      return true;
-    case 'C':
-      *key = RIGHT;
-      return true;
-    case 'D':
-      *key = LEFT;
-      return true;
-    case 'H':
-      *key = HOME;
-      return true;
-    case 'F':
-      *key = END;
-      return true;
-    case 'P':
-      *key = F1;
-      return true;
-    case 'Q':
-      *key = F2;
-      return true;
-    case 'R':
-      *key = F3;
-      return true;
-    case 'S':
-      *key = F4;
-      return true;
-    default:
-      return false;
-  }
+  for (const LetterKey& l : LETTER_KEYS)
+    if (l.final_byte == final_byte) return *key = l.key, true;
+  return false;
 }
 
 // Up to two decimal parameters separated by ';'; an empty one counts as
@@ -222,20 +143,20 @@ std::uint16_t alt_key_word(std::uint8_t byte) {
   switch (byte) {
     case 0x08:
     case 0x7F:
-      return 0x0E00;
+      return bios_key::ALT_BACKSPACE;
     case 0x09:
-      return 0xA500;
+      return bios_key::ALT_TAB;
     case 0x0D:
-      return 0x1C00;
+      return bios_key::ALT_ENTER;
     case ' ':
-      return 0x3920;
+      return bios_key::SPACE;  // the BIOS gives Alt+Space as Space
     default:
       break;
   }
   if (byte < 0x20 || byte >= 0x7F) return 0;
-  std::uint8_t scan = scan_of_char(static_cast<char>(byte));
-  if (scan >= 0x02 && scan <= 0x0D) return word(static_cast<std::uint8_t>(scan + 0x76), 0);
-  return word(scan, 0);
+  std::uint8_t scan = scan_code_of_char(static_cast<char>(byte));
+  if (scan >= 0x02 && scan <= 0x0D) return key_word(static_cast<std::uint8_t>(scan + 0x76), 0);
+  return key_word(scan, 0);
 }
 
 void finish_csi(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput>& out) {
@@ -255,18 +176,18 @@ void finish_csi(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput
   Key key;
   switch (final_byte) {
     case '~':
-      if (tilde_key(p1, &key)) emit_key(out, key_word(key, modifier_bits(p2) | extra));
+      if (tilde_key(p1, &key)) emit_key(out, modified_key_word(key, modifier_bits(p2) | extra));
       return;
     case '^':  // rxvt: Ctrl
     case '$':  // rxvt: Shift
     case '@':  // rxvt: Ctrl+Shift
       if (p2 == 0 && tilde_key(p1, &key)) {
         int mods = final_byte == '^' ? MOD_CTRL : final_byte == '$' ? MOD_SHIFT : MOD_CTRL | MOD_SHIFT;
-        emit_key(out, key_word(key, mods | extra));
+        emit_key(out, modified_key_word(key, mods | extra));
       }
       return;
     case 'Z':
-      if (p1 == 0 && p2 == 0) emit_key(out, 0x0F00);  // Shift+Tab
+      if (p1 == 0 && p2 == 0) emit_key(out, bios_key::SHIFT_TAB);
       return;
     default:
       break;
@@ -275,7 +196,7 @@ void finish_csi(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput
   if (letter_key(static_cast<char>(final_byte), &key)) {
     // Without parameters F1-F4 come as SS3, never as "CSI P".
     if (key >= F1 && key <= F4 && p2 == 0) return;
-    emit_key(out, key_word(key, modifier_bits(p2) | extra));
+    emit_key(out, modified_key_word(key, modifier_bits(p2) | extra));
   }
 }
 
@@ -286,11 +207,11 @@ void finish_ss3(KeyDecoder& d, std::uint8_t final_byte, std::vector<DecodedInput
   // Old xterms put the modifier as the only parameter: "SS3 5 P".
   int mods = modifier_bits(p2 != 0 ? p2 : p1) | (d.alt ? MOD_ALT : 0);
   if (final_byte == 'M') {  // the keypad's Enter
-    emit_key(out, mods & (MOD_ALT | MOD_META) ? 0x1C00 : 0x1C0D);
+    emit_key(out, mods & (MOD_ALT | MOD_META) ? bios_key::ALT_ENTER : bios_key::ENTER);
     return;
   }
   Key key;
-  if (letter_key(static_cast<char>(final_byte), &key)) emit_key(out, key_word(key, mods));
+  if (letter_key(static_cast<char>(final_byte), &key)) emit_key(out, modified_key_word(key, mods));
 }
 
 void hold(KeyDecoder& d, std::uint8_t byte) {
@@ -380,7 +301,7 @@ void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
         d.alt = true;
       } else {
         // Esc typed twice, then something else.
-        emit_key(out, 0x011B);
+        emit_key(out, bios_key::ESC);
         d.state = DecoderState::ESCAPE;
         step(d, byte, out);
       }
@@ -461,7 +382,8 @@ void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
         int ch = cp437_from_code_point(d.utf8_value);
         // Alt with a character beyond ASCII has no key word on the PC, and
         // an overlong form of an ASCII character is no character at all.
-        if (ch >= 0 && !d.alt && d.utf8_value >= 0x80) emit_key(out, word(0, static_cast<std::uint8_t>(ch)));
+        if (ch >= 0 && !d.alt && d.utf8_value >= 0x80)
+          emit_key(out, key_word(0, static_cast<std::uint8_t>(ch)));
         to_ground(d);
       }
       return;
@@ -473,31 +395,33 @@ void step(KeyDecoder& d, std::uint8_t byte, std::vector<DecodedInput>& out) {
 std::uint16_t key_word_of_byte(std::uint8_t byte) {
   switch (byte) {
     case 0x00:
-      return 0x0300;  // Ctrl+2 (Ctrl+Space)
+      return key_word(scan_code_of_char('2'), 0);  // Ctrl+2 (Ctrl+Space)
     case 0x08:
     case 0x7F:
-      return 0x0E08;  // Backspace, whichever the terminal sends
+      return bios_key::BACKSPACE;  // whichever the terminal sends
     case 0x09:
-      return 0x0F09;
+      return bios_key::TAB;
     case 0x0A:
-      return 0x240A;  // Ctrl+J
+      return key_word(scan_code_of_char('j'), byte);  // Ctrl+J, not Enter
     case 0x0D:
-      return 0x1C0D;
+      return bios_key::ENTER;
     case 0x1B:
-      return 0x011B;
+      return bios_key::ESC;
+    // The other control characters with keys of their own: Ctrl with \ ] 6 -.
     case 0x1C:
-      return 0x2B1C;
+      return key_word(scan_code_of_char('\\'), byte);
     case 0x1D:
-      return 0x1B1D;
+      return key_word(scan_code_of_char(']'), byte);
     case 0x1E:
-      return 0x071E;
+      return key_word(scan_code_of_char('6'), byte);
     case 0x1F:
-      return 0x0C1F;
+      return key_word(scan_code_of_char('-'), byte);
     default:
       break;
   }
-  if (byte >= 0x01 && byte <= 0x1A) return word(scan_of_char(static_cast<char>('a' + byte - 1)), byte);
-  if (byte >= 0x20 && byte < 0x7F) return word(scan_of_char(static_cast<char>(byte)), byte);
+  if (byte >= 0x01 && byte <= 0x1A)
+    return key_word(scan_code_of_char(static_cast<char>('a' + byte - 1)), byte);
+  if (byte >= 0x20 && byte < 0x7F) return key_word(scan_code_of_char(static_cast<char>(byte)), byte);
   return 0;
 }
 
@@ -516,11 +440,11 @@ bool key_decoder_pending(const KeyDecoder& decoder) {
 void key_decoder_timeout(KeyDecoder& d, std::vector<DecodedInput>& out) {
   switch (d.state) {
     case DecoderState::ESCAPE:
-      emit_key(out, 0x011B);
+      emit_key(out, bios_key::ESC);
       break;
     case DecoderState::ESCAPE_ESCAPE:
-      emit_key(out, 0x011B);
-      emit_key(out, 0x011B);
+      emit_key(out, bios_key::ESC);
+      emit_key(out, bios_key::ESC);
       break;
     case DecoderState::CSI:
       if (d.held_length == 0 && !d.alt) emit_key(out, alt_key_word('['));

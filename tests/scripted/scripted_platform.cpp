@@ -8,50 +8,32 @@ namespace bios_key {
 
 namespace {
 
-// Scan codes of the US keyboard, unshifted and shifted rows alike.
+// The scan codes of the US keyboard, and of the named control keys.
 std::uint8_t scan_of(unsigned char c) {
-  static const char* const rows[] = {
-      "1234567890-=",  // 02h-0Dh
-      "qwertyuiop[]",  // 10h-1Bh
-      "asdfghjkl;'`",  // 1Eh-29h
-      "\\zxcvbnm,./",  // 2Bh-35h
-  };
-  static const char* const shifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "|ZXCVBNM<>?"};
-  static const std::uint8_t first[] = {0x02, 0x10, 0x1E, 0x2B};
-  for (int r = 0; r < 4; ++r) {
-    if (const char* p = std::strchr(rows[r], c); p && c)
-      return static_cast<std::uint8_t>(first[r] + (p - rows[r]));
-    if (const char* p = std::strchr(shifted[r], c); p && c)
-      return static_cast<std::uint8_t>(first[r] + (p - shifted[r]));
-  }
   switch (c) {
-    case ' ':
-      return 0x39;
     case 0x0D:
-      return 0x1C;
+      return scan_code::ENTER;
     case 0x09:
-      return 0x0F;
+      return scan_code::TAB;
     case 0x08:
-      return 0x0E;
+      return scan_code::BACKSPACE;
     case 0x1B:
-      return 0x01;
+      return scan_code::ESC;
     default:
-      return 0;
+      return c >= 0x20 && c < 0x7F ? scan_code_of_char(static_cast<char>(c)) : 0;
   }
 }
 
 }  // namespace
 
-std::uint16_t ascii(unsigned char c) { return static_cast<std::uint16_t>(scan_of(c) << 8 | c); }
+std::uint16_t ascii(unsigned char c) { return key_word(scan_of(c), c); }
 
 std::uint16_t ctrl(char letter) {
   unsigned char lower = static_cast<unsigned char>(letter | 0x20);
-  return static_cast<std::uint16_t>(scan_of(lower) << 8 | (lower - 'a' + 1));
+  return key_word(scan_of(lower), static_cast<std::uint8_t>(lower - 'a' + 1));
 }
 
-std::uint16_t alt(char letter) {
-  return static_cast<std::uint16_t>(scan_of(static_cast<unsigned char>(letter | 0x20)) << 8);
-}
+std::uint16_t alt(char letter) { return key_word(scan_of(static_cast<unsigned char>(letter | 0x20)), 0); }
 
 }  // namespace bios_key
 

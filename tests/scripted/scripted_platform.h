@@ -42,39 +42,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc_keys.h"
 #include "platform/platform.h"
 
-// BIOS key words (scan code high, ASCII low) as INT 16h AH=00h returns them.
+// Key words built from characters, beside the named ones of pc_keys.h.
 namespace bios_key {
-inline constexpr std::uint16_t ESC = 0x011B;
-inline constexpr std::uint16_t ENTER = 0x1C0D;
-inline constexpr std::uint16_t TAB = 0x0F09;
-inline constexpr std::uint16_t BACKSPACE = 0x0E08;
-inline constexpr std::uint16_t SPACE = 0x3920;
-inline constexpr std::uint16_t F1 = 0x3B00;
-inline constexpr std::uint16_t F2 = 0x3C00;
-inline constexpr std::uint16_t F3 = 0x3D00;
-inline constexpr std::uint16_t F4 = 0x3E00;
-inline constexpr std::uint16_t F5 = 0x3F00;
-inline constexpr std::uint16_t F6 = 0x4000;
-inline constexpr std::uint16_t F7 = 0x4100;
-inline constexpr std::uint16_t F8 = 0x4200;
-inline constexpr std::uint16_t F9 = 0x4300;
-inline constexpr std::uint16_t F10 = 0x4400;
-inline constexpr std::uint16_t ALT_F1 = 0x6800;
-inline constexpr std::uint16_t HOME = 0x4700;
-inline constexpr std::uint16_t UP = 0x4800;
-inline constexpr std::uint16_t PGUP = 0x4900;
-inline constexpr std::uint16_t LEFT = 0x4B00;
-inline constexpr std::uint16_t RIGHT = 0x4D00;
-inline constexpr std::uint16_t END = 0x4F00;
-inline constexpr std::uint16_t DOWN = 0x5000;
-inline constexpr std::uint16_t PGDN = 0x5100;
-inline constexpr std::uint16_t INSERT = 0x5200;
-inline constexpr std::uint16_t DELETE = 0x5300;
-inline constexpr std::uint16_t CTRL_PGDN = 0x7600;
-inline constexpr std::uint16_t CTRL_PGUP = 0x8400;
-
 // The word of a printable character as typed (letters, digits, blank and
 // the US punctuation keys carry their scan codes; other bytes get scan 0).
 std::uint16_t ascii(unsigned char c);

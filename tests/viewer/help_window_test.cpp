@@ -35,24 +35,24 @@ class HelpWindowTest : public ViewerTest {
 TEST_F(HelpWindowTest, PageDownAndUpOnAFiftyLinePage) {
   open_window(numbered_page("Long", 50));
   EXPECT_EQ(last_line, 49);
-  key(tqview::KEY_DOWN);  // the cursor on row 5 keeps its place on the screen
+  key(KEY_DOWN);  // the cursor on row 5 keeps its place on the screen
   for (int want : {16, 32, 34}) {
     SCOPED_TRACE("page down to " + std::to_string(want));
-    key(tqview::KEY_PGDN);
+    key(KEY_PGDN);
     expect_state(want, want + 1, 11, 5);
   }
   mark();
-  key(tqview::KEY_PGDN);
+  key(KEY_PGDN);
   EXPECT_FALSE(redrawn()) << "page down at the end must not even redraw";
   expect_state(34, 35, 11, 5);
   EXPECT_EQ(text_row(19), "Line 49");
   for (int want : {18, 2, 0}) {
     SCOPED_TRACE("page up to " + std::to_string(want));
-    key(tqview::KEY_PGUP);
+    key(KEY_PGUP);
     expect_state(want, want + 1, 11, 5);
   }
   mark();
-  key(tqview::KEY_PGUP);
+  key(KEY_PGUP);
   EXPECT_FALSE(redrawn());
   expect_state(0, 1, 11, 5);
 }
@@ -61,9 +61,9 @@ TEST_F(HelpWindowTest, PageDownOnShortPages) {
   {
     SCOPED_TRACE("20 lines");
     open_window(numbered_page("", 20));
-    key(tqview::KEY_DOWN);
-    key(tqview::KEY_DOWN);
-    key(tqview::KEY_PGDN);
+    key(KEY_DOWN);
+    key(KEY_DOWN);
+    key(KEY_PGDN);
     expect_state(4, 6, 11, 6);
     EXPECT_EQ(text_row(19), "Line 19");
   }
@@ -72,7 +72,7 @@ TEST_F(HelpWindowTest, PageDownOnShortPages) {
     tqview::viewer_reset();
     open_window(numbered_page("", 17));
     mark();
-    key(tqview::KEY_PGDN);
+    key(KEY_PGDN);
     mouse(EV_ZONE_HOLD, 70, 2);  // the page-down arrow
     EXPECT_FALSE(redrawn());
     expect_state(0, 0, 11, 4);
@@ -88,7 +88,7 @@ TEST_F(HelpWindowTest, PageDownOnShortPages) {
 
 TEST_F(HelpWindowTest, ScrollArrowsMoveTheTextUnderAStillCursor) {
   open_window(numbered_page("", 50));
-  key(tqview::KEY_DOWN);
+  key(KEY_DOWN);
   struct Hold {
     std::uint16_t offset;
     int top;
@@ -113,7 +113,7 @@ TEST_F(HelpWindowTest, ScrollArrowsMoveTheTextUnderAStillCursor) {
 // page goes, without a pause.
 TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
   open_window(numbered_page("", 50));  // the last top line is 34
-  key(tqview::KEY_DOWN);
+  key(KEY_DOWN);
   struct Turn {
     int steps;
     int top;
@@ -141,55 +141,55 @@ TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
 TEST_F(HelpWindowTest, UpAndDownMoveTheCursorAndScrollAtTheEdges) {
   open_window(numbered_page("", 20));
   mark();
-  key(tqview::KEY_UP);
+  key(KEY_UP);
   EXPECT_FALSE(redrawn());
   expect_state(0, 0, 11, 4);
-  for (int i = 0; i < 15; ++i) key(tqview::KEY_DOWN);
+  for (int i = 0; i < 15; ++i) key(KEY_DOWN);
   expect_state(0, 15, 11, 19);
   EXPECT_FALSE(redrawn()) << "moving the cursor does not redraw";
-  key(tqview::KEY_DOWN);
+  key(KEY_DOWN);
   expect_state(1, 16, 11, 19);
-  for (int i = 0; i < 3; ++i) key(tqview::KEY_DOWN);
+  for (int i = 0; i < 3; ++i) key(KEY_DOWN);
   expect_state(4, 19, 11, 19);
-  key(tqview::KEY_DOWN);  // on the last line
+  key(KEY_DOWN);  // on the last line
   expect_state(4, 19, 11, 19);
-  for (int i = 0; i < 15; ++i) key(tqview::KEY_UP);
+  for (int i = 0; i < 15; ++i) key(KEY_UP);
   expect_state(4, 4, 11, 4);
-  key(tqview::KEY_UP);
+  key(KEY_UP);
   expect_state(3, 3, 11, 4);
 }
 
 TEST_F(HelpWindowTest, LeftRightHomeAndTheWrapAtTheRightEdge) {
   open_window(numbered_page("", 20));
-  key(tqview::KEY_LEFT);
+  key(KEY_LEFT);
   expect_state(0, 0, 11, 4);
-  key(tqview::KEY_RIGHT);
-  key(tqview::KEY_RIGHT);
+  key(KEY_RIGHT);
+  key(KEY_RIGHT);
   expect_state(0, 0, 13, 4);
-  key(tqview::KEY_LEFT);
+  key(KEY_LEFT);
   expect_state(0, 0, 12, 4);
-  key(tqview::KEY_HOME);
+  key(KEY_HOME);
   expect_state(0, 0, 11, 4);
 
   // Right at column 67 on row 10 goes to the next line's start.
-  for (int i = 0; i < 6; ++i) key(tqview::KEY_DOWN);
-  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  for (int i = 0; i < 6; ++i) key(KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(KEY_RIGHT);
   expect_state(0, 6, 67, 10);
-  key(tqview::KEY_RIGHT);
+  key(KEY_RIGHT);
   expect_state(0, 7, 11, 11);
 
   // On row 19 the text scrolls by a line instead.
-  for (int i = 0; i < 8; ++i) key(tqview::KEY_DOWN);
-  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  for (int i = 0; i < 8; ++i) key(KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(KEY_RIGHT);
   expect_state(0, 15, 67, 19);
-  key(tqview::KEY_RIGHT);
+  key(KEY_RIGHT);
   expect_state(1, 16, 11, 19);
 
   // On the last line nothing happens.
-  for (int i = 0; i < 3; ++i) key(tqview::KEY_DOWN);
-  for (int i = 0; i < 56; ++i) key(tqview::KEY_RIGHT);
+  for (int i = 0; i < 3; ++i) key(KEY_DOWN);
+  for (int i = 0; i < 56; ++i) key(KEY_RIGHT);
   expect_state(4, 19, 67, 19);
-  key(tqview::KEY_RIGHT);
+  key(KEY_RIGHT);
   expect_state(4, 19, 67, 19);
 }
 
@@ -209,12 +209,12 @@ TEST_F(HelpWindowTest, EndGoesToTheLastCellOfTheLine) {
   open_window(page("", text));
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
-    key(tqview::KEY_END);
+    key(KEY_END);
     EXPECT_EQ(help_cursor_col, lines[i].second);
     EXPECT_EQ(help_cursor_row, 4 + static_cast<int>(i));
     EXPECT_EQ(pc.cursor_col(), lines[i].second);
-    key(tqview::KEY_HOME);
-    key(tqview::KEY_DOWN);
+    key(KEY_HOME);
+    key(KEY_DOWN);
   }
 }
 
@@ -228,33 +228,33 @@ TEST_F(HelpWindowTest, PageCommandsAndThePreviousPage) {
     EXPECT_EQ(pc.row_text(2, 10, 15), "Page " + std::to_string(current));
     expect_state(0, 0, 11, 4);  // always from the first line
   };
-  key(tqview::KEY_ALT_F1);  // both numbers are 0 at first
+  key(KEY_ALT_F1);  // both numbers are 0 at first
   expect_page(0, 0);
-  key(tqview::KEY_CTRL_PGDN);  // nothing before page 0
+  key(KEY_CTRL_PGDN);  // nothing before page 0
   expect_page(0, 0);
-  for (int i = 1; i <= 7; ++i) key(tqview::KEY_CTRL_PGUP);
+  for (int i = 1; i <= 7; ++i) key(KEY_CTRL_PGUP);
   expect_page(7, 6);
-  key(tqview::KEY_PGDN);
-  key(tqview::KEY_F1);
+  key(KEY_PGDN);
+  key(KEY_F1);
   expect_page(0, 7);
-  key(tqview::KEY_CTRL_PGDN);  // leaves the previous page as it is
+  key(KEY_CTRL_PGDN);  // leaves the previous page as it is
   expect_page(0, 7);
-  key(tqview::KEY_PGDN);
-  key(tqview::KEY_ALT_F1);
+  key(KEY_PGDN);
+  key(KEY_ALT_F1);
   expect_page(7, 0);
-  key(tqview::KEY_ALT_F1);
+  key(KEY_ALT_F1);
   expect_page(0, 7);
-  key(tqview::KEY_ALT_F1);
-  key(tqview::KEY_CTRL_PGUP);
+  key(KEY_ALT_F1);
+  key(KEY_CTRL_PGUP);
   expect_page(8, 7);
-  key(tqview::KEY_CTRL_PGUP);  // the last page
+  key(KEY_CTRL_PGUP);  // the last page
   expect_page(8, 7);
-  key(tqview::KEY_CTRL_PGDN);
+  key(KEY_CTRL_PGDN);
   expect_page(7, 8);
-  key(tqview::KEY_PGDN);
-  key(tqview::KEY_F1);  // F1 on page 0 loads it again
-  key(tqview::KEY_PGDN);
-  key(tqview::KEY_F1);
+  key(KEY_PGDN);
+  key(KEY_F1);  // F1 on page 0 loads it again
+  key(KEY_PGDN);
+  key(KEY_F1);
   expect_page(0, 0);
 }
 
@@ -275,13 +275,13 @@ TEST_F(HelpWindowTest, PageChangesReadThePageFromTheFileEachTime) {
   std::fseek(f, static_cast<long>(at), SEEK_SET);
   std::fwrite("after!", 1, 6, f);
   std::fclose(f);
-  key(tqview::KEY_F1);
+  key(KEY_F1);
   EXPECT_EQ(text_row(4), "after!");
 }
 
 TEST_F(HelpWindowTest, MouseButtonsAndTheStatusLine) {
   open_window(numbered_page("Zero", 30) + numbered_page("One", 30));
-  key(tqview::KEY_CTRL_PGUP);
+  key(KEY_CTRL_PGUP);
   // Clicks that do nothing: columns 68 and 69 of the text area, the frame,
   // the title, the arrows (their release), the status line beside its words.
   for (auto [col, row] : std::vector<std::pair<int, int>>{{68, 8},
@@ -315,14 +315,14 @@ TEST_F(HelpWindowTest, MouseButtonsAndTheStatusLine) {
   EXPECT_TRUE(mouse(EV_LEFT_RELEASE, 39, 24));
   EXPECT_TRUE(mouse(EV_RIGHT_RELEASE, 0, 0));
   EXPECT_TRUE(mouse(EV_RIGHT_RELEASE, 40, 12));
-  EXPECT_TRUE(key(tqview::KEY_ESC));
-  EXPECT_FALSE(key(tqview::KEY_F10));  // not a key of the window
+  EXPECT_TRUE(key(KEY_ESC));
+  EXPECT_FALSE(key(KEY_F10));  // not a key of the window
   EXPECT_FALSE(key('a'));
 }
 
 TEST_F(HelpWindowTest, AClickInTheTextAreaMovesTheCursor) {
   open_window(numbered_page("", 30));
-  key(tqview::KEY_PGDN);
+  key(KEY_PGDN);
   mouse(EV_LEFT_RELEASE, 67, 19);
   expect_state(14, 29, 67, 19);
   mouse(EV_LEFT_RELEASE, 11, 4);

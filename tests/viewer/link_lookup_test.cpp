@@ -60,10 +60,10 @@ TEST_F(LinkLookupTest, EnterOrAClickOnEitherLinkStyleOpensThePageItNames) {
     // Enter on the link, with the cursor brought there by the keys.
     tqview::current_page = 0;
     tqview::load_page();
-    key(tqview::KEY_DOWN);
-    for (int i = 0; i < 6; ++i) key(tqview::KEY_RIGHT);
+    key(KEY_DOWN);
+    for (int i = 0; i < 6; ++i) key(KEY_RIGHT);
     EXPECT_EQ(help_cursor_col, 17);
-    key(tqview::KEY_ENTER);
+    key(KEY_ENTER);
     EXPECT_EQ(tqview::current_page, 1);
     EXPECT_EQ(tqview::previous_page, 0);
   }
@@ -118,7 +118,7 @@ TEST_F(LinkLookupTest, TheFirstPageWithTheTitleWinsAndTheOwnTitleReloads) {
   EXPECT_EQ(tqview::current_page, 1);
   tqview::current_page = 0;
   tqview::load_page();
-  key(tqview::KEY_END);
+  key(KEY_END);
   mouse(EV_LEFT_RELEASE, 23, 4);  // "Start" leads to the page it is on
   EXPECT_EQ(tqview::current_page, 0);
   EXPECT_EQ(tqview::previous_page, 0);

@@ -37,12 +37,12 @@ class LoaderSafetyTest : public ViewerTest {
         }
       }
       for (int i = 0; i < 20; ++i) {
-        key(tqview::KEY_END);
-        key(tqview::KEY_ENTER);
-        key(tqview::KEY_DOWN);
+        key(KEY_END);
+        key(KEY_ENTER);
+        key(KEY_DOWN);
       }
-      key(tqview::KEY_PGDN);
-      key(tqview::KEY_PGUP);
+      key(KEY_PGDN);
+      key(KEY_PGUP);
     }
     tqview::close_help_file();
     return result;
@@ -149,7 +149,7 @@ TEST_F(LoaderSafetyTest, AnEntryWithoutLinesHasOneLine) {
   file[HELP_HEADER_SIZE + 34] = 0;
   open_window(file);
   EXPECT_EQ(tqview::last_line, 0);
-  key(tqview::KEY_DOWN);
+  key(KEY_DOWN);
   EXPECT_EQ(tqview::cursor_line, 0);
   EXPECT_EQ(text_row(4), "one");
   EXPECT_EQ(text_row(5), "two");

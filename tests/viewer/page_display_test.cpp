@@ -69,9 +69,9 @@ TEST_F(PageDisplayTest, TitlesFillTheTitleField) {
   open_window(page(title31, "one") + page("Short", "two") + page("", "three"));
   EXPECT_EQ(pc.row_text(2, 10, 41), title31 + " ");
   EXPECT_EQ(pc.cell(42, 2), (CellValue{' ', FRAME}));
-  key(tqview::KEY_CTRL_PGUP);
+  key(KEY_CTRL_PGUP);
   EXPECT_EQ(pc.row_text(2, 10, 41), "Short" + std::string(27, ' '));
-  key(tqview::KEY_CTRL_PGUP);
+  key(KEY_CTRL_PGUP);
   EXPECT_EQ(pc.row_text(2, 10, 41), std::string(32, ' '));
   for (std::uint8_t a : pc.row_attributes(2, 6, 71)) EXPECT_EQ(a, FRAME);
 }
@@ -206,7 +206,7 @@ TEST_F(PageDisplayTest, ALineCountBeyondThePageLeavesTheTextAreaBlank) {
   file[HELP_HEADER_SIZE + 34] = 40;  // lines
   open_window(file);
   EXPECT_EQ(tqview::last_line, 39);
-  for (int i = 0; i < 5; ++i) key(tqview::KEY_PGDN);
+  for (int i = 0; i < 5; ++i) key(KEY_PGDN);
   EXPECT_EQ(tqview::top_line, 24);
   for (int row = 4; row <= 19; ++row) {
     EXPECT_EQ(text_row(row), "");
