@@ -1,4 +1,5 @@
-// tqtool decompile [-o OUT.src] FILE.hlp: the help source of a help file.
+// tqtool decompile [--text] [-o OUT] FILE.hlp: the help source of a help file,
+// or its help text.
 #include "tqtool/decompile.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "compiler/compile_driver.h"
 #include "format/help_file_reader.h"
 #include "format/page_text_reader.h"
+#include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
@@ -194,12 +196,15 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   OutputChoice output;
   std::string file, error;
   bool options_done = false;
+  bool as_text = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg == "-o") {
       if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "decompile: " + error);
+    } else if (!options_done && arg == "--text") {
+      as_text = true;
     } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
       return usage_error(streams, "decompile: unknown option '" + std::string(arg) + "'");
     } else if (!file.empty()) {
@@ -222,7 +227,18 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
     streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
     return ExitStatus::found_errors;
   }
-  return write_tool_output(streams, output, file, d.source);
+  if (!as_text) return write_tool_output(streams, output, file, d.source);
+  // The help text of the file's own pages, which the source just made
+  // reproduces exactly.
+  std::span<const std::uint8_t> help(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  HelpFileLayout layout = read_help_layout(help);
+  HelpContent content;
+  content.file_title = field_text(layout.header.file_title);
+  for (const PageEntry& entry : layout.index) {
+    std::span<const std::uint8_t> text = page_text_in_file(help, entry);
+    content.pages.push_back({field_text(entry.title), {text.begin(), text.end()}});
+  }
+  return write_tool_output(streams, output, file, help_text_from_content(content));
 }
 
 }  // namespace
@@ -232,7 +248,7 @@ Decompiled decompile_help_file(std::span<const std::uint8_t> file) { return deco
 const Subcommand decompile_subcommand = {
     "decompile",
     "write the help source that tqc compiles to a help file",
-    "usage: tqtool decompile [-o OUT.src] FILE.hlp\n"
+    "usage: tqtool decompile [--text] [-o OUT] FILE.hlp\n"
     "\n"
     "Writes a help source that tqc compiles to a help file equal to FILE.hlp\n"
     "byte for byte: the file title and each page's title as directives, links\n"
@@ -240,6 +256,9 @@ const Subcommand decompile_subcommand = {
     "characters from 7Fh up and glyphs as E1h escapes, and ACh (which tqc\n"
     "drops) where blanks must stay apart. The source goes to OUT (written whole\n"
     "or not at all), or with no -o or -o - to standard output.\n"
+    "\n"
+    "With --text it writes help text instead (UTF-8, see 'tqtool help src'),\n"
+    "which tqtool src turns into a source of the same help file.\n"
     "\n"
     "A help file that no source can give (damaged, or made by hand) gets the\n"
     "page and the file offset that cannot be reproduced, and nothing is written.\n"

@@ -120,6 +120,31 @@ TEST(HelpTextCommands, RefusesWhatItCannotDo) {
   EXPECT_EQ(read_file_text("help.tqt"), "text\n");
 }
 
+TEST(HelpTextCommands, DecompileWritesTheHelpTextOfAHelpFile) {
+  ScratchDir dir;
+  write_file_bytes("help.src", HELP_SOURCE);
+  ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+  auto run = run_tool({"decompile", "--text", "help.hlp", "-o", "-"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(run.out, HELP_TEXT);
+
+  // The example's help file gives back the example's text.
+  write_file_bytes("tqview.src", read_file_text(TQ_EXAMPLES_DIR "/tqview.src"));
+  ASSERT_EQ(run_tqc({"tqview.src"}).status, 0);
+  run = run_tool({"decompile", "--text", "tqview.hlp", "-o", "tqview.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(read_file_text("tqview.tqt"), read_file_text(TQ_EXAMPLES_DIR "/tqview.tqt"));
+
+  // A file that no source gives: nothing is written.
+  std::string damaged = read_file_text("help.hlp");
+  damaged[damaged.size() - 1] = 'x';  // the last page no longer ends with its page end
+  write_file_bytes("damaged.hlp", damaged);
+  run = run_tool({"decompile", "--text", "damaged.hlp", "-o", "damaged.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  EXPECT_NE(run.err.find("no source gives this file"), std::string::npos) << run.err;
+  EXPECT_FALSE(file_is_there("damaged.tqt"));
+}
+
 // What an author sets up once: git shows a change of a help source as a
 // change of its text.
 TEST(HelpTextCommands, GitDiffOfAHelpSourceShowsText) {
