@@ -1,5 +1,6 @@
 #include "compiler/compile_driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,24 +22,54 @@ std::uint32_t temp_length = 0;
 namespace {
 
 bool chunked = false;
+std::uint32_t load_start = 0;    // the source offset of source_buffer's first byte
+std::uint8_t* gather = nullptr;  // TEMP_GATHER_SIZE bytes: page texts not yet in the temporary file
+std::size_t gathered = 0;
 
-// Loads n bytes of the source from source_pos into source_buffer.
+// Loads n bytes of the source from source_pos into source_buffer. The bytes
+// of the last load from source_pos on are there already: they are moved to
+// the front, and only the rest is read, from where the last read ended.
 int load(std::uint32_t n) {
-  if (!file_seek(input_file, source_pos) || (n > 0 && !file_read(input_file, source_buffer, n))) {
+  std::uint32_t loaded_end = load_start + loaded_length;  // where the source's file position stands
+  std::uint32_t kept = 0;
+  if (source_pos >= load_start && source_pos <= loaded_end) kept = std::min(loaded_end - source_pos, n);
+  if (kept > 0) std::memmove(source_buffer, source_buffer + (source_pos - load_start), kept);
+  bool ok = true;
+  if (kept < n) {
+    if (source_pos + kept != loaded_end) ok = file_seek(input_file, source_pos + kept);
+    ok = ok && file_read(input_file, source_buffer + kept, n - kept);
+  }
+  if (!ok) {
     report_error(errno);
     return 0;
   }
+  load_start = source_pos;
   loaded_length = static_cast<std::uint16_t>(n);
   read_index = 0;
   page_start = 0;
   return 1;
 }
 
+// The gathered page texts go to the temporary file, which is written from
+// its start on without a seek. 0 after a failed write, reported.
+int write_gathered() {
+  if (gathered > 0 && !file_write(temp_file, gather, gathered)) {
+    report_error(errno);
+    return 0;
+  }
+  gathered = 0;
+  return 1;
+}
+
 // Compiles page page_no and appends its text to the temporary file. A page
 // whose source runs past the end of a load while more source follows is
 // compiled again from a load that starts at its first byte, so the reading
-// mode never changes the help file. 0 after a failed file operation.
+// mode never changes the help file. The page is compiled straight into the
+// gathered texts, which are written out in large pieces. 0 after a failed
+// file operation.
 int compile_one_page(int* result) {
+  if (TEMP_GATHER_SIZE - gathered < PAGE_BUFFER_SIZE && !write_gathered()) return 0;
+  page_buffer = gather + gathered;
   char saved_file_title[sizeof header_image.file_title];
   std::memcpy(saved_file_title, header_image.file_title, sizeof saved_file_title);
   PageEntry* entry = &page_table[page_no];
@@ -56,10 +87,7 @@ int compile_one_page(int* result) {
     chunked = remaining >= LOAD_LENGTH;
     if (!load(chunked ? LOAD_LENGTH : remaining)) return 0;
   }
-  if (!file_seek(temp_file, temp_length) || !file_write(temp_file, page_buffer, entry->length)) {
-    report_error(errno);
-    return 0;
-  }
+  gathered += entry->length;
   temp_length += entry->length;
   std::uint16_t consumed = static_cast<std::uint16_t>(read_index - page_start);
   source_pos += consumed;
@@ -87,17 +115,23 @@ int assemble_help_file() {
   for (std::uint16_t n = 0; n + 1 < page_count; ++n)
     page_table[n + 1].offset = page_table[n].offset + page_table[n].length;
 
-  // The header, with the identification text, is written last: a help file
-  // cut short by a kill or a crash is never taken for a whole one.
+  // The page texts go in behind the index, copied by the kernel where it
+  // can; the header, with the identification text, is written last: a help
+  // file cut short by a kill or a crash is never taken for a whole one.
   if (!file_seek(output_file, HELP_HEADER_SIZE) ||
-      !file_write(output_file, page_table, PAGE_ENTRY_SIZE * page_count) || !file_seek(temp_file, 0))
+      !file_write(output_file, page_table, PAGE_ENTRY_SIZE * page_count))
     return 0;
-  std::uint32_t left = temp_length;
-  while (left > 0) {
-    std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
-    if (!file_read(temp_file, source_buffer, piece) || !file_write(output_file, source_buffer, piece))
-      return 0;
-    left -= piece;
+  int copied = file_copy(output_file, header_image.data_offset, temp_file, 0, temp_length);
+  if (copied == 0) return 0;
+  if (copied < 0) {  // by hand, through source_buffer, from where the index ended
+    if (!file_seek(temp_file, 0)) return 0;
+    std::uint32_t left = temp_length;
+    while (left > 0) {
+      std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
+      if (!file_read(temp_file, source_buffer, piece) || !file_write(output_file, source_buffer, piece))
+        return 0;
+      left -= piece;
+    }
   }
   return file_seek(output_file, 0) && file_write(output_file, &header_image, HELP_HEADER_SIZE);
 }
@@ -109,6 +143,9 @@ void reset_compile_state() {
   page_start = page_no = 0;
   source_pos = remaining = temp_length = 0;
   chunked = false;
+  load_start = 0;
+  gather = nullptr;
+  gathered = 0;
   source_buffer = page_buffer = nullptr;
   loaded_length = read_index = 0;
   load_end_reached = false;
@@ -116,14 +153,17 @@ void reset_compile_state() {
 
 int compile_source() {
   source_buffer = new (std::nothrow) std::uint8_t[SOURCE_BUFFER_SIZE];
-  page_buffer = new (std::nothrow) std::uint8_t[PAGE_BUFFER_SIZE];
-  if (source_buffer == nullptr || page_buffer == nullptr) {
+  gather = new (std::nothrow) std::uint8_t[TEMP_GATHER_SIZE];
+  if (source_buffer == nullptr || gather == nullptr) {
     report_error(ENOMEM);
     delete[] source_buffer;
-    delete[] page_buffer;
-    source_buffer = page_buffer = nullptr;
+    delete[] gather;
+    source_buffer = gather = nullptr;
     return 0;
   }
+  gathered = 0;
+  load_start = 0;
+  loaded_length = 0;
   set_file_title_dest(header_image.file_title);
   source_pos = 0;
   temp_length = 0;
@@ -176,6 +216,9 @@ int compile_source() {
     ++page_no;
   }
 
+  // The page texts compiled are all in the temporary file before the run
+  // goes on, also those of a failed compile.
+  if (io_ok && !write_gathered()) complete = false;
   int written = 0;
   if (complete) {
     written = assemble_help_file();
@@ -189,8 +232,8 @@ int compile_source() {
     }
   }
   delete[] source_buffer;
-  delete[] page_buffer;
-  source_buffer = page_buffer = nullptr;
+  delete[] gather;
+  source_buffer = page_buffer = gather = nullptr;
   return written;
 }
 

@@ -13,6 +13,7 @@ inline constexpr std::uint16_t LOAD_LENGTH = 65100;            // one load in ch
 inline constexpr std::uint16_t RELOAD_INDEX = 45000;           // a page ending past it brings a new load
 inline constexpr std::uint32_t END_SLACK = 5;                  // fewer bytes left after a page: the end
 inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the copy from the temporary file
+inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
 
 extern HelpHeader header_image;
 extern std::uint16_t page_start;

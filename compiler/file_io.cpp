@@ -16,6 +16,7 @@ FileOp fault_op = FOP_KIND_COUNT;
 int fault_nth = 0;
 int fault_error = 0;
 void (*fault_observer)(FileOp, int) = nullptr;
+bool kernel_copy_allowed = true;
 
 // Counts the operation; true when the seam says it must fail (errno set).
 bool faulted(FileOp op) {
@@ -178,6 +179,36 @@ int file_write(FileHandle file, const void* data, std::size_t n) {
   return 1;
 }
 
+// Errors by which the kernel says that it cannot copy between two files.
+bool copy_unsupported(int error) {
+  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
+}
+
+int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos, std::uint64_t n) {
+  // A fault with one of the kernel's "cannot copy" errors is taken as the
+  // kernel's answer.
+  if (faulted(FOP_COPY)) return copy_unsupported(errno) ? -1 : 0;
+  if (!kernel_copy_allowed) return -1;
+  auto in = static_cast<off_t>(from_pos), out = static_cast<off_t>(to_pos);
+  bool first = true;
+  while (n > 0) {
+    ssize_t put = ::copy_file_range(from, &in, to, &out, n, 0);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      // Files that the kernel cannot copy between say so at the first call.
+      if (first && copy_unsupported(errno)) return -1;
+      return 0;
+    }
+    if (put == 0) {  // the source is shorter than it was
+      errno = EIO;
+      return 0;
+    }
+    first = false;
+    n -= static_cast<std::uint64_t>(put);
+  }
+  return 1;
+}
+
 int file_seek(FileHandle file, std::uint64_t position) {
   if (faulted(FOP_SEEK)) return 0;
   return ::lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position) ? 1 : 0;
@@ -301,6 +332,8 @@ void file_fault_arm(FileOp op, int nth, int error) {
   fault_nth = nth;
   fault_error = error;
 }
+
+void file_kernel_copy(bool allowed) { kernel_copy_allowed = allowed; }
 
 void file_fault_observe(void (*observer)(FileOp op, int nth)) { fault_observer = observer; }
 

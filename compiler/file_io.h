@@ -27,6 +27,7 @@ enum FileOp : int {
   FOP_CLOSE,
   FOP_IDENTIFY,
   FOP_LOCK,
+  FOP_COPY,
   FOP_KIND_COUNT
 };
 
@@ -51,6 +52,11 @@ FileHandle file_create(const char* name);
 int file_read(FileHandle file, void* data, std::size_t n);
 // Writes exactly n bytes at the current position: 1, or 0 on failure.
 int file_write(FileHandle file, const void* data, std::size_t n);
+// Copies n bytes from position from_pos of one file to position to_pos of
+// another inside the kernel, leaving both file positions as they were: 1;
+// -1 when the kernel cannot copy between these files (nothing was copied,
+// the caller copies by hand); 0 on failure.
+int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos, std::uint64_t n);
 // Moves to an absolute position: 1, or 0 on failure.
 int file_seek(FileHandle file, std::uint64_t position);
 // The file's length in bytes: 1, or 0 on failure.
@@ -102,6 +108,10 @@ void file_fault_arm(FileOp op, int nth, int error);
 // Test seam: observer is called before every operation, with its kind and
 // its number among the operations of that kind (nullptr: none).
 void file_fault_observe(void (*observer)(FileOp op, int nth));
+// Test seam: whether file_copy may use the kernel's copy (true at start);
+// without it every copy is left to the caller. Not changed by the calls
+// above.
+void file_kernel_copy(bool allowed);
 // Disarms the seam, drops the observer and resets the counts.
 void file_fault_clear();
 // How many operations of that kind ran since the last arm or clear.

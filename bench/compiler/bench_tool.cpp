@@ -1,5 +1,8 @@
 // Helpers of the compiler benchmark:
 //   bench_tool generate FILE PAGES TEXT_BYTES   writes a help source
+//   bench_tool limit SOURCE COPY                 the least a compile must do with its files:
+//                                               reads the source once and writes a file of
+//                                               its size once, in blocks of 1 MiB
 //   bench_tool measure COMMAND...               runs it; prints wall seconds and peak KiB
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +35,33 @@ int generate(const char* file, long pages, long text_bytes) {
   return std::fclose(out) == 0 ? 0 : 1;
 }
 
+int limit(const char* source, const char* copy) {
+  int in = ::open(source, O_RDONLY | O_CLOEXEC);
+  int out = ::open(copy, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (in < 0 || out < 0) {
+    std::perror(in < 0 ? source : copy);
+    return 1;
+  }
+  static char block[1 << 20];
+  for (;;) {
+    ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0) {
+      std::perror(source);
+      return 1;
+    }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(out, block + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) {
+        std::perror(copy);
+        return 1;
+      }
+      done += put;
+    }
+  }
+  return ::close(in) == 0 && ::close(out) == 0 ? 0 : 1;
+}
+
 int measure(char** command) {
   auto start = std::chrono::steady_clock::now();
   pid_t child = ::fork();
@@ -58,7 +88,8 @@ int measure(char** command) {
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "generate") == 0)
     return generate(argv[2], std::atol(argv[3]), std::atol(argv[4]));
+  if (argc == 4 && std::strcmp(argv[1], "limit") == 0) return limit(argv[2], argv[3]);
   if (argc >= 3 && std::strcmp(argv[1], "measure") == 0) return measure(argv + 2);
-  std::fprintf(stderr, "usage: bench_tool generate FILE PAGES TEXT_BYTES | measure COMMAND...\n");
+  std::fprintf(stderr, "usage: bench_tool generate FILE PAGES TEXT_BYTES | limit SOURCE COPY | measure COMMAND...\n");
   return 2;
 }

@@ -69,14 +69,36 @@ TEST_P(FileFaultTest, EachOperationFailingInTurnFailsTheRun) {
 INSTANTIATE_TEST_SUITE_P(Operations, FileFaultTest,
                          testing::Values(tqc::FOP_OPEN_READ, tqc::FOP_OPEN_RW, tqc::FOP_CREATE, tqc::FOP_READ,
                                          tqc::FOP_WRITE, tqc::FOP_SEEK, tqc::FOP_LENGTH, tqc::FOP_EXISTS,
-                                         tqc::FOP_DELETE, tqc::FOP_CLOSE, tqc::FOP_IDENTIFY, tqc::FOP_LOCK));
+                                         tqc::FOP_DELETE, tqc::FOP_CLOSE, tqc::FOP_IDENTIFY, tqc::FOP_LOCK,
+                                         tqc::FOP_COPY));
+
+// Writes while the help file is still empty: the page texts to the
+// temporary file, and last the first write of the assembly.
+int empty_help_file_writes;
+void count_writes_before_the_help_file(tqc::FileOp op, int) {
+  if (op == tqc::FOP_WRITE && read_file_bytes("help.hlp").empty()) ++empty_help_file_writes;
+}
+
+// How many writes of a compile of the source put page texts into the
+// temporary file, before the assembly writes the help file.
+int page_text_writes(const std::string& source) {
+  FaultScene s(source);
+  empty_help_file_writes = 0;
+  tqc::file_fault_clear();
+  tqc::file_fault_observe(count_writes_before_the_help_file);
+  EXPECT_EQ(run_tqc({"help.src"}).status, 0);
+  tqc::file_fault_clear();
+  return empty_help_file_writes - 1;
+}
 
 TEST(FileFaultTest, FailedWriteOfTheHelpFileLeavesItEmpty) {
   const std::string source = fault_source();
+  const int page_writes = page_text_writes(source);
+  ASSERT_GT(page_writes, 0);
   FaultScene s(source);
-  // Writes: one per page to the temporary file, then the header, the index
-  // and the pieces of the copy.
-  tqc::file_fault_arm(tqc::FOP_WRITE, 8, ENOSPC);
+  // After the page texts: the index, the header (and the pieces of a copy
+  // by hand); the second write of the assembly fails.
+  tqc::file_fault_arm(tqc::FOP_WRITE, page_writes + 2, ENOSPC);
   TqcRun run = run_tqc({"help.src"});
   tqc::file_fault_clear();
   EXPECT_EQ(run.status, 1);
@@ -101,7 +123,8 @@ TEST(FileFaultTest, FailedAssemblyLeavesTheHeaderWithoutPageLines) {
     ASSERT_EQ(run_tqc({"help.src"}).status, 0);
     help_writes = tqc::file_op_count(tqc::FOP_WRITE);
   }
-  const int page_writes = 6;  // one per page to the temporary file
+  const int page_writes = page_text_writes(source);
+  ASSERT_GT(page_writes, 0);
   ASSERT_GT(help_writes, page_writes);
   for (int nth = page_writes + 1; nth <= help_writes; ++nth) {
     SCOPED_TRACE("failing write " + std::to_string(nth));
@@ -113,6 +136,39 @@ TEST(FileFaultTest, FailedAssemblyLeavesTheHeaderWithoutPageLines) {
     EXPECT_NE(run.out.find("Successful compile."), std::string::npos);
     EXPECT_TRUE(read_file_bytes("help.hlp").empty());
     EXPECT_EQ(read_file_text("help.h"), "/* help.h - C header file - number reflects page */\r\n\r\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Where the kernel cannot copy between the temporary file and the help file
+// (another file system, an old kernel, a file system without the call), the
+// compiler copies the page texts itself, to the same bytes.
+TEST(FileFaultTest, PageTextsAreCopiedByHandWhereTheKernelCannot) {
+  const std::string source = fault_source();
+  std::vector<std::uint8_t> kernel_copied;
+  int kernel_reads;
+  {
+    FaultScene s(source);
+    tqc::file_fault_clear();
+    ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+    kernel_reads = tqc::file_op_count(tqc::FOP_READ);
+    kernel_copied = read_file_bytes("help.hlp");
+  }
+  for (int error : {EXDEV, ENOSYS, EOPNOTSUPP, EINVAL}) {
+    SCOPED_TRACE(std::strerror(error));
+    FaultScene s(source);
+    tqc::file_fault_arm(tqc::FOP_COPY, 1, error);
+    TqcRun run = run_tqc({"help.src"});
+    int reads = tqc::file_op_count(tqc::FOP_READ);
+    tqc::file_fault_clear();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_GT(reads, kernel_reads) << "the temporary file was read back";
+    EXPECT_EQ(read_file_bytes("help.hlp"), kernel_copied);
+    EXPECT_FALSE(file_is_there("TQC_.TMP"));
   }
 }
 

@@ -58,6 +58,7 @@ const FaultKind fault_kinds[] = {
     {tqc::FOP_EXISTS, "test what stands under the help file's name", ENAMETOOLONG},
     {tqc::FOP_CLOSE, "close", EDQUOT},
     {tqc::FOP_LOCK, "lock the temporary file", ENOLCK},
+    {tqc::FOP_COPY, "copy the page texts into the help file", EIO},
 };
 
 // The identities of the names are told before anything is written, and once
@@ -116,7 +117,8 @@ const std::string old_help_bytes = "an old help file, to be replaced";
 struct Scenario {
   const char* name;
   bool large;
-  bool old_help_file;  // a help file of that name is there before the run
+  bool old_help_file;       // a help file of that name is there before the run
+  bool kernel_copy = true;  // false: the page texts are copied by hand, as where the kernel cannot
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -126,8 +128,12 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   void SetUp() override {
     source_ = GetParam().large ? large_source() : example_source();
     ASSERT_FALSE(source_.empty()) << "cannot read " << TQ_EXAMPLE_SOURCE;
+    tqc::file_kernel_copy(GetParam().kernel_copy);
   }
-  void TearDown() override { tqc::file_fault_clear(); }
+  void TearDown() override {
+    tqc::file_fault_clear();
+    tqc::file_kernel_copy(true);
+  }
 
   void prepare_directory() const {
     write_file_bytes("help.src", source_);
@@ -204,7 +210,8 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedAndLosesNothing) {
 INSTANTIATE_TEST_SUITE_P(Compiles, FaultInjection,
                          ::testing::Values(Scenario{"Example", false, false},
                                            Scenario{"ExampleOverOldHelpFile", false, true},
-                                           Scenario{"LargeSourceInLoads", true, false}),
+                                           Scenario{"LargeSourceInLoads", true, false},
+                                           Scenario{"LargeSourceCopiedByHand", true, false, false}),
                          [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
