@@ -117,6 +117,10 @@ class Checker {
     if (options_.header_wanted) check_macro_names();
     check_line_ends();
     report_utf8_runs();
+    for (auto [index, more] : zero_more_) {
+      if (more > 0) diagnostics_[index].text += "; " + std::to_string(more) + " more on this line";
+      if (looks_like_utf16()) diagnostics_[index].text += "; the file looks like UTF-16";
+    }
     std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
                      [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
     for (Diagnostic& d : diagnostics_) d.position = position_of(d.offset);
@@ -151,6 +155,22 @@ class Checker {
     return "line " + std::to_string(p.line) + ", column " + std::to_string(p.column);
   }
   std::string line_of(std::size_t offset) { return "line " + std::to_string(position_of(offset).line); }
+
+  // A byte order mark of UTF-16, or a zero byte beside each of the first
+  // characters.
+  bool looks_like_utf16() const {
+    if (source_.size() >= 2 &&
+        ((source_[0] == 0xFF && source_[1] == 0xFE) || (source_[0] == 0xFE && source_[1] == 0xFF)))
+      return true;
+    std::size_t pairs = std::min<std::size_t>(source_.size() / 2, 8);
+    if (pairs < 2) return false;
+    bool even = true, odd = true;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      even = even && source_[2 * k] == 0 && source_[2 * k + 1] != 0;
+      odd = odd && source_[2 * k + 1] == 0 && source_[2 * k] != 0;
+    }
+    return even || odd;
+  }
 
   bool in_utf8_run(std::size_t offset) const { return offset < in_utf8_.size() && in_utf8_[offset]; }
 
@@ -220,9 +240,12 @@ class Checker {
     for (std::size_t i = from; i < source_.size(); ++i) {
       std::uint8_t b = source_[i];
       if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == 0x1A) continue;
-      warning(CheckKind::unread_tail, i, page_no,
-              "tqc does not compile the last " + std::to_string(source_.size() - from) +
-                  " bytes after the last form feed (a page needs 5 bytes or more)");
+      warning(
+          CheckKind::unread_tail, i, page_no,
+          "tqc does not compile " +
+              (source_.size() - from == 1 ? std::string("the last byte")
+                                          : "the last " + std::to_string(source_.size() - from) + " bytes") +
+              " after the last form feed (a page needs 5 bytes or more)");
       return;
     }
   }
@@ -277,11 +300,21 @@ class Checker {
     std::string write_it = in_utf8_run(e.offset) ? "; it begins a UTF-8 character"
                                                  : "; write E1h " + hex + " E1h for the character";
     switch (e.kind) {
-      case ScanEventKind::zero_byte:
+      case ScanEventKind::zero_byte: {
+        // One error a line: a file in UTF-16 has a zero byte in every other place.
+        std::string tqc_said = stopped_here(page, page_no, e.offset, tqc::PAGE_NUL_BYTE);
+        std::size_t line = position_of(e.offset).line;
+        if (line == zero_line_ && tqc_said.empty()) {
+          ++zero_more_.back().second;
+          return;
+        }
+        zero_line_ = line;
+        zero_more_.emplace_back(diagnostics_.size(), 0);
         error(CheckKind::zero_byte, e.offset, page_no,
               std::string(e.value ? "zero byte in a title" : "zero byte") + ": the compile stops here" +
-                  stopped_here(page, page_no, e.offset, tqc::PAGE_NUL_BYTE));
+                  tqc_said);
         return;
+      }
       case ScanEventKind::hidden_unclosed:
         error(CheckKind::hidden_stretch_unclosed, e.offset, page_no,
               "byte " + name + " starts a word-processor function code that no " + hex + " closes within " +
@@ -634,6 +667,9 @@ class Checker {
   std::unordered_map<std::string, std::uint32_t> link_text_ids_;
   char file_title_[25] = {};
   std::size_t file_title_offset_ = NO_OFFSET;
+  std::size_t zero_line_ = 0;
+  std::vector<std::pair<std::size_t, std::size_t>>
+      zero_more_;  // a zero byte's error, and how many follow on its line
 };
 
 }  // namespace
