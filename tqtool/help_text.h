@@ -37,14 +37,15 @@ std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& 
 
 struct SourceFromText {
   std::string source;                // the help source bytes, in the PC character set
-  std::vector<TextPosition> origin;  // for each byte of source, where the help text holds it
+  std::vector<TextPosition> origin;  // for each byte of source, where the help text holds it (if kept)
   std::vector<TextDiagnostic> diagnostics;
   bool has_errors() const;
 };
 
 // Converts a whole help text. Characters in error are left out of the
 // source, which is still made, so that the checks can go on over the rest.
-SourceFromText help_text_to_source(std::string_view text);
+// Without keep_origin, `origin` stays empty (it takes 8 bytes a source byte).
+SourceFromText help_text_to_source(std::string_view text, bool keep_origin = true);
 
 // What a help file holds that the help text shows: the file title, and each
 // page's title and page text as the compiler writes them.

@@ -42,33 +42,38 @@ struct TextLine {
   bool has_line_end;
 };
 
-std::vector<TextLine> split_lines(std::string_view text) {
-  std::vector<TextLine> lines;
-  std::size_t i = 0;
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;  // a byte order mark that some editors write
-  TextLine line{{}, {1, 1}, false};
-  std::uint32_t number = 1;
-  while (i < text.size()) {
-    char b = text[i];
-    if (b == '\n' || b == '\r') {
-      i += (b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      line.end = {number, static_cast<std::uint32_t>(line.chars.size() + 1)};
-      line.has_line_end = true;
-      lines.push_back(std::move(line));
-      line = TextLine{{}, {++number, 1}, false};
-      continue;
+// Reads the text a line at a time: LF, CR LF and a lone CR end a line, and a
+// line end at the very end of the text starts no further line.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;  // a byte order mark that some editors write
+  }
+  bool next(TextLine* line) {
+    if (at_ >= text_.size()) return false;
+    line->chars.clear();
+    line->has_line_end = false;
+    while (at_ < text_.size()) {
+      char b = text_[at_];
+      if (b == '\n' || b == '\r') {
+        at_ += (b == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ? 2 : 1;
+        line->has_line_end = true;
+        break;
+      }
+      Utf8Char c = read_utf8(text_, at_);
+      TextPosition at{number_, static_cast<std::uint32_t>(line->chars.size() + 1)};
+      line->chars.push_back({c.valid ? c.code_point : static_cast<std::uint8_t>(b), c.valid, at});
+      at_ += c.size;
     }
-    Utf8Char c = read_utf8(text, i);
-    TextPosition at{number, static_cast<std::uint32_t>(line.chars.size() + 1)};
-    line.chars.push_back({c.valid ? c.code_point : static_cast<std::uint8_t>(b), c.valid, at});
-    i += c.size;
+    line->end = {number_++, static_cast<std::uint32_t>(line->chars.size() + 1)};
+    return true;
   }
-  if (!line.chars.empty()) {
-    line.end = {number, static_cast<std::uint32_t>(line.chars.size() + 1)};
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::uint32_t number_ = 1;
+};
 
 bool is_page_line(const TextLine& line) {
   static constexpr char32_t PAGE[] = {'\\', 'p', 'a', 'g', 'e'};
@@ -113,6 +118,7 @@ std::string utf8_of_name(const std::u32string& name);
 
 struct Converter {
   SourceFromText out;
+  bool keep_origin = true;
   bool page_open = false;  // bytes of a page not yet ended stand in the source
   std::optional<TextPosition>
       pending_end;                  // a line end not yet written: a \page line after it takes its place
@@ -124,7 +130,7 @@ struct Converter {
 
   void emit(char b, TextPosition at) {
     out.source += b;
-    out.origin.push_back(at);
+    if (keep_origin) out.origin.push_back(at);
   }
   void diagnose(TextPosition at, TextSeverity severity, std::string message) {
     out.diagnostics.push_back({at, severity, std::move(message)});
@@ -379,8 +385,11 @@ struct Converter {
   }
 
   void convert(std::string_view text) {
-    std::vector<TextLine> lines = split_lines(text);
-    for (const TextLine& line : lines) {
+    LineReader reader(text);
+    TextLine line;
+    TextPosition last_end;
+    while (reader.next(&line)) {
+      last_end = line.end;
       if (is_page_line(line)) {
         pending_end.reset();  // the page ends after the line before
         page_end(line.chars[0].at);
@@ -391,16 +400,13 @@ struct Converter {
       page_open = true;
       if (content_line(line) && line.has_line_end) pending_end = line.end;
     }
-    if (page_open) {
-      page_end(lines.back().end);
-    }
+    if (page_open) page_end(last_end);
     // The compiler stops when fewer than five bytes follow a page: a short
     // last page is lengthened with bytes that it drops.
     if (pages_ended >= 2 && out.source.size() - last_page_start < SHORTEST_LAST_PAGE) {
       std::size_t missing = SHORTEST_LAST_PAGE - (out.source.size() - last_page_start);
-      TextPosition at = out.origin.back();
       out.source.insert(out.source.size() - 1, missing, SRC_RUN_BREAK);
-      out.origin.insert(out.origin.end() - 1, missing, at);
+      if (keep_origin) out.origin.insert(out.origin.end() - 1, missing, out.origin.back());
     }
   }
 };
@@ -422,8 +428,9 @@ bool SourceFromText::has_errors() const {
   return false;
 }
 
-SourceFromText help_text_to_source(std::string_view text) {
+SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
   Converter converter;
+  converter.keep_origin = keep_origin;
   converter.convert(text);
   return std::move(converter.out);
 }

@@ -19,7 +19,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
     streams.err << "tqtool: cannot read " << names.input << ": " << error << '\n';
     return ExitStatus::usage_error;
   }
-  SourceFromText converted = help_text_to_source(text);
+  SourceFromText converted = help_text_to_source(text, false);
   for (const TextDiagnostic& d : converted.diagnostics)
     streams.err << format_text_diagnostic(names.input, d) << '\n';
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
