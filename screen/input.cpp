@@ -3,19 +3,19 @@
 #include "platform/pc_keys.h"
 #include "platform/platform.h"
 
-std::uint16_t event_kind = EV_KEY;
-std::uint16_t mouse_col = 0;
-std::uint16_t mouse_row = 0;
-std::uint16_t key_code = 0;
-std::int16_t wheel_steps = 0;
-std::uint16_t mouse_present = 0;
-std::uint16_t pointer_visible = 0;
-std::uint16_t zone_col = 0;
-std::uint16_t zone_row = 0;
-std::uint16_t release_x = 0;
-std::uint16_t release_y = 0;
-// Until input_init chooses, the keyboard alone is safe to wait on.
-void (*input_event)() = wait_event_keyboard;
+InputState input_state;
+std::uint16_t& event_kind = input_state.event_kind;
+std::uint16_t& mouse_col = input_state.mouse_col;
+std::uint16_t& mouse_row = input_state.mouse_row;
+std::uint16_t& key_code = input_state.key_code;
+std::int16_t& wheel_steps = input_state.wheel_steps;
+std::uint16_t& mouse_present = input_state.mouse_present;
+std::uint16_t& pointer_visible = input_state.pointer_visible;
+std::uint16_t& zone_col = input_state.zone_col;
+std::uint16_t& zone_row = input_state.zone_row;
+void (*&input_event)() = input_state.input_event;
+std::uint16_t& release_x = input_state.release_x;
+std::uint16_t& release_y = input_state.release_y;
 
 namespace {
 

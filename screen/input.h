@@ -11,19 +11,40 @@ inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
 // The mouse wheel turned; wheel_steps says how far.
 inline constexpr std::uint16_t EV_WHEEL = 5;
 
-extern std::uint16_t event_kind;
-extern std::uint16_t mouse_col;
-extern std::uint16_t mouse_row;
-extern std::uint16_t key_code;    // ASCII, or 256 + scan code when the ASCII code is 0
-extern std::int16_t wheel_steps;  // for EV_WHEEL: steps up (negative) or down (positive)
-extern std::uint16_t mouse_present;
-extern std::uint16_t pointer_visible;
-extern std::uint16_t zone_col;
-extern std::uint16_t zone_row;
-extern void (*input_event)();  // the installed input routine
-// The driver position of the release that poll_release last found.
-extern std::uint16_t release_x;
-extern std::uint16_t release_y;
+void wait_event_keyboard();
+
+// The input layer's state, with its start values.
+struct InputState {
+  std::uint16_t event_kind = EV_KEY;
+  std::uint16_t mouse_col = 0;
+  std::uint16_t mouse_row = 0;
+  std::uint16_t key_code = 0;    // ASCII, or 256 + scan code when the ASCII code is 0
+  std::int16_t wheel_steps = 0;  // for EV_WHEEL: steps up (negative) or down (positive)
+  std::uint16_t mouse_present = 0;
+  std::uint16_t pointer_visible = 0;
+  std::uint16_t zone_col = 0;
+  std::uint16_t zone_row = 0;
+  // Until input_init chooses, the keyboard alone is safe to wait on.
+  void (*input_event)() = wait_event_keyboard;  // the installed input routine
+  // The driver position of the release that poll_release last found.
+  std::uint16_t release_x = 0;
+  std::uint16_t release_y = 0;
+};
+extern InputState input_state;
+
+// The state's members by the names the program reads them by.
+extern std::uint16_t& event_kind;
+extern std::uint16_t& mouse_col;
+extern std::uint16_t& mouse_row;
+extern std::uint16_t& key_code;
+extern std::int16_t& wheel_steps;
+extern std::uint16_t& mouse_present;
+extern std::uint16_t& pointer_visible;
+extern std::uint16_t& zone_col;
+extern std::uint16_t& zone_row;
+extern void (*&input_event)();
+extern std::uint16_t& release_x;
+extern std::uint16_t& release_y;
 
 void input_init();
 void mouse_detect();
@@ -32,7 +53,6 @@ void hide_pointer();
 void set_text_pointer();
 void input_set_scroll_zone(std::uint16_t col, std::uint16_t row);
 void input_clear_scroll_zone();
-void wait_event_keyboard();
 void wait_event_mouse();
 void wait_event_zone();
 void poll_release();

@@ -5,9 +5,10 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 
-std::uint8_t status_attr = 0;
-std::uint8_t status_attr_hi = 0;
-std::uint8_t msgbox_attr = 0;
+MessageState message_state;
+std::uint8_t& status_attr = message_state.status_attr;
+std::uint8_t& status_attr_hi = message_state.status_attr_hi;
+std::uint8_t& msgbox_attr = message_state.msgbox_attr;
 
 namespace {
 

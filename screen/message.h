@@ -3,9 +3,19 @@
 
 #include <cstdint>
 
-extern std::uint8_t status_attr;
-extern std::uint8_t status_attr_hi;
-extern std::uint8_t msgbox_attr;
+// The colours of the status line and the message box, with their start
+// values; the program sets them once.
+struct MessageState {
+  std::uint8_t status_attr = 0;
+  std::uint8_t status_attr_hi = 0;
+  std::uint8_t msgbox_attr = 0;
+};
+extern MessageState message_state;
+
+// The state's members by the names the program reads them by.
+extern std::uint8_t& status_attr;
+extern std::uint8_t& status_attr_hi;
+extern std::uint8_t& msgbox_attr;
 
 void status_line(const char* text);
 void message_box(const char* text);

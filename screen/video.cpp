@@ -9,12 +9,13 @@
 const std::uint16_t row_offset[SCREEN_ROWS] = {0,    160,  320,  480,  640,  800,  960,  1120, 1280,
                                                1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
                                                2880, 3040, 3200, 3360, 3520, 3680, 3840};
-std::uint16_t screen_segment = COLOUR_SEGMENT;
-std::uint8_t cursor_col = 0;
-std::uint8_t cursor_row = 0;
-std::uint16_t cursor_shape_saved = 0;
-std::uint16_t cursor_shape_current = 0;
-std::uint16_t beep_enabled = 1;
+VideoState video_state;
+std::uint16_t& screen_segment = video_state.screen_segment;
+std::uint8_t& cursor_col = video_state.cursor_col;
+std::uint8_t& cursor_row = video_state.cursor_row;
+std::uint16_t& cursor_shape_saved = video_state.cursor_shape_saved;
+std::uint16_t& cursor_shape_current = video_state.cursor_shape_current;
+std::uint16_t& beep_enabled = video_state.beep_enabled;
 
 std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row) {
   assert(col < SCREEN_COLUMNS && row < SCREEN_ROWS);

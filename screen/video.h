@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_geometry.h"
+#include "platform/platform.h"
 
 // One cell of the text screen: the character, then the attribute
 // (foreground bits 0-3, background bits 4-6, blink bit 7).
@@ -15,12 +15,25 @@ struct Cell {
 static_assert(sizeof(Cell) == 2);
 
 extern const std::uint16_t row_offset[SCREEN_ROWS];  // entry y = y * ROW_BYTES
-extern std::uint16_t screen_segment;                 // B800h, or B000h in video mode 7
-extern std::uint8_t cursor_col;                      // as cursor_get last read it
-extern std::uint8_t cursor_row;
-extern std::uint16_t cursor_shape_saved;
-extern std::uint16_t cursor_shape_current;
-extern std::uint16_t beep_enabled;  // the beep sounds only while this is exactly 1
+
+// The screen model's state, with its start values.
+struct VideoState {
+  std::uint16_t screen_segment = COLOUR_SEGMENT;  // B800h, or B000h in video mode 7
+  std::uint8_t cursor_col = 0;                    // as cursor_get last read it
+  std::uint8_t cursor_row = 0;
+  std::uint16_t cursor_shape_saved = 0;
+  std::uint16_t cursor_shape_current = 0;
+  std::uint16_t beep_enabled = 1;  // the beep sounds only while this is exactly 1
+};
+extern VideoState video_state;
+
+// The state's members by the names the program reads them by.
+extern std::uint16_t& screen_segment;
+extern std::uint8_t& cursor_col;
+extern std::uint8_t& cursor_row;
+extern std::uint16_t& cursor_shape_saved;
+extern std::uint16_t& cursor_shape_current;
+extern std::uint16_t& beep_enabled;
 
 void video_detect();
 void screen_save_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,

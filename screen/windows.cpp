@@ -5,13 +5,13 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 
-WindowRecord window_stack[MAX_WINDOWS];
-std::uint16_t window_count = 0;
-SavedScreen saved_screen = {nullptr, 0, 0};
-
-// Windows beyond the 30th are not opened; their closes are counted off
-// here so that each still pairs with its own open.
-std::uint16_t window_overflow = 0;
+// Windows beyond the 30th are not opened; their closes are counted off in
+// window_overflow so that each still pairs with its own open.
+WindowsState windows_state;
+WindowRecord (&window_stack)[MAX_WINDOWS] = windows_state.window_stack;
+std::uint16_t& window_count = windows_state.window_count;
+SavedScreen& saved_screen = windows_state.saved_screen;
+std::uint16_t& window_overflow = windows_state.window_overflow;
 
 namespace {
 
@@ -84,11 +84,11 @@ void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std
   w.bottom_row = shadow == 1 ? bottom + 1 : bottom;
   const std::size_t cells =
       static_cast<std::size_t>(w.bottom_row - w.top_row + 1) * (w.right_col - w.left_col + 1);
-  w.saved_cells = new (std::nothrow) Cell[cells];
+  w.saved_cells.reset(new (std::nothrow) Cell[cells]);
   // Without the saved cells the window could not be taken away again: it is
   // not drawn, and the close that pairs with it does nothing.
   if (w.saved_cells != nullptr) {
-    screen_save_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells);
+    screen_save_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells.get());
     frame_draw(left, top, right, bottom, attribute, shadow, title);
     w.saved_col = cursor_col;
     w.saved_row = cursor_row;
@@ -105,28 +105,24 @@ void window_close() {
   --window_count;
   WindowRecord& w = window_stack[window_count];
   if (w.saved_cells == nullptr) return;
-  screen_restore_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells);
+  screen_restore_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells.get());
   cursor_set(w.saved_col, w.saved_row);
-  delete[] w.saved_cells;
-  w.saved_cells = nullptr;
+  w.saved_cells.reset();
 }
 
 void screen_save_all(std::uint8_t attribute) {
-  delete[] saved_screen.cells;  // a second save without a restore replaces the first
-  saved_screen.cells = new (std::nothrow) Cell[SCREEN_CELLS];
+  saved_screen.cells.reset();  // a second save without a restore replaces the first
+  saved_screen.cells.reset(new (std::nothrow) Cell[SCREEN_CELLS]);
   // Without memory the screen cannot be given back, but the program still
   // gets its cleared screen.
-  if (saved_screen.cells != nullptr)
-    screen_save_rect(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1, saved_screen.cells);
+  if (saved_screen.cells != nullptr) screen_save_rect(0, 0, LAST_COL, LAST_ROW, saved_screen.cells.get());
   screen_clear(attribute);
   saved_screen.col = cursor_col;
   saved_screen.row = cursor_row;
 }
 
 void screen_restore_all() {
-  if (saved_screen.cells != nullptr)
-    screen_restore_rect(0, 0, SCREEN_COLUMNS - 1, SCREEN_ROWS - 1, saved_screen.cells);
+  if (saved_screen.cells != nullptr) screen_restore_rect(0, 0, LAST_COL, LAST_ROW, saved_screen.cells.get());
   cursor_set(saved_screen.col, saved_screen.row);
-  delete[] saved_screen.cells;
-  saved_screen.cells = nullptr;
+  saved_screen.cells.reset();
 }

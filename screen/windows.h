@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "screen/video.h"
 
@@ -13,11 +14,11 @@ struct WindowRecord {
   std::uint16_t bottom_row;
   std::uint8_t saved_col;  // cursor position when the window opened
   std::uint8_t saved_row;
-  Cell* saved_cells;
+  std::unique_ptr<Cell[]> saved_cells;
 };
 
 struct SavedScreen {
-  Cell* cells;  // 2000 cells while a screen is saved, else nullptr
+  std::unique_ptr<Cell[]> cells;  // 2000 cells while a screen is saved, else none
   std::uint8_t col;
   std::uint8_t row;
 };
@@ -25,12 +26,23 @@ struct SavedScreen {
 inline constexpr int MAX_WINDOWS = 30;
 inline constexpr std::uint8_t SHADOW_ATTR = 0x08;
 
-extern WindowRecord window_stack[MAX_WINDOWS];
-extern std::uint16_t window_count;
-extern SavedScreen saved_screen;
-// Opens beyond the 30th, which open nothing; the same number of closes that
-// follow do nothing.
-extern std::uint16_t window_overflow;
+// The window stack and the whole-screen slot, with their start values: no
+// window, nothing saved. They own the saved cells.
+struct WindowsState {
+  WindowRecord window_stack[MAX_WINDOWS] = {};
+  std::uint16_t window_count = 0;
+  SavedScreen saved_screen = {};
+  // Opens beyond the 30th, which open nothing; the same number of closes
+  // that follow do nothing.
+  std::uint16_t window_overflow = 0;
+};
+extern WindowsState windows_state;
+
+// The state's members by the names the program reads them by.
+extern WindowRecord (&window_stack)[MAX_WINDOWS];
+extern std::uint16_t& window_count;
+extern SavedScreen& saved_screen;
+extern std::uint16_t& window_overflow;
 
 void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
                  std::uint8_t attribute, std::uint16_t shadow, const char* title);
