@@ -66,6 +66,13 @@ std::vector<std::pair<std::string, std::string>> sources() {
                       "dex\x95 \x92"
                       "A\xE1\x00\xE1\x93\n\x0c",
                       25));
+  all.emplace_back(
+      "titles for macro names",
+      "\\#what's new\nx\n\x0c\\#Main Index\nx\n\x0c\\#main index\nx\n\x0c\\#2nd page\nx\n\x0c"
+      "\\#_under_score9\nx\n\x0c\\#Caf\xE1\x82\xE1\nx\n\x0c\\#a-b.c\nx\n\x0c\\#\nx\n\x0cno title\n\x0c"
+      "\\#A\x92"
+      "B\nx\n\x0c\\#" +
+          std::string(40, 'q') + "\nx\n\x0c\\#" + std::string(31, 'q') + "\nx\n\x0c");
   std::mt19937 random(20240611);
   const std::uint8_t meaningful[] = {0x00, 0x0C, 0x0A, 0x0D, 0x09, 0x20, 0x5C, 0x23, 0x24, 0x92, 0x93,
                                      0x94, 0x95, 0x9C, 0x9D, 0xC5, 0xE1, 0xAC, 0x8C, 0xAB, 0xC3, 0xA9};
@@ -185,6 +192,66 @@ TEST(CheckAgreement, ThereIsATqcErrorExactlyWhenTqcStopsAndItIsTqcsOwnProblem) {
         << "tqc: " << problem << "\ncheck: " << first->text;
   }
   EXPECT_GT(failing, 10) << "the sources should hold problems of every kind";
+}
+
+// The macro names of the header that tqc -h writes, read back from it.
+std::vector<std::string> header_macro_names(const std::string& source) {
+  ScratchDir dir;
+  write_file_bytes("help.src", source);
+  if (run_tqc({"-h", "help.src"}).status != 0) return {};
+  std::string header = read_file_text("help.h");
+  std::vector<std::string> names;
+  const std::string define = "#define  ";
+  for (std::size_t at = header.find(define); at != std::string::npos; at = header.find(define, at)) {
+    at += define.size();
+    // The name is filled with blanks to 20 characters, then two blanks and the number.
+    std::size_t end = header.find("\r\n", at);
+    std::string line = header.substr(at, end - at);
+    std::size_t number = line.find_last_of(' ');
+    std::string name = line.substr(0, number - 1);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    names.push_back(name);
+  }
+  return names;
+}
+
+bool is_c_identifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (char c : name)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
+}
+
+// With -h, the check's warnings are what the header tqc writes shows: each
+// name that is no C identifier, each that repeats an earlier one, each empty.
+TEST(CheckAgreement, MacroNamesAreThoseOfTheHeaderTqcWrites) {
+  int warned = 0;
+  for (const auto& [name, source] : sources()) {
+    SCOPED_TRACE(name);
+    tqtool::CheckOptions options;
+    options.header_wanted = true;
+    auto found = tqtool::check_source(bytes_of(source), options);
+    if (std::any_of(found.begin(), found.end(), [](const auto& d) { return stops_tqc(d.kind); })) continue;
+    std::vector<std::string> names = header_macro_names(source);
+    ASSERT_FALSE(names.empty());
+    std::set<std::string> seen;
+    for (std::size_t page = 0; page < names.size(); ++page) {
+      SCOPED_TRACE(page);
+      auto said = [&](CheckKind kind) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const auto& d) { return d.kind == kind && d.page == static_cast<int>(page); });
+      };
+      const std::string& macro = names[page];
+      EXPECT_EQ(said(CheckKind::macro_empty), macro.empty());
+      EXPECT_EQ(said(CheckKind::macro_not_identifier), !macro.empty() && !is_c_identifier(macro)) << macro;
+      EXPECT_EQ(said(CheckKind::macro_duplicate), !macro.empty() && seen.count(macro) > 0) << macro;
+      seen.insert(macro);
+      warned += said(CheckKind::macro_empty) + said(CheckKind::macro_not_identifier) +
+                said(CheckKind::macro_duplicate);
+    }
+  }
+  EXPECT_GT(warned, 10);
 }
 
 class LinkAgreement : public ViewerTest {};
