@@ -26,6 +26,12 @@ HelpFileLayout read_help_layout(std::span<const std::uint8_t> file) {
   return layout;
 }
 
+std::size_t index_records_in_file(std::span<const std::uint8_t> file, const HelpHeader& header) {
+  if (file.size() <= HELP_HEADER_SIZE) return 0;
+  return std::min<std::size_t>(header.page_count,
+                               (file.size() - HELP_HEADER_SIZE + PAGE_ENTRY_SIZE - 1) / PAGE_ENTRY_SIZE);
+}
+
 bool help_magic_matches(const HelpHeader& header) {
   return std::memcmp(header.magic, HELP_MAGIC, sizeof HELP_MAGIC) == 0;
 }

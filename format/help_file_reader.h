@@ -22,6 +22,8 @@ struct HelpFileLayout {
   std::vector<PageEntry> index;
 };
 HelpFileLayout read_help_layout(std::span<const std::uint8_t> file);
+// How many of the page_count records the file holds, whole or in part.
+std::size_t index_records_in_file(std::span<const std::uint8_t> file, const HelpHeader& header);
 
 // The 16 bytes of magic are "TidalQuill Help" and its zero byte.
 bool help_magic_matches(const HelpHeader& header);

@@ -27,9 +27,7 @@ struct DumpedFile {
 
 DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
   DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes)};
-  if (bytes.size() > HELP_HEADER_SIZE)
-    d.records = std::min<std::size_t>(
-        d.layout.index.size(), (bytes.size() - HELP_HEADER_SIZE + PAGE_ENTRY_SIZE - 1) / PAGE_ENTRY_SIZE);
+  d.records = index_records_in_file(bytes, d.layout.header);
   return d;
 }
 

@@ -190,6 +190,8 @@ std::string html_row(const std::vector<Cell>& row, const std::vector<Link>& link
 
 std::string export_html(std::span<const std::uint8_t> file, const std::string& name) {
   HelpFileLayout layout = read_help_layout(file);
+  // Only the pages whose records the file holds.
+  layout.index.resize(index_records_in_file(file, layout.header));
   std::string file_title = field_text(layout.header.file_title);
   std::string heading = html_escaped(file_title.empty() ? name : pc_text_utf8(file_title));
   std::ostringstream out;
@@ -237,6 +239,8 @@ std::string export_html(std::span<const std::uint8_t> file, const std::string& n
 // lines as the viewer shows their characters, in UTF-8.
 std::string export_text(std::span<const std::uint8_t> file) {
   HelpFileLayout layout = read_help_layout(file);
+  // Only the pages whose records the file holds.
+  layout.index.resize(index_records_in_file(file, layout.header));
   std::string out;
   for (std::size_t n = 0; n < layout.index.size(); ++n) {
     const PageEntry& entry = layout.index[n];
