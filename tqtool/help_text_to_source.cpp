@@ -29,6 +29,7 @@ constexpr char SRC_EMPH_OFF = static_cast<char>(0x9C);
 // After the page before it, fewer source bytes than this are not compiled.
 constexpr std::size_t SHORTEST_LAST_PAGE = 5;
 constexpr int TAB_STOP = 8;
+constexpr std::size_t LONGEST_NAME = 16;  // of a \(…) escape
 
 struct TextChar {
   char32_t code_point;  // the byte itself when not valid
@@ -114,14 +115,22 @@ NamedEscape named_escape(const std::u32string& name) {
   return {};
 }
 
-std::string utf8_of_name(const std::u32string& name);
+// A name as a message shows it: ASCII, anything else as '?'.
+std::string utf8_of_name(const std::u32string& name) {
+  std::string s;
+  for (char32_t c : name) {
+    int ch = pc_character_of(c);
+    s += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : "?";
+  }
+  return s;
+}
 
 struct Converter {
   SourceFromText out;
   bool keep_origin = true;
   bool page_open = false;  // bytes of a page not yet ended stand in the source
-  std::optional<TextPosition>
-      pending_end;                  // a line end not yet written: a \page line after it takes its place
+  // A line end not yet written: a \page line after it takes its place.
+  std::optional<TextPosition> pending_end;
   std::size_t page_start = 0;       // source offset where the current page begins
   std::size_t last_page_start = 0;  // where the page ended last begins
   std::size_t pages_ended = 0;
@@ -242,11 +251,14 @@ struct Converter {
       if (!file_title && c.code_point == '\\' && i + 1 < chars.size() && chars[i + 1].code_point == '(') {
         std::size_t close = i + 2;
         std::u32string name;
-        while (close < chars.size() && chars[close].code_point != ')' && name.size() < 8)
+        while (close < chars.size() && chars[close].code_point != ')' && name.size() < LONGEST_NAME)
           name += chars[close++].code_point;
         NamedEscape e = named_escape(name);
         if (close < chars.size() && chars[close].code_point == ')' && e.known && !e.is_mark) {
-          put(e.ch, c.at);
+          if (e.ch == 0)  // it would end the title there
+            diagnose(c.at, TextSeverity::error, "'\\(00h)' cannot stand in a page title");
+          else
+            put(e.ch, c.at);
           i = close;
           continue;
         }
@@ -273,8 +285,10 @@ struct Converter {
     const auto& chars = line.chars;
     std::size_t close = i + 2;
     std::u32string name;
-    while (close < chars.size() && chars[close].code_point != ')') name += chars[close++].code_point;
-    if (close == chars.size()) {
+    // Names are short; looking no further keeps a line of many "\(" linear.
+    while (close < chars.size() && chars[close].code_point != ')' && name.size() < LONGEST_NAME)
+      name += chars[close++].code_point;
+    if (close == chars.size() || chars[close].code_point != ')') {
       diagnose(chars[i].at, TextSeverity::error, "'\\(' is not closed with ')'");
       return i + 2;
     }
@@ -410,15 +424,6 @@ struct Converter {
     }
   }
 };
-
-std::string utf8_of_name(const std::u32string& name) {
-  std::string s;
-  for (char32_t c : name) {
-    int ch = pc_character_of(c);
-    s += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : "?";
-  }
-  return s;
-}
 
 }  // namespace
 

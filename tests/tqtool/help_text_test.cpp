@@ -139,6 +139,7 @@ const Diagnosis DIAGNOSES[] = {
     {"\\$Caf\u00e9",
      {"t.tqt:1:6: error: '\u00e9' (U+00E9) cannot stand in the file title, which holds ASCII only"}},
     {"\\#Gda\u0144sk", {"t.tqt:1:6: error: '\u0144' (U+0144) has no glyph in the PC character set"}},
+    {"\\#a\\(00h)b", {"t.tqt:1:4: error: '\\(00h)' cannot stand in a page title"}},
     {"[[Index]] **fine** {{Two}}\n\\page\n", {}},
 };
 
