@@ -7,7 +7,11 @@
 // text, give a source of the same pages, and that text is canonical.
 // As the pages of a help file (any page text, any title): the writer's text
 // is always help text without a problem, and it keeps the number of pages.
+// And `tqtool src` and `tqtool text` on the input as a file write what the
+// converters make, or, after an error, nothing.
 #include <cstdint>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
+#include "tqtool/tqtool.h"
 
 namespace {
 
@@ -92,12 +97,57 @@ void as_help_file_pages(std::string_view input) {
     finding("help file pages: the number of pages changed");
 }
 
+struct ToolRun {
+  tqtool::ExitStatus status;
+  std::string out;
+};
+
+ToolRun run_tool(std::initializer_list<std::string_view> args) {
+  std::vector<std::string_view> list(args);
+  std::ostringstream out, err;
+  tqtool::ExitStatus status = tqtool::run(list, {out, err});
+  return {status, out.str()};
+}
+
+void as_files(std::string_view input) {
+  write_whole_file("in.tqt", reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  std::remove("in.src");
+  ToolRun src = run_tool({"src", "in.tqt"});
+  tqtool::SourceFromText s = tqtool::help_text_to_source(input);
+  if (s.has_errors()) {
+    if (src.status != tqtool::ExitStatus::found_errors) finding("tqtool src: an error with the wrong status");
+    if (file_present("in.src")) finding("tqtool src: a source written after an error");
+  } else {
+    if (src.status != tqtool::ExitStatus::success) finding("tqtool src: no error, but not a success");
+    std::vector<std::uint8_t> written = read_whole_file("in.src");
+    if (std::string(written.begin(), written.end()) != s.source)
+      finding("tqtool src: not the converted source");
+  }
+
+  write_whole_file("in.src", reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  ToolRun text = run_tool({"text", "in.src", "-o", "-"});
+  CompiledSource compiled = tqtool::compile_source_in_memory(input);
+  if (compiled.result == SourceCompileResult::complete) {
+    if (text.status != tqtool::ExitStatus::success ||
+        text.out != tqtool::help_text_from_content(compiled.content))
+      finding("tqtool text: not the text of the compiled pages");
+  } else if (text.status != tqtool::ExitStatus::found_errors || !text.out.empty()) {
+    finding("tqtool text: a source that does not compile gave text");
+  }
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  enter_scratch_directory("help-text");
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   as_help_text(input);
   as_help_source(input);
   as_help_file_pages(input);
+  as_files(input);
   return 0;
 }
