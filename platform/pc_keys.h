@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 constexpr std::uint16_t key_word(std::uint8_t scan, std::uint8_t ascii) {
   return static_cast<std::uint16_t>(scan << 8 | ascii);
 }
@@ -126,3 +128,5 @@ inline constexpr std::uint16_t KEY_ALT_F1 = key_code_of_word(bios_key::ALT_F1);
 inline constexpr std::uint16_t KEY_CTRL_PGDN = key_code_of_word(bios_key::CTRL_PGDN);
 inline constexpr std::uint16_t KEY_CTRL_PGUP = key_code_of_word(bios_key::CTRL_PGUP);
 static_assert(KEY_F1 == 0x13B && KEY_F10 == 0x144 && KEY_ALT_F1 == 0x168 && KEY_ESC == 0x1B);
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstring>
 
+namespace platform {
+
 namespace {
 
 PlatformBackend* installed_backend = nullptr;
@@ -64,3 +66,5 @@ std::int16_t mouse_wheel_steps() { return backend().mouse_wheel_steps(); }
 void timer_pause(std::uint16_t milliseconds) { backend().timer_pause(milliseconds); }
 
 void screen_show() { backend().screen_show(); }
+
+}  // namespace platform

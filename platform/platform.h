@@ -8,6 +8,8 @@
 
 #include "platform/screen_geometry.h"
 
+namespace platform {
+
 inline constexpr std::uint16_t COLOUR_SEGMENT = 0xB800;
 inline constexpr std::uint16_t MONO_SEGMENT = 0xB000;
 inline constexpr std::uint8_t VIDEO_MODE_MONO = 7;
@@ -119,3 +121,5 @@ std::int16_t mouse_wheel_steps();
 void timer_pause(std::uint16_t milliseconds);
 
 void screen_show();
+
+}  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace platform {
+
 // The screen: 80 x 25 cells of 2 bytes (character, attribute), row 0 first.
 inline constexpr int SCREEN_COLUMNS = 80;
 inline constexpr int SCREEN_ROWS = 25;
@@ -47,3 +49,5 @@ inline constexpr int ARROW_TOP_ROW = HELP_FRAME_TOP_ROW + 1;
 
 // The whole-screen save: every cell, row 0 first.
 inline constexpr std::size_t WHOLE_SCREEN_BYTES = SCREEN_BYTES;
+
+}  // namespace platform

@@ -3,6 +3,10 @@
 #include "platform/pc_keys.h"
 #include "platform/platform.h"
 
+namespace screen {
+
+using namespace platform;
+
 InputState input_state;
 std::uint16_t& event_kind = input_state.event_kind;
 std::uint16_t& mouse_col = input_state.mouse_col;
@@ -166,3 +170,5 @@ void store_mouse_position(std::uint16_t x, std::uint16_t y) {
 }
 
 void read_key() { key_code = key_code_of_word(keyboard_read()); }
+
+}  // namespace screen

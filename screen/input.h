@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace screen {
+
 inline constexpr std::uint16_t EV_KEY = 0;
 inline constexpr std::uint16_t EV_LEFT_RELEASE = 1;
 inline constexpr std::uint16_t EV_RIGHT_RELEASE = 2;
@@ -59,3 +61,5 @@ void poll_release();
 void poll_wheel();
 void store_mouse_position(std::uint16_t x, std::uint16_t y);
 void read_key();
+
+}  // namespace screen

@@ -5,6 +5,10 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 
+namespace screen {
+
+using namespace platform;
+
 // Each module's state is one structure whose start values stand in its
 // definition: a fresh one is the state at program start. The window
 // stack's fresh structure releases the saved cells of the old one.
@@ -14,3 +18,5 @@ void screen_library_reset() {
   message_state = MessageState{};
   input_state = InputState{};
 }
+
+}  // namespace screen

@@ -7,4 +7,8 @@
 // screen memory and back end are not touched.
 #pragma once
 
+namespace screen {
+
 void screen_library_reset();
+
+}  // namespace screen

@@ -5,6 +5,10 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 
+namespace screen {
+
+using namespace platform;
+
 MessageState message_state;
 std::uint8_t& status_attr = message_state.status_attr;
 std::uint8_t& status_attr_hi = message_state.status_attr_hi;
@@ -80,3 +84,5 @@ void message_box(const char* text) {
   show_pointer();
   cursor_show();
 }
+
+}  // namespace screen

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace screen {
+
 // The colours of the status line and the message box, with their start
 // values; the program sets them once.
 struct MessageState {
@@ -19,3 +21,5 @@ extern std::uint8_t& msgbox_attr;
 
 void status_line(const char* text);
 void message_box(const char* text);
+
+}  // namespace screen

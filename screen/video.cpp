@@ -6,6 +6,10 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 
+namespace screen {
+
+using namespace platform;
+
 const std::uint16_t row_offset[SCREEN_ROWS] = {0,    160,  320,  480,  640,  800,  960,  1120, 1280,
                                                1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
                                                2880, 3040, 3200, 3360, 3520, 3680, 3840};
@@ -106,3 +110,5 @@ void cursor_restore_shape() {
 void beep() {
   if (beep_enabled == 1) video_teletype(0x07, 0, 0);
 }
+
+}  // namespace screen

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace screen {
+
 // One cell of the text screen: the character, then the attribute
 // (foreground bits 0-3, background bits 4-6, blink bit 7).
 struct Cell {
@@ -14,12 +16,12 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 2);
 
-extern const std::uint16_t row_offset[SCREEN_ROWS];  // entry y = y * ROW_BYTES
+extern const std::uint16_t row_offset[platform::SCREEN_ROWS];  // entry y = y * ROW_BYTES
 
 // The screen model's state, with its start values.
 struct VideoState {
-  std::uint16_t screen_segment = COLOUR_SEGMENT;  // B800h, or B000h in video mode 7
-  std::uint8_t cursor_col = 0;                    // as cursor_get last read it
+  std::uint16_t screen_segment = platform::COLOUR_SEGMENT;  // B800h, or B000h in video mode 7
+  std::uint8_t cursor_col = 0;                              // as cursor_get last read it
   std::uint8_t cursor_row = 0;
   std::uint16_t cursor_shape_saved = 0;
   std::uint16_t cursor_shape_current = 0;
@@ -56,3 +58,5 @@ std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row);
 // Writes a character and its attribute into the cell at col, row of the
 // screen memory in use.
 void screen_put_cell(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute);
+
+}  // namespace screen

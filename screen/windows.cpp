@@ -5,6 +5,10 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 
+namespace screen {
+
+using namespace platform;
+
 // Windows beyond the 30th are not opened; their closes are counted off in
 // window_overflow so that each still pairs with its own open.
 WindowsState windows_state;
@@ -126,3 +130,5 @@ void screen_restore_all() {
   cursor_set(saved_screen.col, saved_screen.row);
   saved_screen.cells.reset();
 }
+
+}  // namespace screen

@@ -7,6 +7,8 @@
 
 #include "screen/video.h"
 
+namespace screen {
+
 struct WindowRecord {
   std::uint16_t left_col;  // the saved rectangle, shadow included, inclusive
   std::uint16_t top_row;
@@ -51,3 +53,5 @@ void frame_draw(std::uint16_t left, std::uint16_t top, std::uint16_t right, std:
                 std::uint8_t attribute, std::uint16_t shadow, const char* title);
 void screen_save_all(std::uint8_t attribute);
 void screen_restore_all();
+
+}  // namespace screen

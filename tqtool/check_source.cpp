@@ -19,6 +19,8 @@
 #include "tqtool/check_text.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+
 namespace tqtool {
 
 namespace {

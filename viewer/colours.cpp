@@ -2,6 +2,8 @@
 
 #include "screen/message.h"
 
+using namespace screen;
+
 namespace tqview {
 
 std::uint8_t text_attr = 0;

@@ -10,6 +10,8 @@
 
 #include "platform/platform.h"
 
+using namespace platform;
+
 namespace tqview {
 
 const char* const load_error_messages[3] = {

@@ -11,6 +11,9 @@
 #include "viewer/link_lookup.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace tqview {
 
 std::int16_t top_line = 0;

@@ -12,6 +12,8 @@
 #include "viewer/help_window.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+
 namespace tqview {
 
 std::uint8_t link_text[MAX_LINK_TEXT + 1] = {};

@@ -7,6 +7,8 @@
 #include "tq_version.h"
 #include "viewer/startup.h"
 
+using namespace platform;
+
 int main(int argc, char** argv) {
   // A help file named "--version" is still opened as "./--version".
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -8,6 +8,9 @@
 #include "viewer/colours.h"
 #include "viewer/help_file.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace tqview {
 
 const std::uint8_t scroll_arrows[4] = {0x1E, 0x18, 0x19, 0x1F};

@@ -12,6 +12,9 @@
 #include "viewer/help_window.h"
 #include "viewer/link_lookup.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace tqview {
 
 const char missing_name_message[] = "\n     Require help file name!\nAborting. . .\n";

@@ -8,6 +8,8 @@
 
 #include "platform/terminal/presenter.h"
 
+using namespace platform;
+
 namespace {
 
 // The help window as the viewer draws it: a frame in 74h from column 6 to

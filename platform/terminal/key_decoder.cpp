@@ -3,6 +3,8 @@
 #include "format/cp437.h"
 #include "platform/pc_keys.h"
 
+namespace platform {
+
 namespace {
 
 constexpr std::uint8_t ESC = 0x1B;
@@ -461,3 +463,5 @@ void key_decoder_timeout(KeyDecoder& d, std::vector<DecodedInput>& out) {
   }
   to_ground(d);
 }
+
+}  // namespace platform

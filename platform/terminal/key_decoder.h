@@ -14,6 +14,8 @@
 
 #include "platform/terminal/mouse_decoder.h"
 
+namespace platform {
+
 // How long a lone Esc (or the start of a sequence) waits for the rest
 // before it counts as typed by itself.
 inline constexpr int ESC_WAIT_MS = 40;
@@ -75,3 +77,5 @@ void key_decoder_timeout(KeyDecoder& decoder, std::vector<DecodedInput>& out);
 // The BIOS key word of a character typed by itself (ASCII 00h-7Fh), or 0
 // when the PC has no such key.
 std::uint16_t key_word_of_byte(std::uint8_t byte);
+
+}  // namespace platform

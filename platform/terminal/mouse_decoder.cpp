@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 constexpr int XTERM_MOTION = 32;
@@ -153,3 +155,5 @@ std::int16_t mouse_take_wheel_steps(MouseState& state) {
   state.wheel = 0;
   return steps;
 }
+
+}  // namespace platform

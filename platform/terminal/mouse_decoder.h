@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 // One report as the terminal sends it.
 struct MouseReport {
   int code;  // xterm's button code: button in bits 0-1, +4 Shift, +8 Alt, +16 Ctrl, +32 motion, +64 wheel
@@ -69,3 +71,5 @@ MouseButtonData mouse_take_press_data(MouseState& state, std::uint16_t button);
 MouseButtonData mouse_take_release_data(MouseState& state, std::uint16_t button);
 // The wheel's steps since the last call (up negative), and restarts them.
 std::int16_t mouse_take_wheel_steps(MouseState& state);
+
+}  // namespace platform

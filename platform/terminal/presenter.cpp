@@ -4,6 +4,8 @@
 
 #include "format/cp437.h"
 
+namespace platform {
+
 namespace {
 
 constexpr const char* CSI = "\x1b[";
@@ -356,3 +358,5 @@ void present_size_notice(Presenter& p, int columns, int rows, std::string& out) 
   forget_terminal(p);
   p.cursor_shown = 0;
 }
+
+}  // namespace platform

@@ -11,6 +11,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 // How the terminal is told the cursor's shape.
 enum class CursorStyle : std::uint8_t {
   DECSCUSR,       // "\E[N q": xterm and its kin
@@ -57,3 +59,5 @@ void present_size_notice(Presenter& presenter, int columns, int rows, std::strin
 // a blinking underline; 0 when the shape shows no cursor. Cells are 8 scan
 // lines high in colour modes and 14 in the monochrome mode.
 int cursor_kind_of_shape(std::uint16_t shape, bool mono);
+
+}  // namespace platform

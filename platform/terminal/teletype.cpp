@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 void teletype_write(std::uint8_t* memory, std::uint8_t* cursor_col, std::uint8_t* cursor_row,
                     std::uint8_t ch) {
   int col = *cursor_col, row = *cursor_row;
@@ -33,3 +35,5 @@ void teletype_write(std::uint8_t* memory, std::uint8_t* cursor_col, std::uint8_t
   *cursor_col = static_cast<std::uint8_t>(col);
   *cursor_row = static_cast<std::uint8_t>(row);
 }
+
+}  // namespace platform

@@ -24,6 +24,8 @@
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_write.h"
 
+namespace platform {
+
 namespace {
 
 constexpr int VIDEO_PAGES = 8;
@@ -361,3 +363,5 @@ void terminal_backend_stop() {
   terminal_mode_end();
   terminal_signals_unblock();
 }
+
+}  // namespace platform

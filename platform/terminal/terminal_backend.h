@@ -3,6 +3,8 @@
 
 #include "platform/platform.h"
 
+namespace platform {
+
 // When standard input and standard output are terminals: saves the
 // terminal's state, enters raw mode and the alternate screen, turns on
 // mouse reports where the terminal has them, arranges the restore on every
@@ -15,3 +17,5 @@ PlatformBackend* terminal_backend_start();
 // Gives the terminal back. Safe to call more than once, and without a
 // start.
 void terminal_backend_stop();
+
+}  // namespace platform

@@ -8,6 +8,8 @@
 
 #include "platform/terminal/terminal_write.h"
 
+namespace platform {
+
 namespace {
 
 // All of the restore's state is fixed at entry, so that a signal handler
@@ -94,3 +96,5 @@ void terminal_mode_end() {
 
 bool terminal_mode_active() { return active != 0; }
 bool terminal_mode_started() { return started != 0; }
+
+}  // namespace platform

@@ -4,6 +4,8 @@
 
 #include "platform/terminal/terminal_profile.h"
 
+namespace platform {
+
 // Saves the terminal's settings and enters the program's mode. False, with
 // nothing changed, when the settings cannot be read.
 bool terminal_mode_enter(int in_fd, int out_fd, const TerminalProfile& profile);
@@ -24,3 +26,5 @@ void terminal_mode_end();
 
 bool terminal_mode_active();   // the program's mode is in force
 bool terminal_mode_started();  // entered and not ended (possibly suspended)
+
+}  // namespace platform

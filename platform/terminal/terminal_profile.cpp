@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace platform {
+
 namespace {
 
 bool starts_with(const char* s, const char* prefix) {
@@ -24,3 +26,5 @@ TerminalProfile terminal_profile_from(const char* term, const char* no_color) {
   p.scroll_region = !dumb && !starts_with(term, "vt100") && !starts_with(term, "vt52");
   return p;
 }
+
+}  // namespace platform

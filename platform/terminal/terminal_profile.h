@@ -3,6 +3,8 @@
 
 #include "platform/terminal/presenter.h"
 
+namespace platform {
+
 struct TerminalProfile {
   bool colour;  // false: video mode 7, shown as intense, underline, reverse, blink
   bool mouse;   // the terminal sends xterm mouse reports
@@ -17,3 +19,5 @@ struct TerminalProfile {
 // dumb terminal are not trusted with a scroll region; the rest, VT102 on,
 // all have one.
 TerminalProfile terminal_profile_from(const char* term, const char* no_color);
+
+}  // namespace platform

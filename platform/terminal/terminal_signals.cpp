@@ -7,6 +7,8 @@
 
 #include "platform/terminal/terminal_mode.h"
 
+namespace platform {
+
 namespace {
 
 // Signals whose default action ends the program, so the terminal must be
@@ -132,3 +134,5 @@ bool terminal_signals_take_resume() {
 
 void terminal_signals_block() { sigprocmask(SIG_BLOCK, &handled_set, nullptr); }
 void terminal_signals_unblock() { sigprocmask(SIG_UNBLOCK, &handled_set, nullptr); }
+
+}  // namespace platform

@@ -3,6 +3,8 @@
 // on return; a resize and a return from suspension wake the input wait.
 #pragma once
 
+namespace platform {
+
 // Installs the handlers (once). Signals that are ignored when the program
 // starts stay ignored. False when the wake-up pipe cannot be made.
 bool terminal_signals_install();
@@ -21,3 +23,5 @@ bool terminal_signals_take_resume();
 // interrupt.
 void terminal_signals_block();
 void terminal_signals_unblock();
+
+}  // namespace platform

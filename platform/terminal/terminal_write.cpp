@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace platform {
+
 void terminal_write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
     ssize_t n = write(fd, bytes, length);
@@ -23,3 +25,5 @@ void terminal_write_all(int fd, const char* bytes, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
 }
+
+}  // namespace platform

@@ -18,6 +18,9 @@
 #include "screen/message.h"
 #include "screen/video.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 std::FILE* log_file = nullptr;

@@ -25,6 +25,8 @@
 #include "platform/terminal/key_decoder.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace platform;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

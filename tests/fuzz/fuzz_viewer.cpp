@@ -30,6 +30,9 @@
 #include "viewer/page_display.h"
 #include "viewer/startup.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using namespace tqview;

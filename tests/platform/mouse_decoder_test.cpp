@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace platform;
+
 namespace {
 
 MouseReport sgr(const std::string& params, char final_byte) {

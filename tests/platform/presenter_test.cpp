@@ -10,6 +10,8 @@
 
 #include "platform/terminal/cp437.h"
 
+using namespace platform;
+
 namespace {
 
 constexpr std::uint16_t HIDDEN = 0x2607;

@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+using namespace platform;
+
 namespace {
 
 struct Memory {

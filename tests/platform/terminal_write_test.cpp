@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+using namespace platform;
+
 namespace {
 
 // A terminal left in non-blocking mode by another program refuses writes

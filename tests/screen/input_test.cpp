@@ -4,6 +4,9 @@
 #include "screen/input.h"
 #include "tests/screen/screen_fixture.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using ScreenInput = ScreenTest;

@@ -11,6 +11,9 @@
 #include "screen/windows.h"
 #include "tests/screen/screen_fixture.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 bool refuse_arrays = false;
 std::vector<std::size_t>* array_sizes = nullptr;  // while set, the sizes asked for

@@ -7,6 +7,9 @@
 #include "screen/windows.h"
 #include "tests/screen/screen_fixture.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 class ScreenMessage : public ScreenTest {

@@ -9,8 +9,8 @@
 
 class ScreenTest : public ::testing::Test {
  protected:
-  ScreenTest() { screen_library_reset(); }
-  ~ScreenTest() override { screen_library_reset(); }
+  ScreenTest() { screen::screen_library_reset(); }
+  ~ScreenTest() override { screen::screen_library_reset(); }
 
   ScriptedPlatform pc;
 };

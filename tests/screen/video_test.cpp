@@ -6,6 +6,9 @@
 #include "screen/video.h"
 #include "tests/screen/screen_fixture.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using ScreenVideo = ScreenTest;

@@ -5,6 +5,9 @@
 #include "screen/windows.h"
 #include "tests/screen/screen_fixture.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using ScreenWindows = ScreenTest;

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace bios_key {
+using namespace platform;
+
+namespace platform::bios_key {
 
 namespace {
 
@@ -35,7 +37,7 @@ std::uint16_t ctrl(char letter) {
 
 std::uint16_t alt(char letter) { return key_word(scan_of(static_cast<unsigned char>(letter | 0x20)), 0); }
 
-}  // namespace bios_key
+}  // namespace platform::bios_key
 
 std::string PlatformCall::text() const {
   char buf[64];

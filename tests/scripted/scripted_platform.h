@@ -46,7 +46,7 @@
 #include "platform/platform.h"
 
 // Key words built from characters, beside the named ones of pc_keys.h.
-namespace bios_key {
+namespace platform::bios_key {
 // The word of a printable character as typed (letters, digits, blank and
 // the US punctuation keys carry their scan codes; other bytes get scan 0).
 std::uint16_t ascii(unsigned char c);
@@ -54,7 +54,7 @@ std::uint16_t ascii(unsigned char c);
 std::uint16_t ctrl(char letter);
 // Alt+letter: the letter's scan code and ASCII 0.
 std::uint16_t alt(char letter);
-}  // namespace bios_key
+}  // namespace platform::bios_key
 
 inline constexpr std::uint16_t MOUSE_LEFT = 0;
 inline constexpr std::uint16_t MOUSE_RIGHT = 1;
@@ -132,7 +132,7 @@ struct InputAction {
   std::uint16_t row = 0;
 };
 
-class ScriptedPlatform : public PlatformBackend {
+class ScriptedPlatform : public platform::PlatformBackend {
  public:
   // Installs itself and blanks both screen memories; colour mode 3, cursor
   // at 0,0 with shape 0607h, a mouse driver present.
@@ -163,8 +163,9 @@ class ScriptedPlatform : public PlatformBackend {
   std::vector<std::uint8_t> snapshot() const;  // the 4000 bytes shown
   // The characters (bytes as they stand) and the attributes of columns
   // from..to of a row.
-  std::string row_text(int row, int from = 0, int to = SCREEN_COLUMNS - 1) const;
-  std::vector<std::uint8_t> row_attributes(int row, int from = 0, int to = SCREEN_COLUMNS - 1) const;
+  std::string row_text(int row, int from = 0, int to = platform::SCREEN_COLUMNS - 1) const;
+  std::vector<std::uint8_t> row_attributes(int row, int from = 0,
+                                           int to = platform::SCREEN_COLUMNS - 1) const;
   // Two lines for failure messages: the row's characters (bytes below 20h
   // and above 7Eh as '.') and its attributes in hex.
   std::string describe_row(int row) const;
@@ -214,20 +215,20 @@ class ScriptedPlatform : public PlatformBackend {
   std::vector<std::uint16_t> pause_log() const;
   void clear_log() { calls_.clear(); }
 
-  // ---- PlatformBackend
+  // ---- platform::PlatformBackend
   std::uint8_t video_get_mode() override;
   void video_set_cursor_position(std::uint8_t page, std::uint8_t col, std::uint8_t row) override;
-  CursorInfo video_read_cursor(std::uint8_t page) override;
+  platform::CursorInfo video_read_cursor(std::uint8_t page) override;
   void video_set_cursor_shape(std::uint16_t shape) override;
   void video_teletype(std::uint8_t ch, std::uint8_t page, std::uint8_t colour) override;
   bool keyboard_check(std::uint16_t* key_word) override;
   std::uint16_t keyboard_read() override;
-  VectorInfo dos_get_vector(std::uint8_t vector) override;
-  MouseResetInfo mouse_reset() override;
+  platform::VectorInfo dos_get_vector(std::uint8_t vector) override;
+  platform::MouseResetInfo mouse_reset() override;
   void mouse_show_cursor() override;
   void mouse_hide_cursor() override;
-  MouseButtonData mouse_press_data(std::uint16_t button) override;
-  MouseButtonData mouse_release_data(std::uint16_t button) override;
+  platform::MouseButtonData mouse_press_data(std::uint16_t button) override;
+  platform::MouseButtonData mouse_release_data(std::uint16_t button) override;
   void mouse_define_text_cursor(std::uint16_t type, std::uint16_t screen_mask,
                                 std::uint16_t cursor_mask) override;
   std::int16_t mouse_wheel_steps() override;
@@ -252,8 +253,8 @@ class ScriptedPlatform : public PlatformBackend {
   void count_poll(const char* where);
   [[noreturn]] void fail(const std::string& why);
 
-  PlatformBackend* previous_ = nullptr;
-  std::uint8_t video_mode_ = VIDEO_MODE_COLOUR;
+  platform::PlatformBackend* previous_ = nullptr;
+  std::uint8_t video_mode_ = platform::VIDEO_MODE_COLOUR;
   std::uint8_t cursor_col_ = 0, cursor_row_ = 0;
   std::uint16_t cursor_shape_ = 0x0607;
   MouseDriver driver_ = MouseDriver::Present;

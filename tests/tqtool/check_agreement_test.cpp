@@ -21,6 +21,9 @@
 #include "viewer/help_window.h"
 #include "viewer/link_lookup.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using tqtool::CheckKind;

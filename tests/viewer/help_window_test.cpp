@@ -8,6 +8,9 @@
 #include "viewer/help_window.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using tqview::cursor_line;

@@ -10,6 +10,9 @@
 #include "viewer/link_lookup.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using tqview::help_cursor_col;

@@ -12,6 +12,9 @@
 #include "viewer/link_lookup.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 class LoaderSafetyTest : public ViewerTest {

@@ -10,6 +10,9 @@
 #include "viewer/help_window.h"
 #include "viewer/page_display.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 constexpr std::uint8_t TEXT = 0x31, BOLD = 0x3F, FRAME = 0x74, LINK = 0x30, LINK2 = 0x3E, SHADOW = 0x08;

@@ -14,6 +14,9 @@
 #include "viewer/help_window.h"
 #include "viewer/startup.h"
 
+using namespace platform;
+using namespace screen;
+
 namespace {
 
 using Stage = std::function<void(ScriptedPlatform&)>;

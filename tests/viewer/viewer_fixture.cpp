@@ -16,6 +16,9 @@
 #include "viewer/page_display.h"
 #include "viewer/startup.h"
 
+using namespace platform;
+using namespace screen;
+
 std::string page(const std::string& title, const std::string& text) {
   std::string source;
   if (!title.empty()) source += "\\#" + title + "\n";
