@@ -202,6 +202,9 @@ bool key_action() {
       load_page();
       break;
     }
+    // Intended: Ctrl+PgDn goes to the page before and Ctrl+PgUp to the page
+    // after, the other way round from PgDn and PgUp within a page. Readers
+    // of existing help files and the example's own text rely on it.
     case KEY_CTRL_PGDN:
       if (current_page > 0) change_page(static_cast<std::uint16_t>(current_page - 1));
       break;

@@ -348,6 +348,27 @@ TEST_F(TqviewE2e, QuickClicksOnTheArrowsAndTheWheel) {
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
 }
 
+// Keys typed ahead in one piece all arrive, in order, and the screen shows
+// where they lead.
+TEST_F(TqviewE2e, KeysTypedAheadAllArriveInOrder) {
+  Tmux t(viewer_command());
+  int page = open_long_page(t);
+  ASSERT_GE(page, 0);
+  int last = example_.entry(page)->lines - 1;
+  std::string keys;
+  for (int i = 0; i < 10; ++i) keys += "\x1b[6~";  // PgDn to the end
+  for (int i = 0; i < 20; ++i) keys += "\x1b[B";   // Down to the last line and beyond
+  keys += "\x1b[A\x1b[A";                          // Up twice
+  t.literal(keys);
+  ASSERT_TRUE(showing_from(t, page, last - 15));
+  ASSERT_TRUE(t.wait_for("the cursor two rows above the bottom",
+                         [&](const auto&) { return t.display("#{cursor_y}") == "17"; }));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
 // In a pane larger than 80 x 25, clicks beyond the PC screen do nothing:
 // not below "F10" on the host screen, not below "ESCape" or "ALT+F1" in
 // the help window.
