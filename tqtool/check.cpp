@@ -2,9 +2,12 @@
 // standard error, in the form that editors and build tools read.
 #include "tqtool/check.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "format/help_format.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -13,6 +16,12 @@
 namespace tqtool {
 
 namespace {
+
+// A compiled help file, given where its source was meant.
+bool is_help_file(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= HELP_HEADER_SIZE &&
+         std::memcmp(bytes.data() + offsetof(HelpHeader, magic), HELP_MAGIC, sizeof HELP_MAGIC) == 0;
+}
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
   CheckOptions options;
@@ -46,6 +55,11 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
       continue;
     }
     std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (is_help_file(bytes)) {
+      streams.err << "tqtool: " << name << " is a help file, not a help source ('tqtool dump' shows it)\n";
+      unreadable = true;
+      continue;
+    }
     std::vector<Diagnostic> diagnostics =
         is_help_text_name(name) ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);

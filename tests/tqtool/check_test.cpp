@@ -383,6 +383,12 @@ TEST(CheckCommand, UsageErrorsAndUnreadableFilesAreStatusTwo) {
   auto directory = tqtool_test::run_tool({"check", "."});
   EXPECT_EQ(directory.status, tqtool::ExitStatus::usage_error);
   EXPECT_NE(directory.err.find("Is a directory"), std::string::npos);
+  // A help file where its source was meant.
+  std::vector<std::uint8_t> help = compile_help_source("\\#A\nx\n\x0c");
+  write_file_bytes("help.hlp", std::string(help.begin(), help.end()));
+  auto compiled = tqtool_test::run_tool({"check", "help.hlp"});
+  EXPECT_EQ(compiled.status, tqtool::ExitStatus::usage_error);
+  EXPECT_EQ(compiled.err, "tqtool: help.hlp is a help file, not a help source ('tqtool dump' shows it)\n");
   // A name that looks like an option, after "--".
   write_file_bytes("-h", "\\#A\nx\n\x0c");
   EXPECT_EQ(tqtool_test::run_tool({"check", "--", "-h"}).status, tqtool::ExitStatus::success);
