@@ -46,7 +46,8 @@ struct PageRef {
 struct Utf8Run {
   std::size_t start;
   std::size_t end;
-  std::u32string text;
+  std::size_t characters;
+  char32_t first;  // the first character's code point
 };
 
 std::size_t utf8_sequence_length(std::span<const std::uint8_t> s, std::size_t i, char32_t* code_point) {
@@ -60,26 +61,6 @@ std::size_t utf8_sequence_length(std::span<const std::uint8_t> s, std::size_t i,
   }
   *code_point = cp;
   return n;
-}
-
-std::string utf8_of(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 // A text without blanks and in lower case, to find a title that a link
@@ -185,9 +166,9 @@ class Checker {
         ++i;
         continue;
       }
-      if (utf8_runs_.empty() || utf8_runs_.back().end != i) utf8_runs_.push_back({i, i, {}});
+      if (utf8_runs_.empty() || utf8_runs_.back().end != i) utf8_runs_.push_back({i, i, 0, cp});
       utf8_runs_.back().end = i + n;
-      utf8_runs_.back().text += cp;
+      ++utf8_runs_.back().characters;
       for (std::size_t k = 0; k < n; ++k) in_utf8_[i + k] = true;
       i += n;
     }
@@ -199,14 +180,14 @@ class Checker {
       for (std::size_t i = run.start; i < run.end && i < run.start + 8; ++i)
         bytes += (bytes.empty() ? "" : " ") + byte_hex(source_[i]);
       if (run.end - run.start > 8) bytes += " ...";
-      std::string text;
-      for (char32_t cp : run.text) text += utf8_of(cp);
+      // The bytes are the UTF-8 they look like.
+      std::string text(reinterpret_cast<const char*>(source_.data() + run.start), run.end - run.start);
       std::string said;
-      if (run.text == U"\uFEFF") {
+      if (run.characters == 1 && run.first == 0xFEFF) {
         said = "bytes " + bytes + " are a UTF-8 byte order mark; a help source is in code page 437";
       } else {
         said = "bytes " + bytes + " look like UTF-8 for \"" + text + "\"; a help source is in code page 437";
-        int pc = run.text.size() == 1 ? cp437_from_code_point(run.text[0]) : -1;
+        int pc = run.characters == 1 ? cp437_from_code_point(run.first) : -1;
         if (pc >= 0) {
           std::string hex = byte_hex(static_cast<std::uint8_t>(pc));
           said += ", where it is " + hex + " (write E1h " + hex + " E1h)";
