@@ -54,16 +54,18 @@ void restore_whole_screen(const std::uint8_t* buffer) {
 
 void draw_help_frame() {
   hide_pointer();
-  put_blanks(6, 71, 2, frame_attr);
-  for (int row = 3; row <= 20; ++row) {
-    put_blanks(6, 7, row, frame_attr);
-    put_blanks(8, 69, row, text_attr);
-    put_blanks(70, 71, row, frame_attr);
-    set_attribute(72, row, HELP_SHADOW_ATTR);
+  put_blanks(HELP_FRAME_LEFT_COL, HELP_FRAME_RIGHT_COL, HELP_FRAME_TOP_ROW, frame_attr);
+  for (int row = HELP_FRAME_TOP_ROW + 1; row < HELP_FRAME_BOTTOM_ROW; ++row) {
+    put_blanks(HELP_FRAME_LEFT_COL, HELP_INSIDE_LEFT_COL - 1, row, frame_attr);
+    put_blanks(HELP_INSIDE_LEFT_COL, HELP_INSIDE_RIGHT_COL, row, text_attr);
+    put_blanks(HELP_INSIDE_RIGHT_COL + 1, HELP_FRAME_RIGHT_COL, row, frame_attr);
+    set_attribute(HELP_SHADOW_COL, row, HELP_SHADOW_ATTR);
   }
-  put_blanks(6, 71, 21, frame_attr);
-  set_attribute(72, 21, HELP_SHADOW_ATTR);
-  for (int col = 7; col <= 72; ++col) set_attribute(col, 22, HELP_SHADOW_ATTR);
+  put_blanks(HELP_FRAME_LEFT_COL, HELP_FRAME_RIGHT_COL, HELP_FRAME_BOTTOM_ROW, frame_attr);
+  set_attribute(HELP_SHADOW_COL, HELP_FRAME_BOTTOM_ROW, HELP_SHADOW_ATTR);
+  // The shadow below starts one cell right of the frame, as a cast shadow does.
+  for (int col = HELP_FRAME_LEFT_COL + 1; col <= HELP_SHADOW_COL; ++col)
+    set_attribute(col, HELP_SHADOW_ROW, HELP_SHADOW_ATTR);
   for (int i = 0; i < 4; ++i) put_cell(ARROW_COL, ARROW_TOP_ROW + i, scroll_arrows[i], frame_attr);
   show_pointer();
 }
