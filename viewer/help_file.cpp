@@ -14,11 +14,19 @@ using namespace platform;
 
 namespace tqview {
 
-const char* const load_error_messages[3] = {
-    "Could not open help file.",
-    "Help file not TQHC type.",
-    "Could not allocate help buffers.",
-};
+const char* load_error_message(LoadResult result) {
+  switch (result) {
+    case LOAD_CANNOT_OPEN:
+      return "Could not open help file.";
+    case LOAD_NOT_HELP_FILE:
+      return "Help file not TQHC type.";
+    case LOAD_NO_BUFFERS:
+      return "Could not allocate help buffers.";
+    case LOAD_OK:
+      break;
+  }
+  return nullptr;
+}
 
 int help_file = -1;
 HelpHeader help_header{};
@@ -53,7 +61,7 @@ void close_file() {
 
 }  // namespace
 
-int open_help_file(const char* name) {
+LoadResult open_help_file(const char* name) {
   // Only a regular file holds a help file. O_NONBLOCK keeps a FIFO or a
   // device of that name from stalling the open before it is refused; a
   // regular file reads the same with it.

@@ -11,14 +11,18 @@
 
 namespace tqview {
 
-// Results of open_help_file; a failure's bitwise complement numbers its
-// entry in load_error_messages.
-inline constexpr int LOAD_OK = 1;
-inline constexpr int LOAD_CANNOT_OPEN = -1;
-inline constexpr int LOAD_NOT_HELP_FILE = -2;
-inline constexpr int LOAD_NO_BUFFERS = -3;
+// The results of open_help_file, with the values the loader has always
+// returned.
+enum class LoadResult : int {
+  LOAD_OK = 1,
+  LOAD_CANNOT_OPEN = -1,
+  LOAD_NOT_HELP_FILE = -2,
+  LOAD_NO_BUFFERS = -3,
+};
+using enum LoadResult;
 
-extern const char* const load_error_messages[3];
+// The message box text for a failed load; none for LOAD_OK.
+const char* load_error_message(LoadResult result);
 
 // Room after the longest page text, all of it page ends.
 inline constexpr std::size_t PAGE_TEXT_SLACK = 20;
@@ -35,7 +39,7 @@ extern std::uint16_t help_screen_segment;  // screen memory the help window draw
 
 // Loads and checks the help file; LOAD_OK, or a failure after which the
 // file is closed and nothing is left allocated.
-int open_help_file(const char* name);
+LoadResult open_help_file(const char* name);
 // Frees the page text buffer and the page index, then closes the file.
 void close_help_file();
 // B000h in video mode 7, B800h otherwise.

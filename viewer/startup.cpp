@@ -75,9 +75,9 @@ int run(int argc, char** argv) {
   // The host screen is on show while the file opens, however long that takes.
   screen_show();
 
-  int result = open_help_file(argv[1]);
+  LoadResult result = open_help_file(argv[1]);
   if (result != LOAD_OK) {
-    message_box(load_error_messages[~result]);
+    message_box(load_error_message(result));
     shut_down();
     return EXIT_AFTER_LOAD_FAILURE;
   }

@@ -205,10 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   video_detect();
   set_colours();
 
-  int result = open_help_file(FILE_NAME);
+  LoadResult result = open_help_file(FILE_NAME);
   if (result != LOAD_OK) {
     if (result != LOAD_NOT_HELP_FILE && result != LOAD_NO_BUFFERS)
-      finding("open_help_file gave " + std::to_string(result));
+      finding("open_help_file gave " + std::to_string(static_cast<int>(result)));
     if (help_file >= 0 || page_index || page_text) finding("a refused file left something open or allocated");
     return 0;
   }

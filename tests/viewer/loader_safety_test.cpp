@@ -22,8 +22,8 @@ class LoaderSafetyTest : public ViewerTest {
   // Opens the file and goes through all of it as a user could: each page
   // loaded, scrolled to every top line, every cell of the text area looked
   // up, End on every row. Returns open_help_file's result.
-  int exercise(const std::vector<std::uint8_t>& file) {
-    int result = tqview::open_help_file(write_file(file).c_str());
+  tqview::LoadResult exercise(const std::vector<std::uint8_t>& file) {
+    tqview::LoadResult result = tqview::open_help_file(write_file(file).c_str());
     if (result != tqview::LOAD_OK) return result;
     tqview::draw_help_frame();
     unsigned pages = std::min<unsigned>(tqview::help_header.page_count, 8);
@@ -64,9 +64,9 @@ TEST_F(LoaderSafetyTest, EveryTruncationOfAHelpFile) {
   for (std::size_t length = 0; length <= full.size(); ++length) {
     SCOPED_TRACE("length " + std::to_string(length));
     std::vector<std::uint8_t> cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
-    int want = length < 41   ? tqview::LOAD_NOT_HELP_FILE
-               : length < 53 ? tqview::LOAD_NO_BUFFERS  // page_count reads as zero
-                             : tqview::LOAD_OK;
+    tqview::LoadResult want = length < 41   ? tqview::LOAD_NOT_HELP_FILE
+                              : length < 53 ? tqview::LOAD_NO_BUFFERS  // page_count reads as zero
+                                            : tqview::LOAD_OK;
     ASSERT_EQ(exercise(cut), want);
   }
 }
