@@ -121,6 +121,10 @@ void input_clear_scroll_zone() { input_event = mouse_present == 1 ? wait_event_m
 
 // Each routine polls in passes until a step has an event; within a pass the
 // mouse (its buttons, then its wheel) always comes before the keyboard.
+// Only a window with a scroll zone has something for the wheel to scroll:
+// elsewhere (the host screen, the message box) its steps are taken from the
+// driver and let go, so that none is an event and none is left over for the
+// next window.
 void wait_event_keyboard() {
   while (!keyboard_step()) {
   }
@@ -129,7 +133,7 @@ void wait_event_keyboard() {
 void wait_event_mouse() {
   for (;;) {
     if (release_step()) return;
-    if (wheel_step()) return;
+    mouse_wheel_steps();
     if (keyboard_step()) return;
   }
 }

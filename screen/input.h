@@ -10,7 +10,8 @@ inline constexpr std::uint16_t EV_LEFT_RELEASE = 1;
 inline constexpr std::uint16_t EV_RIGHT_RELEASE = 2;
 inline constexpr std::uint16_t EV_MIDDLE_RELEASE = 3;
 inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
-// The mouse wheel turned; wheel_steps says how far.
+// The mouse wheel turned over a window with a scroll zone; wheel_steps says
+// how far.
 inline constexpr std::uint16_t EV_WHEEL = 5;
 
 void wait_event_keyboard();

@@ -291,7 +291,12 @@ TEST(TerminalE2E, MouseReportsArriveAsReleases) {
   s.keys("k");
   ASSERT_TRUE(s.wait_for_log("event ", ++n));
   EXPECT_EQ(s.events().back().substr(0, 6), "0 006B");
-  // The wheel, in SGR and legacy reports: its steps, down positive.
+  // The wheel is no event without a scroll zone; with one, in SGR and
+  // legacy reports, its steps, down positive.
+  s.literal("\x1b[<65;3;3M\x1b[<64;3;3M\x1b[<64;3;3M");
+  s.keys("z");
+  ASSERT_TRUE(s.wait_for_log("event ", ++n));
+  EXPECT_EQ(s.events().back().substr(0, 6), "0 007A") << "the wheel before it made no event";
   s.literal("\x1b[<65;3;3M\x1b[<65;3;3M\x1b[<64;3;3M\x1b[M\x61\x23\x23\x1b[M\x61\x23\x23");
   int steps = 0;
   for (int tries = 0; tries < 250 && steps != 3; ++tries) {

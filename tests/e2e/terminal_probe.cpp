@@ -6,7 +6,8 @@
 //
 // Keys with a meaning: q ends normally, p pauses 300 ms, x throws an
 // exception nobody catches, s raises a crash signal, c shows a block
-// cursor, r gives the terminal back and takes it again.
+// cursor, r gives the terminal back and takes it again, z sets a scroll zone
+// on column 79 from row 0 (the wheel gives events only then).
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
       if (terminal_backend_start() != terminal) return 3;
       log_line("restarted");
     }
+    if (key_code == 'z') input_set_scroll_zone(79, 0);
     if (key_code == 'c') {
       cursor_set(5, 7);
       video_set_cursor_shape(0x0007);

@@ -207,6 +207,30 @@ TEST_F(ScreenInput, SeveralReleasesOfOneButtonBetweenPollsGiveOneEventAtTheLast)
   EXPECT_EQ(next_event(), key_event(0x1B));
 }
 
+// The wheel: under the zone routine its steps since the last pass are one
+// event, after the releases and before the keys; under the mouse routine
+// they are taken and let go, so none is left for a zone set later.
+TEST_F(ScreenInput, WheelStepsAreEventsOnlyWithAScrollZone) {
+  input_init();
+  pc.wheel_now(3);
+  pc.key_now(bios_key::ascii('a'));
+  EXPECT_EQ(next_event(), key_event('a'));
+  input_set_scroll_zone(70, 3);
+  pc.key_now(bios_key::ascii('b'));
+  EXPECT_EQ(next_event(), key_event('b')) << "no steps left over";
+  pc.key_now(bios_key::ascii('c'));
+  pc.wheel_now(2);
+  pc.wheel_now(-5);
+  pc.press_now(MOUSE_RIGHT, 7, 8);
+  pc.release_now(MOUSE_RIGHT, 7, 8);
+  EXPECT_EQ(next_event(), (Event{EV_RIGHT_RELEASE, 7, 8, 0}));
+  input_event();
+  EXPECT_EQ(event_kind, EV_WHEEL);
+  EXPECT_EQ(wheel_steps, -3);
+  EXPECT_EQ(key_code, 0);
+  EXPECT_EQ(next_event(), key_event('c'));
+}
+
 TEST_F(ScreenInput, ScriptedClickAndKeyAfterEachOther) {
   input_init();
   pc.key(bios_key::F1);

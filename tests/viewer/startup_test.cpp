@@ -268,7 +268,10 @@ TEST_F(StartupTest, EscGivesBackTheHostScreenAndTheWindowReopensOnTheLastPage) {
 // last pass make one event.
 TEST_F(StartupTest, TheWheelScrollsTheHelpWindow) {
   std::string path = write_file(compile(numbered_page("Long", 50)));
-  const std::vector<Stage> stages = {[](ScriptedPlatform& p) { p.key(bios_key::F1); },
+  const std::vector<Stage> stages = {[](ScriptedPlatform& p) {
+                                       p.wheel(4);  // on the host screen: nothing, and nothing kept
+                                       p.key(bios_key::F1);
+                                     },
                                      [this](ScriptedPlatform& p) {
                                        EXPECT_EQ(text_row(4), "Line 0");
                                        p.step({{InputAction::Wheel, 2}, {InputAction::Wheel, 1}});
