@@ -19,6 +19,7 @@ namespace tqview {
 std::int16_t top_line = 0;
 std::int16_t cursor_line = 0;
 std::int16_t last_line = 0;
+std::unique_ptr<std::uint8_t[]> window_buffer;
 
 namespace {
 
@@ -271,15 +272,25 @@ bool help_window_act() {
   return key_action();
 }
 
-void help_window() {
-  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[HELP_WINDOW_BUFFER_BYTES]);
-  if (!buffer) return;  // no window, no message: the host screen stays as it is
-  save_whole_screen(buffer.get());
+bool help_window_open() {
+  window_buffer.reset(new (std::nothrow) std::uint8_t[HELP_WINDOW_BUFFER_BYTES]);
+  if (!window_buffer) return false;  // no window, no message: the host screen stays as it is
+  save_whole_screen(window_buffer.get());
   draw_help_frame();
   load_page();
   help_status_line();
   input_set_scroll_zone(SCROLL_ZONE_COL, SCROLL_ZONE_ROW);
+  return true;
+}
 
+void help_window_close() {
+  if (window_buffer) restore_whole_screen(window_buffer.get());
+  window_buffer.reset();
+  input_clear_scroll_zone();
+}
+
+void help_window() {
+  if (!help_window_open()) return;
   for (;;) {
     cursor_show();
     show_pointer();
@@ -288,13 +299,11 @@ void help_window() {
     cursor_hide();
     if (help_window_act()) break;
   }
-
-  restore_whole_screen(buffer.get());
-  buffer.reset();
-  input_clear_scroll_zone();
+  help_window_close();
 }
 
 void help_window_reset() {
+  window_buffer.reset();
   top_line = 0;
   cursor_line = 0;
   last_line = 0;

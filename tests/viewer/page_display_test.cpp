@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "screen/input.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/colours.h"
 #include "viewer/help_file.h"
@@ -51,6 +52,21 @@ TEST_F(PageDisplayTest, TheWindowIsDrawnCellForCellOverTheHostScreen) {
   EXPECT_EQ(text_row(4), "Hello");
   for (int row = 4; row <= 19; ++row)
     for (int col = 11; col <= 69; ++col) EXPECT_EQ(pc.cell(col, row).attribute, TEXT);
+}
+
+TEST_F(PageDisplayTest, ClosingTheWindowPutsBackTheScreenItOpenedOver) {
+  pc.fill_pattern();
+  std::vector<std::uint8_t> host = pc.snapshot();
+  input_init();  // with the mouse the scripted PC has
+  open_window(page("Overview", "Hello") + page("Next", "more"));
+  EXPECT_EQ(zone_col, ARROW_COL);
+  EXPECT_EQ(input_event, &wait_event_zone);
+  key(KEY_CTRL_PGUP);  // what the window shows in between does not matter
+  ASSERT_TRUE(key(KEY_ESC));
+  tqview::help_window_close();
+  EXPECT_EQ(pc.snapshot(), host);
+  EXPECT_EQ(tqview::window_buffer, nullptr);
+  EXPECT_EQ(input_event, &wait_event_mouse) << "the scroll zone is cleared";
 }
 
 TEST_F(PageDisplayTest, TheStatusLineHighlightsItsArrowsAndClickableWords) {

@@ -76,9 +76,7 @@ void ViewerTest::open_window(const std::vector<std::uint8_t>& file) {
   video_detect();
   tqview::set_colours();
   ASSERT_EQ(tqview::open_help_file(write_file(file).c_str()), tqview::LOAD_OK);
-  tqview::draw_help_frame();
-  tqview::load_page();
-  tqview::help_status_line();
+  ASSERT_TRUE(tqview::help_window_open());
 }
 
 bool ViewerTest::key(std::uint16_t code) {

@@ -40,7 +40,7 @@ class ViewerTest : public ::testing::Test {
   std::string write_file(const std::vector<std::uint8_t>& bytes);
 
   // Loads the help file as start-up does and opens the help window on page 0
-  // as F1 does, without entering its wait loop.
+  // as F1 does (help_window_open), without entering its wait loop.
   void open_window(const std::vector<std::uint8_t>& file);
   void open_window(const std::string& source) { open_window(compile(source)); }
 
