@@ -252,7 +252,6 @@ RowScroll find_scroll(const Presenter& p, const std::uint8_t* cells) {
 void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], std::string& out) {
   bool region = s.top != 0 || s.bottom != SCREEN_ROWS - 1;
   if (region) {
-    // DECSTBM takes the cursor to the top left corner.
     out += CSI;
     if (s.top != 0) append_number(out, s.top + 1);
     if (s.bottom != SCREEN_ROWS - 1) {
@@ -260,12 +259,13 @@ void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], st
       append_number(out, s.bottom + 1);
     }
     out += 'r';
-    p.at_col = p.at_row = 0;
+    // DECSTBM takes the cursor home in most terminals, not in all: where it
+    // is is not counted on.
+    p.at_col = p.at_row = -1;
   }
   // DL and IL act at the cursor's row, which must be the block's first.
   if (p.at_row != s.top) {
-    std::string to = cup(0, s.top);
-    out += to;
+    out += cup(0, s.top);
     p.at_col = 0;
     p.at_row = s.top;
   }
@@ -274,7 +274,7 @@ void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], st
   p.at_col = -1;  // some terminals put the cursor in the first column
   if (region) {
     out += "\x1b[r";
-    p.at_col = p.at_row = 0;
+    p.at_col = p.at_row = -1;
   }
   if (s.shift > 0) {
     std::memmove(p.shown + s.top * ROW_BYTES, p.shown + (s.top + k) * ROW_BYTES,

@@ -363,7 +363,7 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
       {"down a row in a block", 4, 19, -1, "\x1b[5;20r\x1b[5H\x1b[L\x1b[r\x1b[5H", {4}},
       {"up three rows in a block", 4, 19, 3, "\x1b[5;20r\x1b[5H\x1b[3M\x1b[r\x1b[18H", {17, 18, 19}},
       {"a block that ends at the last row", 10, 24, 1, "\x1b[11r\x1b[11H\x1b[M\x1b[r\x1b[25H", {24}},
-      {"a block from the first row", 0, 9, 1, "\x1b[;10r\x1b[M\x1b[r\x1b[10H", {9}},
+      {"a block from the first row", 0, 9, 1, "\x1b[;10r\x1b[H\x1b[M\x1b[r\x1b[10H", {9}},
       {"the whole screen", 0, 24, 2, "\x1b[H\x1b[2M\x1b[24H", {23, 24}},
   };
   for (const Case& c : cases) {
