@@ -1,16 +1,17 @@
 #include "viewer/colours.h"
 
 #include "screen/message.h"
+#include "viewer/viewer_state.h"
 
 using namespace screen;
 
 namespace tqview {
 
-std::uint8_t text_attr = 0;
-std::uint8_t bold_attr = 0;
-std::uint8_t frame_attr = 0;
-std::uint8_t link_attr = 0;
-std::uint8_t link2_attr = 0;
+std::uint8_t& text_attr = viewer_state.text_attr;
+std::uint8_t& bold_attr = viewer_state.bold_attr;
+std::uint8_t& frame_attr = viewer_state.frame_attr;
+std::uint8_t& link_attr = viewer_state.link_attr;
+std::uint8_t& link2_attr = viewer_state.link2_attr;
 
 void set_colours() {
   status_attr = 0x31;     // blue on cyan

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "format/help_format.h"
+#include "platform/read_file.h"
 
 namespace tqview {
 
@@ -27,15 +28,15 @@ const char* load_error_message(LoadResult result);
 // Room after the longest page text, all of it page ends.
 inline constexpr std::size_t PAGE_TEXT_SLACK = 20;
 
-extern int help_file;  // file descriptor, -1 while no file is open
-extern HelpHeader help_header;
-extern std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
-extern std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
-extern std::size_t page_text_size;
-extern std::uint16_t current_page;
-extern std::uint16_t previous_page;
-extern std::uint16_t last_page;
-extern std::uint16_t help_screen_segment;  // screen memory the help window draws into
+extern platform::ReadFile& help_file;  // open from the load until F10
+extern HelpHeader& help_header;
+extern std::unique_ptr<PageEntry[]>& page_index;    // help_header.page_count records
+extern std::unique_ptr<std::uint8_t[]>& page_text;  // max_page_length + 20 bytes
+extern std::size_t& page_text_size;
+extern std::uint16_t& current_page;
+extern std::uint16_t& previous_page;
+extern std::uint16_t& last_page;
+extern std::uint16_t& help_screen_segment;  // screen memory the help window draws into
 
 // Loads and checks the help file; LOAD_OK, or a failure after which the
 // file is closed and nothing is left allocated.
@@ -52,8 +53,5 @@ void read_page_text(const PageEntry& entry);
 
 // All of page_text, for the page text reader.
 inline std::span<const std::uint8_t> page_text_bytes() { return {page_text.get(), page_text_size}; }
-
-// Resets all of the above to its state before any load (closing what is open).
-void help_file_reset();
 
 }  // namespace tqview

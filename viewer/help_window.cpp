@@ -10,16 +10,17 @@
 #include "viewer/help_file.h"
 #include "viewer/link_lookup.h"
 #include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
 
 using namespace platform;
 using namespace screen;
 
 namespace tqview {
 
-std::int16_t top_line = 0;
-std::int16_t cursor_line = 0;
-std::int16_t last_line = 0;
-std::unique_ptr<std::uint8_t[]> window_buffer;
+std::int16_t& top_line = viewer_state.top_line;
+std::int16_t& cursor_line = viewer_state.cursor_line;
+std::int16_t& last_line = viewer_state.last_line;
+std::unique_ptr<std::uint8_t[]>& window_buffer = viewer_state.window_buffer;
 
 namespace {
 
@@ -300,15 +301,6 @@ void help_window() {
     if (help_window_act()) break;
   }
   help_window_close();
-}
-
-void help_window_reset() {
-  window_buffer.reset();
-  top_line = 0;
-  cursor_line = 0;
-  last_line = 0;
-  help_cursor_col = TEXT_LEFT_COL;
-  help_cursor_row = TEXT_TOP_ROW;
 }
 
 }  // namespace tqview

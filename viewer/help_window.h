@@ -21,11 +21,11 @@ inline constexpr std::uint16_t PAGE_ARROW_PAUSE_MS = 172;
 // The buffer the window owns while open: the whole-screen save and room.
 inline constexpr std::size_t HELP_WINDOW_BUFFER_BYTES = 4010;
 
-extern std::int16_t top_line;     // the page line on the text area's first row
-extern std::int16_t cursor_line;  // the page line under the cursor
-extern std::int16_t last_line;    // the number of the page's last line
+extern std::int16_t& top_line;     // the page line on the text area's first row
+extern std::int16_t& cursor_line;  // the page line under the cursor
+extern std::int16_t& last_line;    // the number of the page's last line
 // The screen under the window, saved at its opening, while it is open.
-extern std::unique_ptr<std::uint8_t[]> window_buffer;
+extern std::unique_ptr<std::uint8_t[]>& window_buffer;
 
 // The window's whole life: opening, its loop of events, closing.
 void help_window();
@@ -43,8 +43,5 @@ void page_down();
 // One pass of the window's loop after an event is in: the mouse action,
 // which may set key_code, then the key. True when the window is to close.
 bool help_window_act();
-
-// Resets the scroll and cursor state to its start values.
-void help_window_reset();
 
 }  // namespace tqview

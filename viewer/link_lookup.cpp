@@ -11,12 +11,13 @@
 #include "viewer/help_file.h"
 #include "viewer/help_window.h"
 #include "viewer/page_display.h"
+#include "viewer/viewer_state.h"
 
 using namespace platform;
 
 namespace tqview {
 
-std::uint8_t link_text[MAX_LINK_TEXT + 1] = {};
+std::uint8_t (&link_text)[MAX_LINK_TEXT + 1] = viewer_state.link_text;
 
 namespace {
 

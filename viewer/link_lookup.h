@@ -9,7 +9,7 @@ namespace tqview {
 
 using ::MAX_LINK_TEXT;
 
-extern std::uint8_t link_text[MAX_LINK_TEXT + 1];  // the last link text found, NUL-terminated
+extern std::uint8_t (&link_text)[MAX_LINK_TEXT + 1];  // the last link text found, NUL-terminated
 
 // Follows the link at a screen cell of the text area, or moves the cursor
 // there when it holds none; a row below the page's last line is ignored.

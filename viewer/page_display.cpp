@@ -7,6 +7,7 @@
 #include "screen/input.h"
 #include "viewer/colours.h"
 #include "viewer/help_file.h"
+#include "viewer/viewer_state.h"
 
 using namespace platform;
 using namespace screen;
@@ -16,8 +17,8 @@ namespace tqview {
 const std::uint8_t scroll_arrows[4] = {0x1E, 0x18, 0x19, 0x1F};
 const char help_status_text[] =
     " ~\x18\x19\x1B\x1A~ Scroll Up\\Down\\Left\\Right   ~ESCape~ End Help   ~ALT+F1~ Previous Page";
-std::uint8_t help_cursor_col = TEXT_LEFT_COL;
-std::uint8_t help_cursor_row = TEXT_TOP_ROW;
+std::uint8_t& help_cursor_col = viewer_state.help_cursor_col;
+std::uint8_t& help_cursor_row = viewer_state.help_cursor_row;
 
 namespace {
 

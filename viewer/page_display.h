@@ -14,8 +14,8 @@ namespace tqview {
 
 extern const std::uint8_t scroll_arrows[4];  // up, page up, page down, down
 extern const char help_status_text[];
-extern std::uint8_t help_cursor_col;
-extern std::uint8_t help_cursor_row;
+extern std::uint8_t& help_cursor_col;
+extern std::uint8_t& help_cursor_row;
 
 void save_whole_screen(std::uint8_t* buffer);
 void restore_whole_screen(const std::uint8_t* buffer);

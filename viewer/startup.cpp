@@ -11,6 +11,7 @@
 #include "viewer/help_file.h"
 #include "viewer/help_window.h"
 #include "viewer/link_lookup.h"
+#include "viewer/viewer_state.h"
 
 using namespace platform;
 using namespace screen;
@@ -87,11 +88,6 @@ int run(int argc, char** argv) {
   return EXIT_AFTER_QUIT;
 }
 
-void viewer_reset() {
-  help_file_reset();
-  help_window_reset();
-  for (auto& b : link_text) b = 0;
-  text_attr = bold_attr = frame_attr = link_attr = link2_attr = 0;
-}
+void viewer_reset() { viewer_state = ViewerState{}; }
 
 }  // namespace tqview

@@ -209,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result != LOAD_OK) {
     if (result != LOAD_NOT_HELP_FILE && result != LOAD_NO_BUFFERS)
       finding("open_help_file gave " + std::to_string(static_cast<int>(result)));
-    if (help_file >= 0 || page_index || page_text) finding("a refused file left something open or allocated");
+    if (help_file.is_open() || page_index || page_text)
+      finding("a refused file left something open or allocated");
     return 0;
   }
   if (help_header.page_count == 0) finding("a file without pages was accepted");
@@ -228,6 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     exercise_page(static_cast<std::uint16_t>(help_header.page_count - 1));
 
   close_help_file();
-  if (help_file >= 0 || page_index || page_text) finding("close_help_file left something open or allocated");
+  if (help_file.is_open() || page_index || page_text)
+    finding("close_help_file left something open or allocated");
   return 0;
 }

@@ -112,7 +112,7 @@ TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
     EXPECT_EQ(pc.cursor_col(), 12);
     EXPECT_EQ(pc.cursor_row(), 7);
     EXPECT_EQ(pc.cursor_shape(), 0x0D0E);
-    EXPECT_EQ(tqview::help_file, -1);
+    EXPECT_FALSE(tqview::help_file.is_open());
     EXPECT_EQ(tqview::page_index, nullptr);
     EXPECT_EQ(tqview::page_text, nullptr);
     screen_library_reset();
@@ -126,7 +126,7 @@ TEST_F(StartupTest, TheHostScreenIsOnShowBeforeTheFileIsOpened) {
     ++shown;
     EXPECT_EQ(p.row_text(24, 0, 22), " Opening Help file. . .");
     EXPECT_EQ(p.cell(0, 0).attribute, 0x1F);
-    EXPECT_EQ(tqview::help_file, -1) << "the file is opened only once the screen is on show";
+    EXPECT_FALSE(tqview::help_file.is_open()) << "the file is opened only once the screen is on show";
   });
   int status =
       run_viewer(write_file(compile(kTwoPages)), {[](ScriptedPlatform& p) { p.key(bios_key::F10); }});
@@ -146,7 +146,7 @@ TEST_F(StartupTest, AFileIsAcceptedOnItsMagicAlone) {
   EXPECT_EQ(tqview::previous_page, 0);
   EXPECT_STREQ(tqview::page_index[1].title, "Second");
   tqview::close_help_file();
-  EXPECT_EQ(tqview::help_file, -1);
+  EXPECT_FALSE(tqview::help_file.is_open());
 }
 
 TEST_F(StartupTest, HostScreenShowsTheStatusLineAndF10GivesBackTheScreenOfTheStart) {
@@ -175,7 +175,7 @@ TEST_F(StartupTest, HostScreenShowsTheStatusLineAndF10GivesBackTheScreenOfTheSta
   EXPECT_EQ(pc.cursor_row(), 20);
   EXPECT_EQ(pc.cursor_shape(), 0x0B0C);
   EXPECT_FALSE(pc.mouse_cursor_visible());
-  EXPECT_EQ(tqview::help_file, -1);
+  EXPECT_FALSE(tqview::help_file.is_open());
 }
 
 TEST_F(StartupTest, ClicksOnTheHostStatusLine) {

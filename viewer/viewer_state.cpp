@@ -1,0 +1,7 @@
+#include "viewer/viewer_state.h"
+
+namespace tqview {
+
+ViewerState viewer_state;
+
+}  // namespace tqview
