@@ -1,6 +1,10 @@
 #include "compiler/page_compiler.h"
 
+#include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tqc {
 
@@ -76,6 +80,7 @@ bool put_blanks() {
   return true;
 }
 
+#if !defined(__SSE2__)
 constexpr std::uint64_t ONES = 0x0101010101010101u;
 constexpr std::uint64_t HIGHS = 0x8080808080808080u;
 
@@ -98,33 +103,119 @@ bool plain_eight(const std::uint8_t* p) {
   return (zero_bytes(w ^ (' ' * ONES)) & zero_bytes(load8(p + 1) ^ (' ' * ONES))) == 0;
 }
 
+#endif
+
 // A byte that stands for itself in the page text and starts nothing.
 bool is_plain(std::uint8_t b) { return b > 0x20 && b < 0x7F && b != '\\'; }
 
-// The plain character just read and the plain characters and single blanks
-// that follow it go into the page text in one copy, the bulk of most pages.
-// The scan stops before any byte that needs a decision of its own, and
-// before the last loaded byte after a blank, which the slow path looks past.
-bool put_plain_run() {
-  std::size_t first = read_index - 1u;
-  std::size_t room = PAGE_BUFFER_SIZE - 1u - page_length;
-  if (room == 0) return false;
-  std::size_t limit = loaded_length - first;
-  if (limit > room) limit = room;
-  const std::uint8_t* from = source_buffer + first;
+#if defined(__SSE2__)
+// The bits set in m, which are few: a line feed or two in sixteen bytes.
+unsigned bits_set(unsigned m) {
+  unsigned count = 0;
+  for (; m != 0; m &= m - 1) ++count;
+  return count;
+}
+#endif
+
+// Copies to out the bytes from p on that the page text takes as they stand:
+// p[0], which is one, and the characters and single blanks after it, up to
+// limit; returns how many. A blank counts only when the byte after it,
+// within limit, is no blank. A line feed, whose page text code is its own
+// byte, is taken too where the whole block it lies in stays below the
+// longest page text (length is the page text's length at p); lines counts
+// them. out has room for limit bytes; what it holds past the count is of no
+// meaning.
+std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t limit, std::size_t length,
+                       unsigned* lines) {
+  out[0] = p[0];
   std::size_t n = 1;
-  while (n + 8 < limit && plain_eight(from + n)) n += 8;
-  while (n < limit) {
-    std::uint8_t b = from[n];
-    if (is_plain(b) || (b == ' ' && n + 1 < limit && from[n + 1] != ' '))
-      ++n;
-    else
-      break;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the first byte of a block that is none of
+  // these ends the run. The byte after the block is read for its last
+  // blank, so the block stays before the last byte.
+  static_assert(PT_LINE_END == 0x0A);
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8('\\'), blank = _mm_set1_epi8(' ');
+  const __m128i line_feed = _mm_set1_epi8(0x0A);
+  while (n + 16 < limit) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
+    __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    __m128i two_blanks = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(next, blank));
+    __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), two_blanks);
+    __m128i taken = _mm_andnot_si128(special, in_range);
+    unsigned feeds = 0;
+    if (length + n + 16 <= MAX_PAGE_TEXT) {
+      __m128i is_feed = _mm_cmpeq_epi8(v, line_feed);
+      feeds = static_cast<unsigned>(_mm_movemask_epi8(is_feed));
+      taken = _mm_or_si128(taken, is_feed);
+    }
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(taken)) ^ 0xFFFFu;
+    if (stops != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      *lines += bits_set(feeds & ((1u << k) - 1));
+      return n + k;
+    }
+    *lines += bits_set(feeds);
+    n += 16;
   }
-  std::memcpy(page_buffer + page_length, from, n);
-  page_length = static_cast<std::uint16_t>(page_length + n);
-  read_index = static_cast<std::uint16_t>(first + n);
-  return true;
+#else
+  static_cast<void>(length);
+  static_cast<void>(lines);
+  while (n + 8 < limit && plain_eight(p + n)) {
+    std::memcpy(out + n, p + n, 8);
+    n += 8;
+  }
+#endif
+  while (n < limit) {
+    std::uint8_t b = p[n];
+    if (!is_plain(b) && !(b == ' ' && n + 1 < limit && p[n + 1] != ' ')) break;
+    out[n++] = b;
+  }
+  return n;
+}
+
+// The page text codes of the style marks 92h to 9Dh; 0 for the bytes between
+// them that are dropped.
+constexpr std::uint8_t STYLE_OF_MARK[0x9D - 0x92 + 1] = {
+    PT_LINK1_ON, PT_LINK1_OFF, PT_LINK2_ON, PT_LINK2_OFF, 0, 0, 0, 0, 0, 0, PT_EMPH_OFF, PT_EMPH_ON};
+
+// The bulk of most pages, from read_index on, in one pass over local copies
+// of the state: plain characters and single blanks (as they stand), line
+// ends and style marks, each exactly as the main loop below would take it.
+// It stops before any other byte; before a blank that is the last byte
+// loaded (the main loop looks past it); before a line end or style mark once
+// the page text is at its longest, and where page_buffer is full (the main
+// loop then finds the page too long).
+void put_text_run() {
+  const std::uint8_t* src = source_buffer;
+  std::uint8_t* out = page_buffer;
+  std::size_t at = read_index, end = loaded_length, length = page_length;
+  unsigned lines = line_ends;
+  constexpr std::size_t full = PAGE_BUFFER_SIZE - 1;
+  while (at < end) {
+    std::uint8_t b = src[at];
+    if (is_plain(b) || (b == ' ' && at + 1 < end && src[at + 1] != ' ')) {
+      if (length >= full) break;
+      std::size_t n = copy_plain(src + at, out + length, std::min(end - at, full - length), length, &lines);
+      at += n;
+      length += n;
+      continue;
+    }
+    std::uint8_t code = 0;
+    if (b == 0x0A || b == 0x0B || b == 0x0D)
+      code = PT_LINE_END;
+    else if (b >= 0x92 && b <= 0x9D)
+      code = STYLE_OF_MARK[b - 0x92];
+    if (code == 0 || length >= MAX_PAGE_TEXT) break;
+    out[length++] = code;
+    if (code == PT_LINE_END) ++lines;
+    ++at;
+  }
+  read_index = static_cast<std::uint16_t>(at);
+  page_length = static_cast<std::uint16_t>(length);
+  line_ends = static_cast<std::uint16_t>(lines);
 }
 
 // Fills a title field after its n characters with zero bytes.
@@ -248,6 +339,7 @@ int compile_page(PageEntry* entry) {
   int result = PAGE_COMPLETE;
   bool stopped = false;
   while (!stopped) {
+    put_text_run();
     int b = next_byte();
     // The length test, for every byte that the source table marks tested;
     // the end of the data is tested as the form feed it stands for.
@@ -304,8 +396,8 @@ int compile_page(PageEntry* entry) {
         if (next == '\\') ++read_index;
         fits = put('\\');
       }
-    } else if (b > 0x20) {
-      fits = put_plain_run();
+    } else if (b > 0x20) {  // a plain character that put_text_run had no room for
+      fits = put(static_cast<std::uint8_t>(b));
     } else if (b == 0x20) {
       fits = put_blanks();
     } else if (b == 0x0A || b == 0x0B || b == 0x0D) {

@@ -96,6 +96,7 @@ TEST(InterruptedCompile, CleanUpAtEveryFileOperation) {
   {
     ScratchDir dir;
     write_file_bytes("help.src", src);
+    tqc::file_fault_clear();  // the counts from this run on
     TqcRun run = run_tqc({"-h", "help.src"});
     ASSERT_EQ(run.status, 0) << run.err;
     watch = Watch{};
