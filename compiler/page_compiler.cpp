@@ -120,11 +120,11 @@ unsigned bits_set(unsigned m) {
 // Copies to out the bytes from p on that the page text takes as they stand:
 // p[0], which is one, and the characters and single blanks after it, up to
 // limit; returns how many. A blank counts only when the byte after it,
-// within limit, is no blank. A line feed, whose page text code is its own
-// byte, is taken too where the whole block it lies in stays below the
-// longest page text (length is the page text's length at p); lines counts
-// them. out has room for limit bytes; what it holds past the count is of no
-// meaning.
+// within limit, is no blank. Where a whole block of sixteen stays below the
+// longest page text (length is the page text's length at p), its line ends
+// and style marks are taken too, each as its page text code; lines counts
+// the line ends. out has room for limit bytes; what it holds past the count
+// is of no meaning.
 std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t limit, std::size_t length,
                        unsigned* lines) {
   out[0] = p[0];
@@ -133,31 +133,48 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
   // Sixteen bytes at a time: the first byte of a block that is none of
   // these ends the run. The byte after the block is read for its last
   // blank, so the block stays before the last byte.
-  static_assert(PT_LINE_END == 0x0A);
   const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
   const __m128i backslash = _mm_set1_epi8('\\'), blank = _mm_set1_epi8(' ');
-  const __m128i line_feed = _mm_set1_epi8(0x0A);
+  const __m128i line_feed = _mm_set1_epi8(0x0A), vertical_tab = _mm_set1_epi8(0x0B);
+  const __m128i carriage_return = _mm_set1_epi8(0x0D);
+  const __m128i first_link_mark = _mm_set1_epi8(static_cast<char>(0x92)), three = _mm_set1_epi8(3);
+  const __m128i link_code_shift = _mm_set1_epi8(static_cast<char>(0x92 - PT_LINK1_ON));
+  const __m128i emph_on_mark = _mm_set1_epi8(static_cast<char>(0x9D)), emph_on = _mm_set1_epi8(PT_EMPH_ON);
+  const __m128i emph_off_mark = _mm_set1_epi8(static_cast<char>(0x9C)), emph_off = _mm_set1_epi8(PT_EMPH_OFF);
+  auto select = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
   while (n + 16 < limit) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
     __m128i in_range = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
     __m128i two_blanks = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(next, blank));
     __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), two_blanks);
     __m128i taken = _mm_andnot_si128(special, in_range);
-    unsigned feeds = 0;
+    unsigned ends = 0;
     if (length + n + 16 <= MAX_PAGE_TEXT) {
-      __m128i is_feed = _mm_cmpeq_epi8(v, line_feed);
-      feeds = static_cast<unsigned>(_mm_movemask_epi8(is_feed));
-      taken = _mm_or_si128(taken, is_feed);
+      // Line ends and style marks are tested bytes: below the longest page
+      // text each is taken as its code.
+      __m128i line_end =
+          _mm_or_si128(_mm_cmpeq_epi8(v, line_feed),
+                       _mm_or_si128(_mm_cmpeq_epi8(v, vertical_tab), _mm_cmpeq_epi8(v, carriage_return)));
+      __m128i from_first = _mm_sub_epi8(v, first_link_mark);
+      __m128i link = _mm_cmpeq_epi8(_mm_min_epu8(from_first, three), from_first);  // 92h to 95h
+      __m128i on = _mm_cmpeq_epi8(v, emph_on_mark), off = _mm_cmpeq_epi8(v, emph_off_mark);
+      v = select(line_end, line_feed, v);
+      v = select(link, _mm_sub_epi8(v, link_code_shift), v);
+      v = select(on, emph_on, select(off, emph_off, v));
+      ends = static_cast<unsigned>(_mm_movemask_epi8(line_end));
+      taken = _mm_or_si128(taken, _mm_or_si128(_mm_or_si128(line_end, link), _mm_or_si128(on, off)));
     }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
     unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(taken)) ^ 0xFFFFu;
     if (stops != 0) {
       unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
-      *lines += bits_set(feeds & ((1u << k) - 1));
+      *lines += bits_set(ends & ((1u << k) - 1));
       return n + k;
     }
-    *lines += bits_set(feeds);
+    *lines += bits_set(ends);
     n += 16;
   }
 #else
@@ -182,8 +199,9 @@ constexpr std::uint8_t STYLE_OF_MARK[0x9D - 0x92 + 1] = {
     PT_LINK1_ON, PT_LINK1_OFF, PT_LINK2_ON, PT_LINK2_OFF, 0, 0, 0, 0, 0, 0, PT_EMPH_OFF, PT_EMPH_ON};
 
 // The bulk of most pages, from read_index on, in one pass over local copies
-// of the state: plain characters and single blanks (as they stand), line
-// ends and style marks, each exactly as the main loop below would take it.
+// of the state: plain characters and single blanks (as they stand), runs of
+// blanks, line ends and style marks, each exactly as the main loop below
+// would take it.
 // It stops before any other byte; before a blank that is the last byte
 // loaded (the main loop looks past it); before a line end or style mark once
 // the page text is at its longest, and where page_buffer is full (the main
@@ -201,6 +219,22 @@ void put_text_run() {
       std::size_t n = copy_plain(src + at, out + length, std::min(end - at, full - length), length, &lines);
       at += n;
       length += n;
+      continue;
+    }
+    if (b == ' ') {  // two or more, as put_blanks takes them
+      std::size_t run_end = at;
+      while (run_end < end && src[run_end] == ' ') ++run_end;
+      if (run_end == end) break;  // the main loop looks past the last loaded byte
+      std::size_t run = run_end - at, needed = 0, left = run;
+      for (; left >= 3; left -= std::min<std::size_t>(left, 255)) needed += 2;
+      needed += left;
+      if (length + needed > full) break;  // the main loop finds the page too long
+      for (; run >= 3; run -= std::min<std::size_t>(run, 255)) {
+        out[length++] = PT_SPACE_RUN;
+        out[length++] = static_cast<std::uint8_t>(std::min<std::size_t>(run, 255));
+      }
+      for (; run > 0; --run) out[length++] = ' ';
+      at = run_end;
       continue;
     }
     std::uint8_t code = 0;

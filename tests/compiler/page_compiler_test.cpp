@@ -317,6 +317,36 @@ TEST(PageCompilerTest, LengthTestAtTheFormFeed) {
   EXPECT_EQ(too_long.text.back(), PT_PAGE_END);
 }
 
+// Line ends and style marks make the length test, wherever they stand in a
+// stretch of plain text: taken as their codes below 20000 bytes of page
+// text, the end of the page at 20000.
+TEST(PageCompilerTest, LengthTestAtLineEndsAndStyleMarksInPlainText) {
+  const struct {
+    char byte;
+    char code;
+  } marks[] = {{'\n', '\n'},     {'\r', '\n'},     {'\x0B', '\n'},  {'\x92', '\x10'},
+               {'\x95', '\x13'}, {'\x9D', '\x14'}, {'\x9C', '\x15'}};
+  for (const auto& m : marks) {
+    for (int d = 19960; d <= 20004; ++d) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(m.byte)) + " after " +
+                   std::to_string(d));
+      std::string plain;
+      for (int i = 0; i < d; ++i) plain += i % 7 == 6 ? ' ' : 'x';
+      Compiled c = compile(plain + m.byte + "y\x0C");
+      bool line_end = m.code == '\n';
+      if (d >= 20000) {
+        EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
+        EXPECT_EQ(c.text, bytes(plain + "\x0C"));
+        EXPECT_EQ(c.entry.lines, 1);
+        continue;
+      }
+      EXPECT_EQ(c.result, d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
+      EXPECT_EQ(c.text, bytes(plain + m.code + "y\x0C"));
+      EXPECT_EQ(c.entry.lines, line_end ? 2 : 1);
+    }
+  }
+}
+
 TEST(PageCompilerTest, UntestedBytesLetThePageGrowUntilTheBufferEnds) {
   // Characters, blanks and the hyphen codes make no length test; the next
   // tested byte stops the page.
