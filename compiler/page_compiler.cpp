@@ -151,6 +151,12 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
     __m128i two_blanks = _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(next, blank));
     __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, backslash), two_blanks);
     __m128i taken = _mm_andnot_si128(special, in_range);
+    unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(taken));
+    if (plain == 0xFFFFu) {  // the common block: characters and single blanks only
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), v);
+      n += 16;
+      continue;
+    }
     unsigned ends = 0;
     if (length + n + 16 <= MAX_PAGE_TEXT) {
       // Line ends and style marks are tested bytes: below the longest page
