@@ -5,8 +5,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace tqc {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+bool wide_text_blocks = __builtin_cpu_supports("avx2");
+#else
+bool wide_text_blocks = false;
+#endif
 
 std::uint8_t* source_buffer = nullptr;
 std::uint16_t loaded_length = 0;
@@ -117,6 +126,69 @@ unsigned bits_set(unsigned m) {
 }
 #endif
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Where the processor has AVX2: the blocks of copy_plain thirty-two bytes
+// at a time, under the same rules, from *at on. true when a byte that ends
+// the run was met (*at is then the count); false when fewer than 33 bytes
+// are left before limit (*at is where the blocks of sixteen go on).
+__attribute__((target("avx2"))) bool copy_plain_wide(const std::uint8_t* p, std::uint8_t* out,
+                                                     std::size_t limit, std::size_t length, unsigned* lines,
+                                                     std::size_t* at) {
+  const __m256i below = _mm256_set1_epi8(0x1F), above = _mm256_set1_epi8(0x7F);
+  const __m256i backslash = _mm256_set1_epi8('\\'), blank = _mm256_set1_epi8(' ');
+  const __m256i line_feed = _mm256_set1_epi8(0x0A), vertical_tab = _mm256_set1_epi8(0x0B);
+  const __m256i carriage_return = _mm256_set1_epi8(0x0D);
+  const __m256i first_link_mark = _mm256_set1_epi8(static_cast<char>(0x92)), three = _mm256_set1_epi8(3);
+  const __m256i link_code_shift = _mm256_set1_epi8(static_cast<char>(0x92 - PT_LINK1_ON));
+  const __m256i emph_on_mark = _mm256_set1_epi8(static_cast<char>(0x9D)),
+                emph_on = _mm256_set1_epi8(PT_EMPH_ON);
+  const __m256i emph_off_mark = _mm256_set1_epi8(static_cast<char>(0x9C));
+  const __m256i emph_off = _mm256_set1_epi8(PT_EMPH_OFF);
+  std::size_t n = *at;
+  while (n + 32 < limit) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n));
+    __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + n + 1));
+    __m256i in_range = _mm256_and_si256(_mm256_cmpgt_epi8(v, below), _mm256_cmpgt_epi8(above, v));
+    __m256i two_blanks = _mm256_and_si256(_mm256_cmpeq_epi8(v, blank), _mm256_cmpeq_epi8(next, blank));
+    __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(v, backslash), two_blanks);
+    __m256i taken = _mm256_andnot_si256(special, in_range);
+    if (static_cast<unsigned>(_mm256_movemask_epi8(taken)) == 0xFFFFFFFFu) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), v);
+      n += 32;
+      continue;
+    }
+    unsigned ends = 0;
+    if (length + n + 32 <= MAX_PAGE_TEXT) {
+      __m256i line_end = _mm256_or_si256(
+          _mm256_cmpeq_epi8(v, line_feed),
+          _mm256_or_si256(_mm256_cmpeq_epi8(v, vertical_tab), _mm256_cmpeq_epi8(v, carriage_return)));
+      __m256i from_first = _mm256_sub_epi8(v, first_link_mark);
+      __m256i link = _mm256_cmpeq_epi8(_mm256_min_epu8(from_first, three), from_first);  // 92h to 95h
+      __m256i on = _mm256_cmpeq_epi8(v, emph_on_mark), off = _mm256_cmpeq_epi8(v, emph_off_mark);
+      v = _mm256_blendv_epi8(v, line_feed, line_end);
+      v = _mm256_blendv_epi8(v, _mm256_sub_epi8(v, link_code_shift), link);
+      v = _mm256_blendv_epi8(_mm256_blendv_epi8(v, emph_off, off), emph_on, on);
+      ends = static_cast<unsigned>(_mm256_movemask_epi8(line_end));
+      taken =
+          _mm256_or_si256(taken, _mm256_or_si256(_mm256_or_si256(line_end, link), _mm256_or_si256(on, off)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n), v);
+    unsigned stops = ~static_cast<unsigned>(_mm256_movemask_epi8(taken));
+    if (stops != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      *lines += bits_set(ends & ((1u << k) - 1));
+      *at = n + k;
+      return true;
+    }
+    *lines += bits_set(ends);
+    n += 32;
+  }
+  *at = n;
+  return false;
+}
+
+#endif
+
 // Copies to out the bytes from p on that the page text takes as they stand:
 // p[0], which is one, and the characters and single blanks after it, up to
 // limit; returns how many. A blank counts only when the byte after it,
@@ -144,6 +216,9 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
   auto select = [](__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
   };
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (wide_text_blocks && copy_plain_wide(p, out, limit, length, lines, &n)) return n;
+#endif
   while (n + 16 < limit) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
     __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));

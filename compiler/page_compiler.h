@@ -23,6 +23,11 @@ extern std::uint16_t read_index;     // next source byte to read
 extern bool load_end_reached;        // a read or look-ahead met the end of the load
 extern std::uint8_t* page_buffer;    // PAGE_BUFFER_SIZE bytes
 
+// Whether plain text is taken 32 bytes at a time where the processor can
+// (else 16, or 8 without vector instructions): on where it can at start; a
+// test turns it off to try the narrower blocks.
+extern bool wide_text_blocks;
+
 void set_file_title_dest(char* file_title);
 
 // Compiles the page that starts at read_index into page_buffer and fills

@@ -326,25 +326,33 @@ TEST(PageCompilerTest, LengthTestAtLineEndsAndStyleMarksInPlainText) {
     char code;
   } marks[] = {{'\n', '\n'},     {'\r', '\n'},     {'\x0B', '\n'},  {'\x92', '\x10'},
                {'\x95', '\x13'}, {'\x9D', '\x14'}, {'\x9C', '\x15'}};
-  for (const auto& m : marks) {
-    for (int d = 19960; d <= 20004; ++d) {
-      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(m.byte)) + " after " +
-                   std::to_string(d));
-      std::string plain;
-      for (int i = 0; i < d; ++i) plain += i % 7 == 6 ? ' ' : 'x';
-      Compiled c = compile(plain + m.byte + "y\x0C");
-      bool line_end = m.code == '\n';
-      if (d >= 20000) {
-        EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
-        EXPECT_EQ(c.text, bytes(plain + "\x0C"));
-        EXPECT_EQ(c.entry.lines, 1);
-        continue;
+  // In the widest blocks of plain text the processor allows, and in the
+  // narrower ones where those are wider.
+  const bool wide = tqc::wide_text_blocks;
+  for (bool narrow : {false, true}) {
+    if (narrow && !wide) break;
+    tqc::wide_text_blocks = !narrow && wide;
+    for (const auto& m : marks) {
+      for (int d = 19960; d <= 20004; ++d) {
+        SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(m.byte)) + " after " +
+                     std::to_string(d) + (narrow ? ", narrow blocks" : ""));
+        std::string plain;
+        for (int i = 0; i < d; ++i) plain += i % 7 == 6 ? ' ' : 'x';
+        Compiled c = compile(plain + m.byte + "y\x0C");
+        bool line_end = m.code == '\n';
+        if (d >= 20000) {
+          EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
+          EXPECT_EQ(c.text, bytes(plain + "\x0C"));
+          EXPECT_EQ(c.entry.lines, 1);
+          continue;
+        }
+        EXPECT_EQ(c.result, d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
+        EXPECT_EQ(c.text, bytes(plain + m.code + "y\x0C"));
+        EXPECT_EQ(c.entry.lines, line_end ? 2 : 1);
       }
-      EXPECT_EQ(c.result, d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
-      EXPECT_EQ(c.text, bytes(plain + m.code + "y\x0C"));
-      EXPECT_EQ(c.entry.lines, line_end ? 2 : 1);
     }
   }
+  tqc::wide_text_blocks = wide;
 }
 
 TEST(PageCompilerTest, UntestedBytesLetThePageGrowUntilTheBufferEnds) {
