@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/terminal/cp437.h"
+#include "format/cp437.h"
 #include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
 #include "tests/support/tmux_session.h"
