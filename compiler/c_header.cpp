@@ -38,23 +38,23 @@ std::string c_header_head_line(const std::string& name) {
   return "/* " + comment_text(name) + " - C header file - number reflects page */\r\n\r\n";
 }
 
-int write_c_header() {
+bool write_c_header() {
   const char* name = header_name.c_str();
   int exists = file_replaceable(name);
   if (exists < 0 || (exists == 1 && !file_delete(name))) {
     report_error(errno);
-    return 0;
+    return false;
   }
   FileHandle header_file = file_create(name);
   if (header_file == NO_FILE) {
     report_error(errno);
-    return 0;
+    return false;
   }
   guard_header_file(header_file);
   char line[HEADER_LINE_SIZE];
   std::printf("Creating header file: %s\n", name);
 
-  int ok = file_write(header_file, header_head.data(), header_head.size());
+  bool ok = file_write(header_file, header_head.data(), header_head.size());
   for (int page = 0; ok && page < header_image.page_count; ++page) {
     char* title = page_table[page].title;
     title_to_identifier(title);
@@ -69,7 +69,7 @@ int write_c_header() {
   }
   if (!file_close(header_file)) {
     if (ok) report_error(errno);
-    ok = 0;
+    ok = false;
   }
   return ok;
 }

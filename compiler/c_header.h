@@ -12,9 +12,9 @@ inline constexpr int HEADER_LINE_SIZE = 200;
 std::string c_header_head_line(const std::string& name);
 
 // Writes header_name, with header_head as its head line, from page_table and
-// header_image's page count (0 after a failed compile). 1 when the file was written, 0 after a failed file
-// operation, which has been reported.
-int write_c_header();
+// header_image's page count (0 after a failed compile). true when the file
+// was written, false after a failed file operation, which has been reported.
+bool write_c_header();
 
 // The text as it stands inside a C comment without ending it: a backslash
 // goes between the characters of each "*/" and "/*".

@@ -12,24 +12,23 @@
 
 namespace tqc {
 
-HelpHeader header_image{};
-std::uint16_t page_start = 0;
-std::uint16_t page_no = 0;
-std::uint32_t source_pos = 0;
-std::uint32_t remaining = 0;
-std::uint32_t temp_length = 0;
+HelpHeader& header_image = run_state.header_image;
+std::uint16_t& page_start = run_state.page_start;
+std::uint16_t& page_no = run_state.page_no;
+std::uint32_t& source_pos = run_state.source_pos;
+std::uint32_t& remaining = run_state.remaining;
+std::uint32_t& temp_length = run_state.temp_length;
 
 namespace {
 
-bool chunked = false;
-std::uint32_t load_start = 0;    // the source offset of source_buffer's first byte
-std::uint8_t* gather = nullptr;  // TEMP_GATHER_SIZE bytes: page texts not yet in the temporary file
-std::size_t gathered = 0;
+bool& chunked = run_state.chunked;
+std::uint32_t& load_start = run_state.load_start;
+std::size_t& gathered = run_state.gathered;
 
 // Loads n bytes of the source from source_pos into source_buffer. The bytes
 // of the last load from source_pos on are there already: they are moved to
 // the front, and only the rest is read, from where the last read ended.
-int load(std::uint32_t n) {
+bool load(std::uint32_t n) {
   std::uint32_t loaded_end = load_start + loaded_length;  // where the source's file position stands
   std::uint32_t kept = 0;
   if (source_pos >= load_start && source_pos <= loaded_end) kept = std::min(loaded_end - source_pos, n);
@@ -41,35 +40,35 @@ int load(std::uint32_t n) {
   }
   if (!ok) {
     report_error(errno);
-    return 0;
+    return false;
   }
   load_start = source_pos;
   loaded_length = static_cast<std::uint16_t>(n);
   read_index = 0;
   page_start = 0;
-  return 1;
+  return true;
 }
 
 // The gathered page texts go to the temporary file, which is written from
-// its start on without a seek. 0 after a failed write, reported.
-int write_gathered() {
-  if (gathered > 0 && !file_write(temp_file, gather, gathered)) {
+// its start on without a seek. false after a failed write, reported.
+bool write_gathered() {
+  if (gathered > 0 && !file_write(temp_file, run_state.gather.get(), gathered)) {
     report_error(errno);
-    return 0;
+    return false;
   }
   gathered = 0;
-  return 1;
+  return true;
 }
 
 // Compiles page page_no and appends its text to the temporary file. A page
 // whose source runs past the end of a load while more source follows is
 // compiled again from a load that starts at its first byte, so the reading
 // mode never changes the help file. The page is compiled straight into the
-// gathered texts, which are written out in large pieces. 0 after a failed
-// file operation.
-int compile_one_page(int* result) {
-  if (TEMP_GATHER_SIZE - gathered < PAGE_BUFFER_SIZE && !write_gathered()) return 0;
-  page_buffer = gather + gathered;
+// gathered texts, which are written out in large pieces. false after a
+// failed file operation.
+bool compile_one_page(int* result) {
+  if (TEMP_GATHER_SIZE - gathered < PAGE_BUFFER_SIZE && !write_gathered()) return false;
+  page_buffer = run_state.gather.get() + gathered;
   char saved_file_title[sizeof header_image.file_title];
   std::memcpy(saved_file_title, header_image.file_title, sizeof saved_file_title);
   PageEntry* entry = &page_table[page_no];
@@ -85,7 +84,7 @@ int compile_one_page(int* result) {
     std::memcpy(header_image.file_title, saved_file_title, sizeof saved_file_title);
     *entry = PageEntry{};
     chunked = remaining >= LOAD_LENGTH;
-    if (!load(chunked ? LOAD_LENGTH : remaining)) return 0;
+    if (!load(chunked ? LOAD_LENGTH : remaining)) return false;
   }
   gathered += entry->length;
   temp_length += entry->length;
@@ -93,11 +92,12 @@ int compile_one_page(int* result) {
   source_pos += consumed;
   remaining -= consumed;
   page_start = read_index;
-  return 1;
+  return true;
 }
 
-// Writes header, page index and page texts; 0 after a failed file operation.
-int assemble_help_file() {
+// Writes page index, page texts and header; false after a failed file
+// operation.
+bool assemble_help_file() {
   std::printf("Successful compile. Creating help file:  %s . . .\n", output_name.c_str());
   std::uint16_t page_count = static_cast<std::uint16_t>(page_no + 1);
   header_image.page_count = page_count;
@@ -119,17 +119,17 @@ int assemble_help_file() {
   // can; the header, with the identification text, is written last: a help
   // file cut short by a kill or a crash is never taken for a whole one.
   if (!file_seek(output_file, HELP_HEADER_SIZE) ||
-      !file_write(output_file, page_table, PAGE_ENTRY_SIZE * page_count))
-    return 0;
+      !file_write(output_file, page_table.get(), PAGE_ENTRY_SIZE * page_count))
+    return false;
   int copied = file_copy(output_file, header_image.data_offset, temp_file, 0, temp_length);
-  if (copied == 0) return 0;
+  if (copied == 0) return false;
   if (copied < 0) {  // by hand, through source_buffer, from where the index ended
-    if (!file_seek(temp_file, 0)) return 0;
+    if (!file_seek(temp_file, 0)) return false;
     std::uint32_t left = temp_length;
     while (left > 0) {
       std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
       if (!file_read(temp_file, source_buffer, piece) || !file_write(output_file, source_buffer, piece))
-        return 0;
+        return false;
       left -= piece;
     }
   }
@@ -138,32 +138,16 @@ int assemble_help_file() {
 
 }  // namespace
 
-void reset_compile_state() {
-  header_image = HelpHeader{};
-  page_start = page_no = 0;
-  source_pos = remaining = temp_length = 0;
-  chunked = false;
-  load_start = 0;
-  gather = nullptr;
-  gathered = 0;
-  source_buffer = page_buffer = nullptr;
-  loaded_length = read_index = 0;
-  load_end_reached = false;
-}
-
-int compile_source() {
-  source_buffer = new (std::nothrow) std::uint8_t[SOURCE_BUFFER_SIZE];
-  gather = new (std::nothrow) std::uint8_t[TEMP_GATHER_SIZE];
-  if (source_buffer == nullptr || gather == nullptr) {
+bool compile_source() {
+  run_state.source_space.reset(new (std::nothrow) std::uint8_t[SOURCE_BUFFER_SIZE]);
+  run_state.gather.reset(new (std::nothrow) std::uint8_t[TEMP_GATHER_SIZE]);
+  if (!run_state.source_space || !run_state.gather) {
     report_error(ENOMEM);
-    delete[] source_buffer;
-    delete[] gather;
-    source_buffer = gather = nullptr;
-    return 0;
+    run_state.source_space.reset();
+    run_state.gather.reset();
+    return false;
   }
-  gathered = 0;
-  load_start = 0;
-  loaded_length = 0;
+  source_buffer = run_state.source_space.get();
   set_file_title_dest(header_image.file_title);
   source_pos = 0;
   temp_length = 0;
@@ -174,8 +158,10 @@ int compile_source() {
   chunked = remaining >= CHUNKED_SOURCE_LENGTH;
 
   bool complete = false;
-  bool io_ok = load(chunked ? LOAD_LENGTH : remaining) != 0;
+  bool io_ok = load(chunked ? LOAD_LENGTH : remaining);
   while (io_ok) {
+    // Stopped at the help file's limit of pages, not at the page table's
+    // 2001 records (PAGE_TABLE_SIZE): more pages cannot be described.
     if (page_no >= MAX_HELP_PAGES) {
       std::printf("Problem: page %u is one too many (%u at most).\n", unsigned{page_no},
                   unsigned{MAX_HELP_PAGES});
@@ -195,6 +181,10 @@ int compile_source() {
       std::printf("Problem: page %u is too long.\n", unsigned{page_no});
       break;
     }
+    // Where the progress line stands is meant: when reading in loads it
+    // comes before the zero-byte problem line of its page, when reading the
+    // source whole that page gets the problem line alone. Users and scripts
+    // that read the output see exactly this order.
     if (chunked)
       std::printf("Bytes Read: %lu   Page: %u\r", static_cast<unsigned long>(temp_length), unsigned{page_no});
     if (result == PAGE_NUL_BYTE) {
@@ -211,7 +201,7 @@ int compile_source() {
     }
     if (chunked && read_index > RELOAD_INDEX) {
       chunked = remaining >= LOAD_LENGTH;
-      io_ok = load(chunked ? LOAD_LENGTH : remaining) != 0;
+      io_ok = load(chunked ? LOAD_LENGTH : remaining);
     }
     ++page_no;
   }
@@ -219,7 +209,7 @@ int compile_source() {
   // The page texts compiled are all in the temporary file before the run
   // goes on, also those of a failed compile.
   if (io_ok && !write_gathered()) complete = false;
-  int written = 0;
+  bool written = false;
   if (complete) {
     written = assemble_help_file();
     if (!written) {
@@ -231,9 +221,9 @@ int compile_source() {
       if (!file_truncate(output_file)) report_error(errno);
     }
   }
-  delete[] source_buffer;
-  delete[] gather;
-  source_buffer = page_buffer = gather = nullptr;
+  run_state.source_space.reset();
+  run_state.gather.reset();
+  source_buffer = page_buffer = nullptr;
   return written;
 }
 

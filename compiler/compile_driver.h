@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compiler/run_state.h"
 #include "format/help_format.h"
 
 namespace tqc {
@@ -15,19 +16,17 @@ inline constexpr std::uint32_t END_SLACK = 5;                  // fewer bytes le
 inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the copy from the temporary file
 inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
 
-extern HelpHeader header_image;
-extern std::uint16_t page_start;
-extern std::uint16_t page_no;
-extern std::uint32_t source_pos;
-extern std::uint32_t remaining;
-extern std::uint32_t temp_length;
+// The driver's part of the run's state (run_state.h).
+extern HelpHeader& header_image;
+extern std::uint16_t& page_start;
+extern std::uint16_t& page_no;
+extern std::uint32_t& source_pos;
+extern std::uint32_t& remaining;
+extern std::uint32_t& temp_length;
 
-// Compiles input_file into output_file. 1 when the help file was written;
-// 0 after a page problem or a failed file operation, with output_file left
-// empty and the message printed.
-int compile_source();
-
-// Back to the state of program start.
-void reset_compile_state();
+// Compiles input_file into output_file. true when the help file was
+// written; false after a page problem or a failed file operation, with
+// output_file left empty and the message printed.
+bool compile_source();
 
 }  // namespace tqc

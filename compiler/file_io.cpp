@@ -141,42 +141,42 @@ FileHandle file_create(const char* name) {
   return fd < 0 ? NO_FILE : fd;
 }
 
-int file_read(FileHandle file, void* data, std::size_t n) {
-  if (faulted(FOP_READ)) return 0;
+bool file_read(FileHandle file, void* data, std::size_t n) {
+  if (faulted(FOP_READ)) return false;
   auto* p = static_cast<unsigned char*>(data);
   while (n > 0) {
     ssize_t got = ::read(file, p, n);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return 0;
+      return false;
     }
     if (got == 0) {  // the file is shorter than it was
       errno = EIO;
-      return 0;
+      return false;
     }
     p += got;
     n -= static_cast<std::size_t>(got);
   }
-  return 1;
+  return true;
 }
 
-int file_write(FileHandle file, const void* data, std::size_t n) {
-  if (faulted(FOP_WRITE)) return 0;
+bool file_write(FileHandle file, const void* data, std::size_t n) {
+  if (faulted(FOP_WRITE)) return false;
   auto* p = static_cast<const unsigned char*>(data);
   while (n > 0) {
     ssize_t put = ::write(file, p, n);
     if (put < 0) {
       if (errno == EINTR) continue;
-      return 0;
+      return false;
     }
     if (put == 0) {
       errno = ENOSPC;
-      return 0;
+      return false;
     }
     p += put;
     n -= static_cast<std::size_t>(put);
   }
-  return 1;
+  return true;
 }
 
 // Errors by which the kernel says that it cannot copy between two files.
@@ -209,22 +209,22 @@ int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_
   return 1;
 }
 
-int file_seek(FileHandle file, std::uint64_t position) {
-  if (faulted(FOP_SEEK)) return 0;
-  return ::lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position) ? 1 : 0;
+bool file_seek(FileHandle file, std::uint64_t position) {
+  if (faulted(FOP_SEEK)) return false;
+  return ::lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
 }
 
-int file_length(FileHandle file, std::uint64_t* length) {
-  if (faulted(FOP_LENGTH)) return 0;
+bool file_length(FileHandle file, std::uint64_t* length) {
+  if (faulted(FOP_LENGTH)) return false;
   struct stat st;
-  if (::fstat(file, &st) != 0) return 0;
+  if (::fstat(file, &st) != 0) return false;
   if (!S_ISREG(st.st_mode)) {
     // Only a regular file has a length to compile from.
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return 0;
+    return false;
   }
   *length = static_cast<std::uint64_t>(st.st_size);
-  return 1;
+  return true;
 }
 
 int file_replaceable(const char* name) {
@@ -253,44 +253,44 @@ int file_names(const char* name, FileHandle file) {
   return by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino ? 1 : 0;
 }
 
-int file_delete(const char* name) {
-  if (faulted(FOP_DELETE)) return 0;
-  return ::unlink(name) == 0 ? 1 : 0;
+bool file_delete(const char* name) {
+  if (faulted(FOP_DELETE)) return false;
+  return ::unlink(name) == 0;
 }
 
-int file_truncate(FileHandle file) {
-  if (faulted(FOP_TRUNCATE)) return 0;
+bool file_truncate(FileHandle file) {
+  if (faulted(FOP_TRUNCATE)) return false;
   int rc;
   do rc = ::ftruncate(file, 0);
   while (rc != 0 && errno == EINTR);
-  return rc == 0 ? 1 : 0;
+  return rc == 0;
 }
 
-int file_close(FileHandle file) {
-  if (file == NO_FILE) return 1;
+bool file_close(FileHandle file) {
+  if (file == NO_FILE) return true;
   if (faulted(FOP_CLOSE)) {
     ::close(file);  // the handle is gone all the same
-    return 0;
+    return false;
   }
   // After an interrupted close the descriptor is released on Linux: no retry.
-  return ::close(file) == 0 || errno == EINTR ? 1 : 0;
+  return ::close(file) == 0 || errno == EINTR;
 }
 
-int file_identify(const char* name, bool follow, FileId* id) {
-  if (faulted(FOP_IDENTIFY)) return 0;
+bool file_identify(const char* name, bool follow, FileId* id) {
+  if (faulted(FOP_IDENTIFY)) return false;
   *id = FileId{};
   struct stat st;
   if ((follow ? ::stat(name, &st) : ::lstat(name, &st)) == 0) {
     id->exists = true;
     id->device = st.st_dev;
     id->inode = st.st_ino;
-    return 1;
+    return true;
   }
   if (errno != ENOENT) {
     // A path that cannot be looked up (a loop of links, a directory that
     // may not be searched): compare by name alone.
     id->leaf = name;
-    return 1;
+    return true;
   }
   std::string path = name;
   if (::stat(parent_of(path).c_str(), &st) == 0) {
@@ -300,18 +300,18 @@ int file_identify(const char* name, bool follow, FileId* id) {
   } else {
     id->leaf = path;
   }
-  return 1;
+  return true;
 }
 
-int file_identify_handle(FileHandle file, FileId* id) {
-  if (faulted(FOP_IDENTIFY)) return 0;
+bool file_identify_handle(FileHandle file, FileId* id) {
+  if (faulted(FOP_IDENTIFY)) return false;
   *id = FileId{};
   struct stat st;
-  if (::fstat(file, &st) != 0) return 0;
+  if (::fstat(file, &st) != 0) return false;
   id->exists = true;
   id->device = st.st_dev;
   id->inode = st.st_ino;
-  return 1;
+  return true;
 }
 
 bool file_same(const FileId& a, const FileId& b) {

@@ -47,20 +47,20 @@ FileHandle file_open_rw(const char* name);
 // Creates a new file for reading and writing, with read and write
 // permission. Fails when the name exists (a symbolic link included).
 FileHandle file_create(const char* name);
-// Reads exactly n bytes at the current position: 1, or 0 on failure (an end
+// Reads exactly n bytes at the current position: false on failure (an end
 // of file before n bytes is a failure with EIO).
-int file_read(FileHandle file, void* data, std::size_t n);
-// Writes exactly n bytes at the current position: 1, or 0 on failure.
-int file_write(FileHandle file, const void* data, std::size_t n);
+bool file_read(FileHandle file, void* data, std::size_t n);
+// Writes exactly n bytes at the current position: false on failure.
+bool file_write(FileHandle file, const void* data, std::size_t n);
 // Copies n bytes from position from_pos of one file to position to_pos of
 // another inside the kernel, leaving both file positions as they were: 1;
 // -1 when the kernel cannot copy between these files (nothing was copied,
 // the caller copies by hand); 0 on failure.
 int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos, std::uint64_t n);
-// Moves to an absolute position: 1, or 0 on failure.
-int file_seek(FileHandle file, std::uint64_t position);
-// The file's length in bytes: 1, or 0 on failure.
-int file_length(FileHandle file, std::uint64_t* length);
+// Moves to an absolute position: false on failure.
+bool file_seek(FileHandle file, std::uint64_t position);
+// The file's length in bytes: false on failure.
+bool file_length(FileHandle file, std::uint64_t* length);
 // Whether a file the compiler makes under that name replaces something: 1
 // when a regular file or a symbolic link (dangling or not) stands there, 0
 // when nothing does, -1 when something else stands there (a directory, FIFO,
@@ -75,12 +75,12 @@ int file_lock(FileHandle file, bool wait);
 // file: 1 yes, 0 no (another file or none is there), -1 when that cannot be
 // told. Counted as FOP_IDENTIFY.
 int file_names(const char* name, FileHandle file);
-// Removes the directory entry (never a directory): 1, or 0 on failure.
-int file_delete(const char* name);
-// Empties an open file: 1, or 0 on failure.
-int file_truncate(FileHandle file);
-// Closes the file: 1, or 0 on failure. NO_FILE is closed without effect.
-int file_close(FileHandle file);
+// Removes the directory entry (never a directory): false on failure.
+bool file_delete(const char* name);
+// Empties an open file: false on failure.
+bool file_truncate(FileHandle file);
+// Closes the file: false on failure. NO_FILE is closed without effect.
+bool file_close(FileHandle file);
 
 // What a name stands for: the file it reaches, or, when nothing is there
 // yet, the directory and the last component under which it would be made.
@@ -91,9 +91,9 @@ struct FileId {
   std::string leaf;  // only when !exists
 };
 // With follow, the file that the name reaches through symbolic links; without,
-// the directory entry itself (which is what gets replaced). 1, or 0 on failure.
-int file_identify(const char* name, bool follow, FileId* id);
-int file_identify_handle(FileHandle file, FileId* id);
+// the directory entry itself (which is what gets replaced). false on failure.
+bool file_identify(const char* name, bool follow, FileId* id);
+bool file_identify_handle(FileHandle file, FileId* id);
 // Whether two identities name the same file.
 bool file_same(const FileId& a, const FileId& b);
 

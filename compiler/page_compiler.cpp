@@ -17,19 +17,17 @@ bool wide_text_blocks = __builtin_cpu_supports("avx2");
 bool wide_text_blocks = false;
 #endif
 
-std::uint8_t* source_buffer = nullptr;
-std::uint16_t loaded_length = 0;
-std::uint16_t read_index = 0;
-bool load_end_reached = false;
-std::uint8_t* page_buffer = nullptr;
+std::uint8_t*& source_buffer = run_state.source_buffer;
+std::uint16_t& loaded_length = run_state.loaded_length;
+std::uint16_t& read_index = run_state.read_index;
+bool& load_end_reached = run_state.load_end_reached;
+std::uint8_t*& page_buffer = run_state.page_buffer;
 
 namespace {
 
-char* file_title_dest = nullptr;
-
-// Per page.
-std::uint16_t page_length;
-std::uint16_t line_ends;
+char*& file_title_dest = run_state.file_title_dest;
+std::uint16_t& page_length = run_state.page_length;  // of the page being compiled
+std::uint16_t& line_ends = run_state.line_ends;
 
 constexpr std::uint8_t style_marks[6] = {0x92, 0x93, 0x94, 0x95, 0x9D, 0x9C};
 constexpr std::uint8_t style_codes[6] = {PT_LINK1_ON,  PT_LINK1_OFF, PT_LINK2_ON,
@@ -352,12 +350,12 @@ int skip_rest_of_word() {
 
 void set_file_title_dest(char* file_title) { file_title_dest = file_title; }
 
-int parse_page_title(char* title) {
+int parse_title(char* title, std::size_t longest, TitleKind kind) {
   std::size_t n = 0;
   for (;;) {
     int b = next_byte();
     if (b == END_OF_DATA) {
-      clear_rest(title, n, MAX_PAGE_TITLE + 1);
+      clear_rest(title, n, longest + 1);
       return 1;
     }
     if (b < 0x20) {
@@ -365,51 +363,31 @@ int parse_page_title(char* title) {
         title[n] = 0;
         return 0;
       }
-      clear_rest(title, n, MAX_PAGE_TITLE + 1);
+      clear_rest(title, n, longest + 1);
       return 1;
     }
-    if (b == 0xE1) {  // the literal escape: the next byte is the character
+    if (kind == TitleKind::file) {
+      if (b >= 0x7F) continue;  // a file title holds plain characters only
+    } else if (b == 0xE1) {     // the literal escape: the next byte is the character
       int g = next_byte();
       if (g == END_OF_DATA) {
-        clear_rest(title, n, MAX_PAGE_TITLE + 1);
+        clear_rest(title, n, longest + 1);
         return 1;
       }
       next_byte();  // the closing byte of the escape, whatever it is
       b = g;
     }
     title[n++] = static_cast<char>(b);
-    if (n == MAX_PAGE_TITLE) {
-      title[MAX_PAGE_TITLE] = 0;
+    if (n == longest) {
+      title[longest] = 0;
       return skip_rest_of_word();
     }
   }
 }
 
-int parse_file_title() {
-  char* title = file_title_dest;
-  std::size_t n = 0;
-  for (;;) {
-    int b = next_byte();
-    if (b == END_OF_DATA) {
-      clear_rest(title, n, MAX_FILE_TITLE + 1);
-      return 1;
-    }
-    if (b < 0x20) {
-      if (b == 0) {
-        title[n] = 0;
-        return 0;
-      }
-      clear_rest(title, n, MAX_FILE_TITLE + 1);
-      return 1;
-    }
-    if (b >= 0x7F) continue;  // a file title holds plain characters only
-    title[n++] = static_cast<char>(b);
-    if (n == MAX_FILE_TITLE) {
-      title[MAX_FILE_TITLE] = 0;
-      return skip_rest_of_word();
-    }
-  }
-}
+int parse_page_title(char* title) { return parse_title(title, MAX_PAGE_TITLE, TitleKind::page); }
+
+int parse_file_title() { return parse_title(file_title_dest, MAX_FILE_TITLE, TitleKind::file); }
 
 int translate_special(std::uint16_t offset) {
   // compile_page has made the length test before calling, so offset is below

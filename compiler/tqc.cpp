@@ -11,33 +11,21 @@
 
 namespace tqc {
 
-std::string input_name;
-std::string output_name;
-std::string header_name;
-std::string header_head;
-bool header_wanted = false;
-FileHandle input_file = NO_FILE;
-FileHandle temp_file = NO_FILE;
-FileHandle output_file = NO_FILE;
-PageEntry* page_table = nullptr;
-std::uint32_t source_length = 0;
+std::string& input_name = run_state.input_name;
+std::string& output_name = run_state.output_name;
+std::string& header_name = run_state.header_name;
+std::string& header_head = run_state.header_head;
+bool& header_wanted = run_state.header_wanted;
+FileHandle& input_file = run_state.input_file;
+FileHandle& temp_file = run_state.temp_file;
+FileHandle& output_file = run_state.output_file;
+std::unique_ptr<PageEntry[]>& page_table = run_state.page_table;
+std::uint32_t& source_length = run_state.source_length;
 
 namespace {
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
-
-void reset_state() {
-  input_name.clear();
-  output_name.clear();
-  header_name.clear();
-  header_head.clear();
-  header_wanted = false;
-  input_file = temp_file = output_file = NO_FILE;
-  page_table = nullptr;
-  source_length = 0;
-  reset_compile_state();
-}
 
 // Names compared as written, with only a to z folded to A to Z.
 bool same_name(const std::string& a, const std::string& b) {
@@ -87,7 +75,7 @@ int check_file_identities() {
 
 // Closes a file at the clean-up; a failure is reported and fails the run.
 bool close_checked(FileHandle& file) {
-  bool ok = file_close(file) != 0;
+  bool ok = file_close(file);
   if (!ok) report_error(errno);
   file = NO_FILE;
   return ok;
@@ -108,8 +96,7 @@ bool clean_up() {
   }
   guard_temp_file(NO_FILE);
   ok = close_checked(temp_file) && ok;
-  delete[] page_table;
-  page_table = nullptr;
+  page_table.reset();
   return ok;
 }
 
@@ -145,24 +132,21 @@ bool open_temp_file() {
   return false;
 }
 
-// Steps 7 to 14, with the source open.
-int compile_run() {
-  if (!open_temp_file()) {
-    clean_up();
-    return EXIT_FAILED;
-  }
-  page_table = new (std::nothrow) PageEntry[PAGE_TABLE_SIZE]();
+// The error report of a failed step: false, for the step to return.
+bool failed(int error) {
+  report_error(error);
+  return false;
+}
+
+// Steps 7 to 11: the temporary file, the page table, the source's length
+// and the help file. false after a failure, reported.
+bool prepare_compile() {
+  if (!open_temp_file()) return false;
+  page_table.reset(new (std::nothrow) PageEntry[PAGE_TABLE_SIZE]());
+  if (!page_table) return failed(ENOMEM);
   std::uint64_t length = 0;
-  if (page_table == nullptr) {
-    report_error(ENOMEM);
-    clean_up();
-    return EXIT_FAILED;
-  }
-  if (!file_length(input_file, &length) || length > UINT32_MAX) {
-    report_error(length > UINT32_MAX ? EFBIG : errno);
-    clean_up();
-    return EXIT_FAILED;
-  }
+  if (!file_length(input_file, &length)) return failed(errno);
+  if (length > UINT32_MAX) return failed(EFBIG);
   source_length = static_cast<std::uint32_t>(length);
   std::printf("Reading and compiling from:  %s . . .\n", input_name.c_str());
 
@@ -172,15 +156,21 @@ int compile_run() {
   }
   const char* out = output_name.c_str();
   int exists = file_replaceable(out);
-  if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE) {
-    report_error(errno);
-    clean_up();
-    return EXIT_FAILED;
-  }
+  if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE)
+    return failed(errno);
   guard_help_file(output_file);
-  bool ok = compile_source() != 0;
-  ok = close_checked(output_file) && ok;
-  if (header_wanted) ok = write_c_header() != 0 && ok;
+  return true;
+}
+
+// Steps 7 to 14, with the source open; the clean-up of step 14 ends every
+// run, whichever step failed.
+int compile_run() {
+  bool ok = prepare_compile();
+  if (ok) {
+    ok = compile_source();
+    ok = close_checked(output_file) && ok;
+    if (header_wanted) ok = write_c_header() && ok;
+  }
   ok = clean_up() && ok;
   return ok ? EXIT_OK : EXIT_FAILED;
 }
@@ -229,7 +219,7 @@ void print_usage() {
 }
 
 int run(int argc, char** argv) {
-  reset_state();
+  run_state = RunState{};
   file_hold_standard_streams();
   guard_run_begin();
   std::clearerr(stdout);

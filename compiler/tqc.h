@@ -3,30 +3,37 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "compiler/file_io.h"
+#include "compiler/run_state.h"
 #include "format/help_format.h"
 
 namespace tqc {
 
+// Records in the page table: room for the page loop's limit of 2001 (the
+// usage text's "Max No. Pgs: 2,001"), although a help file describes at most
+// MAX_HELP_PAGES (1636) and the driver stops there with a problem line; the
+// two numbers are meant to differ.
 inline constexpr std::size_t PAGE_TABLE_SIZE = 2001;
 inline constexpr char TEMP_NAME[] = "TQC_.TMP";
 // On standard error, once, when another compile in the directory holds the
 // temporary file.
 inline constexpr char TEMP_WAIT_MESSAGE[] = "Waiting for TQC_.TMP, which another compile is using\n";
 
-// State of the run; run() sets it up afresh each time it is called.
-extern std::string input_name;
-extern std::string output_name;
-extern std::string header_name;
-extern std::string header_head;  // the header's head line, made before the compile
-extern bool header_wanted;
-extern FileHandle input_file;
-extern FileHandle temp_file;
-extern FileHandle output_file;
-extern PageEntry* page_table;  // PAGE_TABLE_SIZE records while a compile runs
-extern std::uint32_t source_length;
+// The top level's part of the run's state (run_state.h); run() begins each
+// run with a fresh one.
+extern std::string& input_name;
+extern std::string& output_name;
+extern std::string& header_name;
+extern std::string& header_head;
+extern bool& header_wanted;
+extern FileHandle& input_file;
+extern FileHandle& temp_file;
+extern FileHandle& output_file;
+extern std::unique_ptr<PageEntry[]>& page_table;
+extern std::uint32_t& source_length;
 
 // The whole program: returns the exit status, 0 after a successful compile
 // or the usage text, 1 after any failure.

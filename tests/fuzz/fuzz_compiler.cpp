@@ -37,15 +37,15 @@
 #include "tests/support/help_file_invariants.h"
 
 // The link wraps the compiler's calls of tqc::file_read (see CMakeLists.txt).
-extern "C" int __real__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n);
-extern "C" int __wrap__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n) {
+extern "C" bool __real__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n);
+extern "C" bool __wrap__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n) {
   // A load reads into source_buffer behind the bytes it kept from the load
   // before; what follows the read is not source.
   auto* into = static_cast<std::uint8_t*>(data);
   bool into_source = tqc::source_buffer != nullptr && into >= tqc::source_buffer &&
                      into < tqc::source_buffer + tqc::SOURCE_BUFFER_SIZE;
   if (into_source) ASAN_UNPOISON_MEMORY_REGION(tqc::source_buffer, tqc::SOURCE_BUFFER_SIZE);
-  int ok = __real__ZN3tqc9file_readEiPvm(file, data, n);
+  bool ok = __real__ZN3tqc9file_readEiPvm(file, data, n);
   std::size_t end = into_source ? static_cast<std::size_t>(into - tqc::source_buffer) + n : 0;
   if (into_source && end < tqc::SOURCE_BUFFER_SIZE)
     ASAN_POISON_MEMORY_REGION(tqc::source_buffer + end, tqc::SOURCE_BUFFER_SIZE - end);

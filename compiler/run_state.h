@@ -1,0 +1,58 @@
+// The state of one run of the compiler, in one place: the top level's names
+// and files and the page table, the compile driver's loads and gathered page
+// texts, the page compiler's view of the loaded source and of the page it
+// builds. Each member's start value is written here once; a run begins with
+// a fresh structure (run_state = RunState{}). The modules name the members
+// through references of the same names, declared in their own headers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "compiler/file_io.h"
+#include "format/help_format.h"
+
+namespace tqc {
+
+struct RunState {
+  // The top level (tqc.cpp).
+  std::string input_name;
+  std::string output_name;
+  std::string header_name;
+  std::string header_head;  // the header's head line, made before the compile
+  bool header_wanted = false;
+  FileHandle input_file = NO_FILE;
+  FileHandle temp_file = NO_FILE;
+  FileHandle output_file = NO_FILE;
+  std::unique_ptr<PageEntry[]> page_table;  // PAGE_TABLE_SIZE records while a compile runs
+  std::uint32_t source_length = 0;
+
+  // The compile driver (compile_driver.cpp).
+  HelpHeader header_image{};
+  std::uint16_t page_start = 0;
+  std::uint16_t page_no = 0;
+  std::uint32_t source_pos = 0;
+  std::uint32_t remaining = 0;
+  std::uint32_t temp_length = 0;
+  bool chunked = false;
+  std::uint32_t load_start = 0;                  // the source offset of source_buffer's first byte
+  std::unique_ptr<std::uint8_t[]> source_space;  // SOURCE_BUFFER_SIZE bytes while a compile runs
+  std::unique_ptr<std::uint8_t[]> gather;        // TEMP_GATHER_SIZE bytes: page texts not yet written
+  std::size_t gathered = 0;
+
+  // The page compiler (page_compiler.cpp).
+  std::uint8_t* source_buffer = nullptr;  // the loaded source
+  std::uint16_t loaded_length = 0;        // bytes of the last load in source_buffer
+  std::uint16_t read_index = 0;           // next source byte to read
+  bool load_end_reached = false;          // a read or look-ahead met the end of the load
+  std::uint8_t* page_buffer = nullptr;    // PAGE_BUFFER_SIZE bytes for the page being compiled
+  char* file_title_dest = nullptr;
+  std::uint16_t page_length = 0;  // of the page being compiled
+  std::uint16_t line_ends = 0;
+};
+
+extern RunState run_state;
+
+}  // namespace tqc
