@@ -45,8 +45,8 @@ bool write_c_header() {
     report_error(errno);
     return false;
   }
-  FileHandle header_file = file_create(name);
-  if (header_file == NO_FILE) {
+  File header_file(file_create(name));
+  if (!header_file.is_open()) {
     report_error(errno);
     return false;
   }
@@ -67,7 +67,7 @@ bool write_c_header() {
     report_error(errno);
     file_truncate(header_file);
   }
-  if (!file_close(header_file)) {
+  if (!header_file.close()) {
     if (ok) report_error(errno);
     ok = false;
   }

@@ -102,6 +102,44 @@ bool file_same(const FileId& a, const FileId& b);
 // would have and no file that the compiler opens takes its number.
 void file_hold_standard_streams();
 
+// An open file, owned: it is closed when the handle goes, at the latest.
+// A run closes its files itself, with close(), which says whether the close
+// succeeded. The handle stands for its descriptor wherever the routines
+// above take one.
+class File {
+ public:
+  File() = default;
+  explicit File(FileHandle fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(other.release()) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      drop();
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File() { drop(); }
+
+  operator FileHandle() const { return fd_; }
+  bool is_open() const { return fd_ != NO_FILE; }
+  // Closes the file: false when the close failed (errno set); it is closed
+  // either way. A handle without a file closes without effect.
+  bool close() { return file_close(release()); }
+  FileHandle release() {
+    FileHandle fd = fd_;
+    fd_ = NO_FILE;
+    return fd;
+  }
+
+ private:
+  void drop() {
+    if (fd_ != NO_FILE) file_close(release());
+  }
+  FileHandle fd_ = NO_FILE;
+};
+
 // Test seam: the nth operation of kind op (counted from 1 since the seam was
 // armed) fails with the given errno. Arming resets the counts.
 void file_fault_arm(FileOp op, int nth, int error);

@@ -23,9 +23,9 @@ struct RunState {
   std::string header_name;
   std::string header_head;  // the header's head line, made before the compile
   bool header_wanted = false;
-  FileHandle input_file = NO_FILE;
-  FileHandle temp_file = NO_FILE;
-  FileHandle output_file = NO_FILE;
+  File input_file;
+  File temp_file;
+  File output_file;
   std::unique_ptr<PageEntry[]> page_table;  // PAGE_TABLE_SIZE records while a compile runs
   std::uint32_t source_length = 0;
 

@@ -16,9 +16,9 @@ std::string& output_name = run_state.output_name;
 std::string& header_name = run_state.header_name;
 std::string& header_head = run_state.header_head;
 bool& header_wanted = run_state.header_wanted;
-FileHandle& input_file = run_state.input_file;
-FileHandle& temp_file = run_state.temp_file;
-FileHandle& output_file = run_state.output_file;
+File& input_file = run_state.input_file;
+File& temp_file = run_state.temp_file;
+File& output_file = run_state.output_file;
 std::unique_ptr<PageEntry[]>& page_table = run_state.page_table;
 std::uint32_t& source_length = run_state.source_length;
 
@@ -74,10 +74,9 @@ int check_file_identities() {
 }
 
 // Closes a file at the clean-up; a failure is reported and fails the run.
-bool close_checked(FileHandle& file) {
-  bool ok = file_close(file);
+bool close_checked(File& file) {
+  bool ok = file.close();
   if (!ok) report_error(errno);
-  file = NO_FILE;
   return ok;
 }
 
@@ -87,7 +86,7 @@ bool close_checked(FileHandle& file) {
 // a file of its own.
 bool clean_up() {
   bool ok = close_checked(input_file);
-  if (temp_file != NO_FILE) {
+  if (temp_file.is_open()) {
     int ours = file_names(TEMP_NAME, temp_file);
     if (ours < 0 || (ours == 1 && !file_delete(TEMP_NAME))) {
       report_error(errno);
@@ -107,8 +106,8 @@ bool clean_up() {
 bool open_temp_file() {
   bool told = false;
   for (;;) {
-    temp_file = file_open_rw(TEMP_NAME);
-    if (temp_file == NO_FILE) break;
+    temp_file = File(file_open_rw(TEMP_NAME));
+    if (!temp_file.is_open()) break;
     guard_temp_file(temp_file);
     int locked = file_lock(temp_file, false);
     if (locked == 0) {
@@ -125,8 +124,7 @@ bool open_temp_file() {
     if (named < 0) break;
     // Nothing was written to it: its close cannot lose anything.
     guard_temp_file(NO_FILE);
-    file_close(temp_file);
-    temp_file = NO_FILE;
+    temp_file.close();
   }
   report_error(errno);
   return false;
@@ -156,7 +154,7 @@ bool prepare_compile() {
   }
   const char* out = output_name.c_str();
   int exists = file_replaceable(out);
-  if (exists < 0 || (exists == 1 && !file_delete(out)) || (output_file = file_create(out)) == NO_FILE)
+  if (exists < 0 || (exists == 1 && !file_delete(out)) || !(output_file = File(file_create(out))).is_open())
     return failed(errno);
   guard_help_file(output_file);
   return true;
@@ -241,7 +239,7 @@ int run(int argc, char** argv) {
     if (header_wanted) header_name = make_name(input_name, "h");
     if (same_name(input_name, output_name)) {
       status = refuse("output");
-    } else if ((input_file = file_open_read(input_name.c_str())) == NO_FILE) {
+    } else if (!(input_file = File(file_open_read(input_name.c_str()))).is_open()) {
       report_error(errno);
       status = EXIT_FAILED;
     } else if ((status = check_file_identities()) != 0) {

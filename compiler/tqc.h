@@ -29,9 +29,9 @@ extern std::string& output_name;
 extern std::string& header_name;
 extern std::string& header_head;
 extern bool& header_wanted;
-extern FileHandle& input_file;
-extern FileHandle& temp_file;
-extern FileHandle& output_file;
+extern File& input_file;
+extern File& temp_file;
+extern File& output_file;
 extern std::unique_ptr<PageEntry[]>& page_table;
 extern std::uint32_t& source_length;
 
