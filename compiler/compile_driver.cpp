@@ -66,7 +66,7 @@ bool write_gathered() {
 // mode never changes the help file. The page is compiled straight into the
 // gathered texts, which are written out in large pieces. false after a
 // failed file operation.
-bool compile_one_page(int* result) {
+bool compile_one_page(PageResult* result) {
   if (TEMP_GATHER_SIZE - gathered < PAGE_BUFFER_SIZE && !write_gathered()) return false;
   page_buffer = run_state.gather.get() + gathered;
   char saved_file_title[sizeof header_image.file_title];
@@ -167,7 +167,7 @@ bool compile_source() {
                   unsigned{MAX_HELP_PAGES});
       break;
     }
-    int result;
+    PageResult result;
     if (!compile_one_page(&result)) {
       io_ok = false;
       break;

@@ -426,10 +426,10 @@ int translate_special(std::uint16_t offset) {
   return -1;
 }
 
-int compile_page(PageEntry* entry) {
+PageResult compile_page(PageEntry* entry) {
   page_length = 0;
   line_ends = 0;
-  int result = PAGE_COMPLETE;
+  PageResult result = PAGE_COMPLETE;
   bool stopped = false;
   while (!stopped) {
     put_text_run();

@@ -8,10 +8,14 @@
 
 namespace tqc {
 
-inline constexpr int PAGE_COMPLETE = 1;
-inline constexpr int PAGE_NUL_BYTE = 0;
-inline constexpr int PAGE_UNCLOSED = -1;
-inline constexpr int PAGE_TOO_LONG = -2;
+// The results of compile_page, with the values they have always had.
+enum class PageResult : int {
+  PAGE_COMPLETE = 1,  // the page ended at a form feed (or the end of the data)
+  PAGE_NUL_BYTE = 0,  // a zero byte was met
+  PAGE_UNCLOSED = -1,
+  PAGE_TOO_LONG = -2,
+};
+using enum PageResult;
 
 inline constexpr std::size_t SOURCE_BUFFER_SIZE = 65500;
 inline constexpr std::size_t PAGE_BUFFER_SIZE = 20040;
@@ -34,8 +38,8 @@ void set_file_title_dest(char* file_title);
 
 // Compiles the page that starts at read_index into page_buffer and fills
 // entry's length, lines and (for \#) title. The end of the loaded bytes ends
-// the page as a form feed would. Returns one of the PAGE_* results.
-int compile_page(PageEntry* entry);
+// the page as a form feed would.
+PageResult compile_page(PageEntry* entry);
 
 // Parts of compile_page, each reading from read_index on.
 // A title up to its line end into a field of longest characters and a zero

@@ -88,7 +88,7 @@ class PageScanner {
 
   // The first problem of the page is what the compiler reports; what it
   // leaves is kept as it stands at that moment.
-  void fail(int result, std::size_t offset) {
+  void fail(tqc::PageResult result, std::size_t offset) {
     if (failed_) return;
     failed_ = true;
     page_.result = result;

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/page_compiler.h"
 #include "format/help_format.h"
 
 namespace tqtool {
@@ -67,7 +68,7 @@ struct ScannedPage {
   // What the compiler returns for this page, and where it stopped when that
   // is not PAGE_COMPLETE: the offending byte, the line it reports, and the
   // page text, record and read position it leaves.
-  int result = 1;
+  tqc::PageResult result = tqc::PAGE_COMPLETE;
   std::size_t stop_offset = NO_OFFSET;
   std::uint16_t stop_lines = 0;
   std::vector<std::uint8_t> stop_text;

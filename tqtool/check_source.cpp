@@ -261,7 +261,7 @@ class Checker {
   }
 
   // The message that tqc prints for the page, when it stops at this byte.
-  std::string stopped_here(const ScannedPage& page, int page_no, std::size_t offset, int result) {
+  std::string stopped_here(const ScannedPage& page, int page_no, std::size_t offset, tqc::PageResult result) {
     if (page.result != result || page.stop_offset != offset) return "";
     if (result == tqc::PAGE_NUL_BYTE)
       return compiler_line("Problem: page %u   line %u has unknown code.", page_no, page.stop_lines);

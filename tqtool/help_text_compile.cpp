@@ -64,7 +64,7 @@ CompiledSource compile_source_in_memory(std::string_view source) {
     }
     tqc::load_end_reached = false;
     PageEntry entry{};
-    int result = tqc::compile_page(&entry);
+    tqc::PageResult result = tqc::compile_page(&entry);
     if (tqc::load_end_reached && rest > window) result = tqc::PAGE_TOO_LONG;  // longer than one load
     position = whole ? tqc::read_index : position + tqc::read_index;
 

@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Compiled {
-  int result = 99;
+  tqc::PageResult result = static_cast<tqc::PageResult>(99);  // none yet
   Bytes text;
   PageEntry entry{};
   std::string title;
@@ -386,7 +386,7 @@ TEST(PageCompilerTest, EndOfTheDataEndsThePage) {
   struct Case {
     const char* what;
     std::string source;
-    int result;
+    tqc::PageResult result;
     std::string text;
     std::string title;
   } cases[] = {

@@ -80,7 +80,7 @@ void check_pages(std::span<const std::uint8_t> source) {
   for (int page_no = 0;; ++page_no) {
     tqc::read_index = static_cast<std::uint16_t>(start);
     PageEntry entry{};
-    int result = tqc::compile_page(&entry);
+    tqc::PageResult result = tqc::compile_page(&entry);
     tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
     std::string where = "page " + std::to_string(page_no) + ": ";
     if (scanned.result != result) finding(where + "another result than the page compiler's");

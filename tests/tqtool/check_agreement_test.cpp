@@ -115,7 +115,7 @@ TEST(CheckAgreement, TheScanReadsEveryPageAsThePageCompilerDoes) {
       SCOPED_TRACE(page_no);
       tqc::read_index = static_cast<std::uint16_t>(start);
       PageEntry entry{};
-      int result = tqc::compile_page(&entry);
+      tqc::PageResult result = tqc::compile_page(&entry);
       tqtool::ScannedPage scanned =
           tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, scan_file_title);
       ASSERT_EQ(scanned.result, result);
