@@ -11,19 +11,23 @@ namespace tqc {
 
 namespace {
 
-int op_counts[FOP_KIND_COUNT];
-FileOp fault_op = FOP_KIND_COUNT;
-int fault_nth = 0;
-int fault_error = 0;
-void (*fault_observer)(FileOp, int) = nullptr;
-bool kernel_copy_allowed = true;
+// The test seam's state, cleared by one assignment.
+struct FaultSeam {
+  int op_counts[FOP_KIND_COUNT] = {};
+  FileOp fault_op = FOP_KIND_COUNT;  // none
+  int fault_nth = 0;
+  int fault_error = 0;
+  void (*observer)(FileOp, int) = nullptr;
+};
+FaultSeam seam;
+bool kernel_copy_allowed = true;  // apart: clearing the seam leaves it
 
 // Counts the operation; true when the seam says it must fail (errno set).
 bool faulted(FileOp op) {
-  ++op_counts[op];
-  if (fault_observer != nullptr) fault_observer(op, op_counts[op]);
-  if (op == fault_op && op_counts[op] == fault_nth) {
-    errno = fault_error;
+  int nth = ++seam.op_counts[op];
+  if (seam.observer != nullptr) seam.observer(op, nth);
+  if (op == seam.fault_op && nth == seam.fault_nth) {
+    errno = seam.fault_error;
     return true;
   }
   return false;
@@ -327,24 +331,18 @@ void file_hold_standard_streams() {
 }
 
 void file_fault_arm(FileOp op, int nth, int error) {
-  file_fault_clear();
-  fault_op = op;
-  fault_nth = nth;
-  fault_error = error;
+  seam = FaultSeam{};
+  seam.fault_op = op;
+  seam.fault_nth = nth;
+  seam.fault_error = error;
 }
 
 void file_kernel_copy(bool allowed) { kernel_copy_allowed = allowed; }
 
-void file_fault_observe(void (*observer)(FileOp op, int nth)) { fault_observer = observer; }
+void file_fault_observe(void (*observer)(FileOp op, int nth)) { seam.observer = observer; }
 
-void file_fault_clear() {
-  fault_observer = nullptr;
-  for (int& count : op_counts) count = 0;
-  fault_op = FOP_KIND_COUNT;
-  fault_nth = 0;
-  fault_error = 0;
-}
+void file_fault_clear() { seam = FaultSeam{}; }
 
-int file_op_count(FileOp op) { return op_counts[op]; }
+int file_op_count(FileOp op) { return seam.op_counts[op]; }
 
 }  // namespace tqc
