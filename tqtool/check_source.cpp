@@ -178,7 +178,7 @@ class Checker {
     for (const Utf8Run& run : utf8_runs_) {
       std::string bytes;
       for (std::size_t i = run.start; i < run.end && i < run.start + 8; ++i)
-        bytes += (bytes.empty() ? "" : " ") + byte_hex(source_[i]);
+        bytes.append(bytes.empty() ? "" : " ").append(byte_hex(source_[i]));
       if (run.end - run.start > 8) bytes += " ...";
       // The bytes are the UTF-8 they look like.
       std::string text(reinterpret_cast<const char*>(source_.data() + run.start), run.end - run.start);

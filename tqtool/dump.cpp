@@ -31,7 +31,7 @@ DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> by
   return d;
 }
 
-std::string quoted(std::string_view bytes) { return "\"" + pc_text_utf8(bytes) + "\""; }
+std::string quoted(std::string_view bytes) { return std::string("\"").append(pc_text_utf8(bytes)) + "\""; }
 
 // The text of a piece with its codes in braces; a brace of the text is doubled.
 std::string shown_piece(const Piece& p, std::span<const PageEntry> index) {

@@ -130,7 +130,7 @@ std::string describe_character(char32_t code_point) {
                    (code_point >= 0x2028 && code_point <= 0x202E) ||
                    (code_point >= 0x2060 && code_point <= 0x206F) || code_point == 0xFEFF;
   if (invisible) return number;
-  return "'" + utf8_of(code_point) + "' (" + number + ")";
+  return std::string("'").append(utf8_of(code_point)) + "' (" + number + ")";
 }
 
 }  // namespace tqtool

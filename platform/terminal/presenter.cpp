@@ -131,9 +131,9 @@ void move_to(Presenter& p, const std::uint8_t* cells, int col, int row, std::str
   } else if (known && p.at_row + 1 == row) {
     if (col == 0) consider("\r\n");
     if (!wrapped && col == p.at_col) consider("\n");
-    if (!wrapped && col < p.at_col) consider("\n" + csi_count(p.at_col - col, 'D'));
-    if (!wrapped && col > p.at_col) consider("\n" + csi_count(col - p.at_col, 'C'));
-    if (col > 0) consider("\r\n" + csi_count(col, 'C'));
+    if (!wrapped && col < p.at_col) consider(std::string("\n").append(csi_count(p.at_col - col, 'D')));
+    if (!wrapped && col > p.at_col) consider(std::string("\n").append(csi_count(col - p.at_col, 'C')));
+    if (col > 0) consider(std::string("\r\n").append(csi_count(col, 'C')));
   }
   out += best;
   p.at_col = col;

@@ -87,7 +87,7 @@ TEST_F(ScreenWindows, TitlesInTheTopBorder) {
     const char* title;
     std::string row;
   } cases[] = {
-      {"", "\xC9" + frame_line(8) + "\xBB"},
+      {"", std::string("\xC9").append(frame_line(8)) + "\xBB"},
       {"ABCDE", "\xC9\xCD ABCDE \xBB"},
       {"ABCDEF", "\xC9\xCD ABCDEF\xBB"},
       {"ABCDEFGHIJ", "\xC9\xCD ABCDEF\xBB"},
@@ -115,10 +115,10 @@ TEST_F(ScreenWindows, FrameSidesInteriorBottomAndShadow) {
 
   for (int y = 6; y <= 8; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_EQ(pc.row_text(y, 10, 20), "\xBA" + std::string(9, ' ') + "\xBA");
+    EXPECT_EQ(pc.row_text(y, 10, 20), std::string("\xBA").append(9, ' ') + "\xBA");
     EXPECT_EQ(pc.row_attributes(y, 10, 20), std::vector<std::uint8_t>(11, 0x70));
   }
-  EXPECT_EQ(pc.row_text(9, 10, 20), "\xC8" + frame_line(9) + "\xBC");
+  EXPECT_EQ(pc.row_text(9, 10, 20), std::string("\xC8").append(frame_line(9)) + "\xBC");
   EXPECT_EQ(pc.row_attributes(9, 10, 20), std::vector<std::uint8_t>(11, 0x70));
 
   std::vector<std::pair<int, int>> shadow;

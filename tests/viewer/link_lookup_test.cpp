@@ -209,9 +209,9 @@ TEST_F(LinkLookupTest, GlyphsAndRunsBeforeALinkMoveItsCells) {
       {"a glyph right before", "\xE1\x01\xE1\x92Index\x93 x", 12, 16},
       {"two glyphs before", "\xE1\x0A\xE1\xE1\x10\xE1 \x92Index\x93 x", 14, 18},
       {"a run of 3 before", "ab   \x92Index\x93 x", 16, 20},
-      {"a run of 10 before", "a" + std::string(10, ' ') + "\x92Index\x93 x", 22, 26},
-      {"a run of 12 before", "a" + std::string(12, ' ') + "\x92Index\x93 x", 24, 28},
-      {"a run of 16 before", "a" + std::string(16, ' ') + "\x92Index\x93 x", 28, 32},
+      {"a run of 10 before", std::string("a").append(10, ' ') + "\x92Index\x93 x", 22, 26},
+      {"a run of 12 before", std::string("a").append(12, ' ') + "\x92Index\x93 x", 24, 28},
+      {"a run of 16 before", std::string("a").append(16, ' ') + "\x92Index\x93 x", 28, 32},
       {"a run and a glyph before", "   \xE1\x02\xE1\x94Index\x95 x", 15, 19},
   };
   for (const LinkPlace& l : places) expect_link_cells(*this, l, 1);

@@ -55,7 +55,7 @@ class LoaderSafetyTest : public ViewerTest {
     return compile(
         page("Contents",
              "Go to \x92Second\x93 or \x94Third\x95.\n\x9Dnote\x9C:     spaced\n\xE1\x01\xE1 glyph") +
-        numbered_page("Second", 25) + page("Third", "\x92" + letters(40) + "\x93"));
+        numbered_page("Second", 25) + page("Third", std::string("\x92").append(letters(40)) + "\x93"));
   }
 };
 

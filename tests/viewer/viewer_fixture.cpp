@@ -27,7 +27,7 @@ std::string page(const std::string& title, const std::string& text) {
 
 std::string numbered_page(const std::string& title, int count) {
   std::string text;
-  for (int i = 0; i < count; ++i) text += (i ? "\n" : "") + std::string("Line ") + std::to_string(i);
+  for (int i = 0; i < count; ++i) text.append(i ? "\n" : "").append("Line ").append(std::to_string(i));
   return page(title, text);
 }
 
