@@ -4,6 +4,7 @@
 
 #include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
+#include "format/source_markup.h"
 
 namespace tqtool {
 
@@ -11,18 +12,14 @@ namespace {
 
 constexpr int END_OF_DATA = -1;
 
-// The style marks of the source and the codes they become.
-constexpr std::uint8_t style_marks[6] = {0x92, 0x93, 0x94, 0x95, 0x9D, 0x9C};
-constexpr std::uint8_t style_codes[6] = {PT_LINK1_ON,  PT_LINK1_OFF, PT_LINK2_ON,
-                                         PT_LINK2_OFF, PT_EMPH_ON,   PT_EMPH_OFF};
-
-// Bytes that make the length test before they are handled.
-bool is_tested(int b) {
-  return b == END_OF_DATA || b < 0x20 || (b >= 0x7F && b != 0x8C && !(b >= 0xA9 && b <= 0xAE));
-}
+// Bytes that make the length test before they are handled; the end of the
+// data is tested as the form feed it stands for.
+bool is_tested(int b) { return b == END_OF_DATA || makes_length_test(b); }
 
 // Text for the function-code check: what an author reads as words.
-bool is_text_byte(std::uint8_t b) { return (b >= 0x20 && b < 0x7F) || b == 0x0A || b == 0x0D || b == 0x0C; }
+bool is_text_byte(std::uint8_t b) {
+  return (b >= 0x20 && b < 0x7F) || b == SRC_LINE_FEED || b == SRC_CARRIAGE_RETURN || b == SRC_FORM_FEED;
+}
 
 class PageScanner {
  public:
@@ -42,7 +39,7 @@ class PageScanner {
         note(ScanEventKind::too_long, 0, b == END_OF_DATA ? source_.size() : at);
       }
       if (b == END_OF_DATA) break;
-      if (b == 0x0C) {
+      if (b == SRC_FORM_FEED) {
         end_offset_ = at;
         break;
       }
@@ -126,14 +123,14 @@ class PageScanner {
   void handle(int b, std::size_t at) {
     if (b >= 0x7F) {
       handle_high(static_cast<std::uint8_t>(b), at);
-    } else if (b == '\\') {
+    } else if (b == SRC_DIRECTIVE) {
       handle_backslash(at);
     } else if (b > 0x20) {
       put(static_cast<std::uint8_t>(b), at);
     } else if (b == 0x20) {
       put_blanks(at);
-    } else if (b == 0x0A || b == 0x0B || b == 0x0D) {
-      if (b == 0x0B) note(ScanEventKind::line_end_code, 0x0B, at);
+    } else if (is_source_line_end(b)) {
+      if (b == SRC_VERTICAL_TAB) note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at);
       put_line_end(at);
     } else if (b == 0x00) {
       note(ScanEventKind::zero_byte, 0, at);
@@ -171,48 +168,37 @@ class PageScanner {
 
   void handle_backslash(std::size_t at) {
     int next_b = peek();
-    if (next_b == '#') {
+    if (next_b == SRC_PAGE_TITLE) {
       ++pos_;
       page_title(at);
-    } else if (next_b == '$') {
+    } else if (next_b == SRC_FILE_TITLE) {
       ++pos_;
       file_title(at);
     } else {
-      if (next_b == '\\') ++pos_;
-      put('\\', at);
+      if (next_b == SRC_DIRECTIVE) ++pos_;
+      put(SRC_DIRECTIVE, at);
     }
   }
 
   void handle_high(std::uint8_t b, std::size_t at) {
-    switch (b) {
-      case 0x8C:
-        note(ScanEventKind::line_end_code, b, at);
-        put_line_end(at);
-        return;
-      case 0xA9:
-        note(ScanEventKind::hyphen, b, at);
-        put('-', at);
-        return;
-      case 0xAA:
-      case 0xAB:
-      case 0xAD:
-      case 0xAE:
-        note(ScanEventKind::hyphen, b, at);
-        put('-', at);
-        put_line_end(at);
-        return;
-      default:
-        break;
+    if (b == SRC_HIGH_LINE_END) {
+      note(ScanEventKind::line_end_code, b, at);
+      put_line_end(at);
+      return;
     }
-    for (int place = 0; place < 6; ++place) {
-      if (style_marks[place] == b) {
-        put(style_codes[place], at);
-        return;
-      }
+    if (is_hyphen_code(b) && b != SRC_HYPHEN_NOTHING) {  // ACh, which writes nothing, is dropped below
+      note(ScanEventKind::hyphen, b, at);
+      put('-', at);
+      if (b != SRC_HYPHEN) put_line_end(at);
+      return;
     }
-    if (b == 0xE1) {
+    if (std::uint8_t code = style_code_of_mark(b); code != 0) {
+      put(code, at);
+      return;
+    }
+    if (b == SRC_LITERAL) {
       escape(at);
-    } else if (b >= 0xC0 && b <= 0xF8) {
+    } else if (opens_hidden_stretch(b)) {
       hidden_stretch(b, at);
     } else {
       note(ScanEventKind::dropped, b, at);
@@ -228,7 +214,8 @@ class PageScanner {
     }
     std::size_t close_at = pos_;
     int c = next();
-    if (c != 0xE1) note(ScanEventKind::escape_unclosed, 0, at, c == END_OF_DATA ? NO_OFFSET : close_at);
+    if (c != SRC_LITERAL)
+      note(ScanEventKind::escape_unclosed, 0, at, c == END_OF_DATA ? NO_OFFSET : close_at);
     if (g >= 0x20) {
       put(static_cast<std::uint8_t>(g), at);
     } else {
@@ -286,7 +273,7 @@ class PageScanner {
     if (b == 0) {
       note(ScanEventKind::zero_byte, 1, at);
       fail(tqc::PAGE_NUL_BYTE, at);
-    } else if (b != 0x0A && b != 0x0D) {
+    } else if (b != SRC_LINE_FEED && b != SRC_CARRIAGE_RETURN) {
       note(ScanEventKind::title_ended, static_cast<std::uint8_t>(b), at);
     }
   }
@@ -317,7 +304,7 @@ class PageScanner {
         note(ScanEventKind::file_title_dropped, static_cast<std::uint8_t>(b), b_at);
         continue;
       }
-      if (page && b == 0xE1) {  // the literal escape: the next byte is the character
+      if (page && b == SRC_LITERAL) {  // the literal escape: the next byte is the character
         int g = next();
         if (g == END_OF_DATA) {
           clear_rest(field, n, most + 1);
@@ -325,7 +312,8 @@ class PageScanner {
         }
         std::size_t close_at = pos_;
         int c = next();
-        if (c != 0xE1) note(ScanEventKind::escape_unclosed, 0, b_at, c == END_OF_DATA ? NO_OFFSET : close_at);
+        if (c != SRC_LITERAL)
+          note(ScanEventKind::escape_unclosed, 0, b_at, c == END_OF_DATA ? NO_OFFSET : close_at);
         b = g;
       }
       field[n++] = static_cast<char>(b);

@@ -14,6 +14,7 @@
 #include "format/cp437.h"
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
+#include "format/source_markup.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"
@@ -347,7 +348,7 @@ class Checker {
       case ScanEventKind::hyphen:
         warning(CheckKind::high_byte, e.offset, page_no,
                 "byte " + name + " is a hyphen code: it becomes \"-\"" +
-                    (e.value == 0xA9 ? std::string() : std::string(" and a line end")) + write_it);
+                    (e.value == SRC_HYPHEN ? std::string() : std::string(" and a line end")) + write_it);
         return;
       case ScanEventKind::escape_unclosed:
         warning(CheckKind::escape, e.offset, page_no,
@@ -363,7 +364,7 @@ class Checker {
                 "byte " + name + " is dropped from the file title, which holds characters 20h-7Eh only");
         return;
       case ScanEventKind::title_ended:
-        if (e.value == 0x0C)
+        if (e.value == SRC_FORM_FEED)
           warning(CheckKind::title_swallows_page_end, e.offset, page_no,
                   "the form feed that ends this title line is taken with the title: the next page runs on in "
                   "this one");
@@ -381,7 +382,7 @@ class Checker {
   bool line_goes_on(std::size_t offset) const {
     for (std::size_t next = offset + 1; next < source_.size(); ++next) {
       std::uint8_t b = source_[next];
-      if (b == '\n' || b == '\r' || b == 0x0C || b == 0x0B) return false;
+      if (is_source_line_end(b) || b == SRC_FORM_FEED) return false;
       if (b != ' ') return true;
     }
     return false;

@@ -9,6 +9,7 @@
 #include "compiler/compile_driver.h"
 #include "format/help_file_reader.h"
 #include "format/page_text_reader.h"
+#include "format/source_markup.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
@@ -21,11 +22,9 @@ namespace tqtool {
 
 namespace {
 
-// Source bytes with a meaning of their own to the compiler.
-constexpr char LITERAL = '\xE1';      // E1h c E1h: the character c as it is
-constexpr char NOTHING = '\xAC';      // a hyphen code that writes nothing and is never tested
-constexpr std::size_t END_BYTES = 5;  // the source of a last page is at least this long
-constexpr char STYLE_MARKS[] = {'\x92', '\x93', '\x94', '\x95', '\x9D', '\x9C'};  // 10h-15h
+// The hyphen code that writes nothing and makes no length test: it parts
+// blanks that must not make one run.
+constexpr char NOTHING = static_cast<char>(SRC_HYPHEN_NOTHING);
 
 // The source of one page, built fragment by fragment. Blanks of the source
 // make runs, so blanks that must stay apart are kept apart by a byte that
@@ -57,7 +56,10 @@ class PageSource {
   bool run_blanks_ = false;
 };
 
-std::string escaped(std::uint8_t c) { return {LITERAL, static_cast<char>(c), LITERAL}; }
+std::string escaped(std::uint8_t c) {
+  constexpr char literal = static_cast<char>(SRC_LITERAL);
+  return {literal, static_cast<char>(c), literal};
+}
 
 Decompiled refusal(std::optional<std::uint16_t> page, std::size_t offset, std::string reason) {
   Decompiled d;
@@ -80,7 +82,7 @@ std::optional<Decompiled> file_title_source(const HelpHeader& header, std::strin
                      "the file title holds " + std::string(1, "0123456789ABCDEF"[c >> 4]) +
                          "0123456789ABCDEF"[c & 15] + "h, which tqc never puts in one");
   }
-  if (!title.empty()) *out = "\\$" + title + "\n";
+  if (!title.empty()) *out = std::string(FILE_TITLE_DIRECTIVE).append(title) + "\n";
   return std::nullopt;
 }
 
@@ -90,10 +92,10 @@ std::string page_title_source(const PageEntry& entry) {
   std::size_t end = MAX_PAGE_TITLE;
   while (end > 0 && entry.title[end - 1] == 0) --end;
   if (end == 0) return "";
-  std::string s = "\\#";
+  std::string s = PAGE_TITLE_DIRECTIVE;
   for (std::size_t i = 0; i < end; ++i) {
     auto c = static_cast<std::uint8_t>(entry.title[i]);
-    s += c < 0x20 || c == 0xE1 ? escaped(c) : std::string(1, static_cast<char>(c));
+    s += c < 0x20 || c == SRC_LITERAL ? escaped(c) : std::string(1, static_cast<char>(c));
   }
   return s + "\n";
 }
@@ -123,8 +125,8 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
         case PageToken::character:
           if (item.value == ' ')
             source.literal_blank();
-          else if (item.value == '\\')
-            source.other("\\\\");
+          else if (item.value == SRC_DIRECTIVE)
+            source.other(std::string(2, SRC_DIRECTIVE));
           else if (item.value < 0x7F)
             source.other(std::string(1, static_cast<char>(item.value)));
           else
@@ -144,7 +146,7 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
           source.other("\n");
           break;
         case PageToken::style_code:
-          source.other(std::string_view(&STYLE_MARKS[item.value - PT_STYLE_FIRST], 1));
+          source.other(std::string(1, static_cast<char>(style_mark_of_code(item.value))));
           break;
         case PageToken::page_end:
         case PageToken::other_code:
@@ -154,7 +156,7 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
     // The compile ends once fewer than five bytes follow a page, so a last
     // page needs five of its own.
     if (n > 0 && n + 1 == layout.index.size())
-      while (source.text().size() + 1 < END_BYTES) source.other(std::string_view(&NOTHING, 1));
+      while (source.text().size() + 1 < tqc::END_SLACK) source.other(std::string_view(&NOTHING, 1));
     source.other("\f");
     pages.push_back(std::move(source.text()));
   }

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "compiler/compile_driver.h"
+#include "format/source_markup.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_glyphs.h"
 
@@ -15,19 +17,8 @@ namespace tqtool {
 
 namespace {
 
-// Help source bytes.
-constexpr char SRC_LINE_END = 0x0A;
-constexpr char SRC_PAGE_END = 0x0C;
-constexpr char SRC_RUN_BREAK = 0x09;  // dropped by the compiler: blanks on both sides make separate runs
-constexpr char SRC_ESCAPE = static_cast<char>(0xE1);
-constexpr char SRC_LINK1_ON = static_cast<char>(0x92);
-constexpr char SRC_LINK1_OFF = static_cast<char>(0x93);
-constexpr char SRC_LINK2_ON = static_cast<char>(0x94);
-constexpr char SRC_LINK2_OFF = static_cast<char>(0x95);
-constexpr char SRC_EMPH_ON = static_cast<char>(0x9D);
-constexpr char SRC_EMPH_OFF = static_cast<char>(0x9C);
-// After the page before it, fewer source bytes than this are not compiled.
-constexpr std::size_t SHORTEST_LAST_PAGE = 5;
+constexpr std::uint8_t SRC_RUN_BREAK =
+    0x09;  // dropped by the compiler: blanks on both sides make separate runs
 constexpr int TAB_STOP = 8;
 constexpr std::size_t LONGEST_NAME = 16;  // of a \(…) escape
 
@@ -95,14 +86,14 @@ int hex_digit(char32_t c) {
 struct NamedEscape {
   bool known = false;
   bool is_mark = false;
-  char mark = 0;        // the source mark, for a style
-  std::uint8_t ch = 0;  // the PC character, for XXh
+  std::uint8_t mark = 0;  // the source mark, for a style
+  std::uint8_t ch = 0;    // the PC character, for XXh
 };
 
 NamedEscape named_escape(const std::u32string& name) {
   static const struct {
     const char32_t* name;
-    char mark;
+    std::uint8_t mark;
   } marks[] = {{U"link1", SRC_LINK1_ON},   {U"/link1", SRC_LINK1_OFF}, {U"link2", SRC_LINK2_ON},
                {U"/link2", SRC_LINK2_OFF}, {U"em", SRC_EMPH_ON},       {U"/em", SRC_EMPH_OFF}};
   for (const auto& m : marks)
@@ -141,16 +132,23 @@ struct Converter {
     out.source += b;
     if (keep_origin) out.origin.push_back(at);
   }
+  void emit(std::uint8_t b, TextPosition at) { emit(static_cast<char>(b), at); }
+  // E1h c E1h: the character c, whatever the compiler would take it for.
+  void emit_literal(std::uint8_t c, TextPosition at) {
+    emit(SRC_LITERAL, at);
+    emit(c, at);
+    emit(SRC_LITERAL, at);
+  }
   void diagnose(TextPosition at, TextSeverity severity, std::string message) {
     out.diagnostics.push_back({at, severity, std::move(message)});
   }
 
   void line_end(TextPosition at) {
-    emit(SRC_LINE_END, at);
+    emit(SRC_LINE_FEED, at);
     column = 0;
   }
   void page_end(TextPosition at) {
-    emit(SRC_PAGE_END, at);
+    emit(SRC_FORM_FEED, at);
     column = 0;
     page_open = false;
     last_page_start = page_start;
@@ -160,15 +158,13 @@ struct Converter {
 
   // A PC character in the page text.
   void pc_character(std::uint8_t ch, TextPosition at) {
-    if (ch == '\\') {
-      emit('\\', at);
-      emit('\\', at);
+    if (ch == SRC_DIRECTIVE) {
+      emit(SRC_DIRECTIVE, at);
+      emit(SRC_DIRECTIVE, at);
     } else if (ch >= 0x20 && ch < 0x7F) {
-      emit(static_cast<char>(ch), at);
+      emit(ch, at);
     } else {
-      emit(SRC_ESCAPE, at);
-      emit(static_cast<char>(ch), at);
-      emit(SRC_ESCAPE, at);
+      emit_literal(ch, at);
     }
     ++column;
   }
@@ -223,19 +219,17 @@ struct Converter {
   // line or a form feed; returns where it stopped.
   std::size_t title(const TextLine& line, std::size_t from, bool file_title) {
     const auto& chars = line.chars;
-    emit('\\', chars[from].at);
-    emit(file_title ? '$' : '#', chars[from].at);
+    emit(SRC_DIRECTIVE, chars[from].at);
+    emit(file_title ? SRC_FILE_TITLE : SRC_PAGE_TITLE, chars[from].at);
     std::size_t i = from + 2;
     int title_column = 0;
     auto put = [&](std::uint8_t ch, TextPosition at) {
       if (ch >= 0x20 && ch < 0x7F) {
-        emit(static_cast<char>(ch), at);
+        emit(ch, at);
       } else if (file_title) {
         return;
       } else {
-        emit(SRC_ESCAPE, at);
-        emit(static_cast<char>(ch), at);
-        emit(SRC_ESCAPE, at);
+        emit_literal(ch, at);
       }
       ++title_column;
     };
@@ -276,7 +270,7 @@ struct Converter {
       }
       for (char a : stand_in) put(static_cast<std::uint8_t>(a), c.at);
     }
-    emit(SRC_LINE_END, i < chars.size() ? chars[i].at : line.end);
+    emit(SRC_LINE_FEED, i < chars.size() ? chars[i].at : line.end);
     return i;
   }
 
@@ -301,9 +295,7 @@ struct Converter {
       emit(' ', chars[i].at);
       ++column;
     } else if (e.ch < 0x20) {
-      emit(SRC_ESCAPE, chars[i].at);
-      emit(static_cast<char>(e.ch), chars[i].at);
-      emit(SRC_ESCAPE, chars[i].at);
+      emit_literal(e.ch, chars[i].at);
       ++column;
     } else {
       pc_character(e.ch, chars[i].at);
@@ -311,8 +303,8 @@ struct Converter {
     return close + 1;
   }
 
-  void mark(std::optional<TextPosition>& open, char on, char off, TextPosition at, const char* opening,
-            const char* closing, bool closes) {
+  void mark(std::optional<TextPosition>& open, std::uint8_t on, std::uint8_t off, TextPosition at,
+            const char* opening, const char* closing, bool closes) {
     if (!closes) {
       if (open) {
         diagnose(at, TextSeverity::error, std::string("'") + opening + "' inside a link");
@@ -417,9 +409,9 @@ struct Converter {
     if (page_open) page_end(last_end);
     // The compiler stops when fewer than five bytes follow a page: a short
     // last page is lengthened with bytes that it drops.
-    if (pages_ended >= 2 && out.source.size() - last_page_start < SHORTEST_LAST_PAGE) {
-      std::size_t missing = SHORTEST_LAST_PAGE - (out.source.size() - last_page_start);
-      out.source.insert(out.source.size() - 1, missing, SRC_RUN_BREAK);
+    if (pages_ended >= 2 && out.source.size() - last_page_start < tqc::END_SLACK) {
+      std::size_t missing = tqc::END_SLACK - (out.source.size() - last_page_start);
+      out.source.insert(out.source.size() - 1, missing, static_cast<char>(SRC_RUN_BREAK));
       if (keep_origin) out.origin.insert(out.origin.end() - 1, missing, out.origin.back());
     }
   }
