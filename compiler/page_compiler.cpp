@@ -1,6 +1,7 @@
 #include "compiler/page_compiler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -8,6 +9,8 @@
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #endif
+
+#include "format/source_markup.h"
 
 namespace tqc {
 
@@ -28,10 +31,6 @@ namespace {
 char*& file_title_dest = run_state.file_title_dest;
 std::uint16_t& page_length = run_state.page_length;  // of the page being compiled
 std::uint16_t& line_ends = run_state.line_ends;
-
-constexpr std::uint8_t style_marks[6] = {0x92, 0x93, 0x94, 0x95, 0x9D, 0x9C};
-constexpr std::uint8_t style_codes[6] = {PT_LINK1_ON,  PT_LINK1_OFF, PT_LINK2_ON,
-                                         PT_LINK2_OFF, PT_EMPH_ON,   PT_EMPH_OFF};
 
 constexpr int END_OF_DATA = -1;
 
@@ -106,14 +105,14 @@ std::uint64_t zero_bytes(std::uint64_t w) { return ~(((w & ~HIGHS) + ~HIGHS) | w
 bool plain_eight(const std::uint8_t* p) {
   std::uint64_t w = load8(p);
   bool outside = (((w - 0x20 * ONES) | (w + (0x7F - 0x7E) * ONES) | w) & HIGHS) != 0;
-  if (outside || zero_bytes(w ^ ('\\' * ONES)) != 0) return false;
+  if (outside || zero_bytes(w ^ (SRC_DIRECTIVE * ONES)) != 0) return false;
   return (zero_bytes(w ^ (' ' * ONES)) & zero_bytes(load8(p + 1) ^ (' ' * ONES))) == 0;
 }
 
 #endif
 
 // A byte that stands for itself in the page text and starts nothing.
-bool is_plain(std::uint8_t b) { return b > 0x20 && b < 0x7F && b != '\\'; }
+bool is_plain(std::uint8_t b) { return b > 0x20 && b < 0x7F && b != SRC_DIRECTIVE; }
 
 #if defined(__SSE2__)
 // The bits set in m, which are few: a line feed or two in sixteen bytes.
@@ -133,14 +132,16 @@ __attribute__((target("avx2"))) bool copy_plain_wide(const std::uint8_t* p, std:
                                                      std::size_t limit, std::size_t length, unsigned* lines,
                                                      std::size_t* at) {
   const __m256i below = _mm256_set1_epi8(0x1F), above = _mm256_set1_epi8(0x7F);
-  const __m256i backslash = _mm256_set1_epi8('\\'), blank = _mm256_set1_epi8(' ');
-  const __m256i line_feed = _mm256_set1_epi8(0x0A), vertical_tab = _mm256_set1_epi8(0x0B);
-  const __m256i carriage_return = _mm256_set1_epi8(0x0D);
-  const __m256i first_link_mark = _mm256_set1_epi8(static_cast<char>(0x92)), three = _mm256_set1_epi8(3);
-  const __m256i link_code_shift = _mm256_set1_epi8(static_cast<char>(0x92 - PT_LINK1_ON));
-  const __m256i emph_on_mark = _mm256_set1_epi8(static_cast<char>(0x9D)),
+  const __m256i backslash = _mm256_set1_epi8(SRC_DIRECTIVE), blank = _mm256_set1_epi8(' ');
+  const __m256i line_feed = _mm256_set1_epi8(SRC_LINE_FEED),
+                vertical_tab = _mm256_set1_epi8(SRC_VERTICAL_TAB);
+  const __m256i carriage_return = _mm256_set1_epi8(SRC_CARRIAGE_RETURN);
+  const __m256i first_link_mark = _mm256_set1_epi8(static_cast<char>(SRC_LINK1_ON)),
+                three = _mm256_set1_epi8(3);
+  const __m256i link_code_shift = _mm256_set1_epi8(static_cast<char>(SRC_LINK1_ON - PT_LINK1_ON));
+  const __m256i emph_on_mark = _mm256_set1_epi8(static_cast<char>(SRC_EMPH_ON)),
                 emph_on = _mm256_set1_epi8(PT_EMPH_ON);
-  const __m256i emph_off_mark = _mm256_set1_epi8(static_cast<char>(0x9C));
+  const __m256i emph_off_mark = _mm256_set1_epi8(static_cast<char>(SRC_EMPH_OFF));
   const __m256i emph_off = _mm256_set1_epi8(PT_EMPH_OFF);
   std::size_t n = *at;
   while (n + 32 < limit) {
@@ -204,13 +205,15 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
   // these ends the run. The byte after the block is read for its last
   // blank, so the block stays before the last byte.
   const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
-  const __m128i backslash = _mm_set1_epi8('\\'), blank = _mm_set1_epi8(' ');
-  const __m128i line_feed = _mm_set1_epi8(0x0A), vertical_tab = _mm_set1_epi8(0x0B);
-  const __m128i carriage_return = _mm_set1_epi8(0x0D);
-  const __m128i first_link_mark = _mm_set1_epi8(static_cast<char>(0x92)), three = _mm_set1_epi8(3);
-  const __m128i link_code_shift = _mm_set1_epi8(static_cast<char>(0x92 - PT_LINK1_ON));
-  const __m128i emph_on_mark = _mm_set1_epi8(static_cast<char>(0x9D)), emph_on = _mm_set1_epi8(PT_EMPH_ON);
-  const __m128i emph_off_mark = _mm_set1_epi8(static_cast<char>(0x9C)), emph_off = _mm_set1_epi8(PT_EMPH_OFF);
+  const __m128i backslash = _mm_set1_epi8(SRC_DIRECTIVE), blank = _mm_set1_epi8(' ');
+  const __m128i line_feed = _mm_set1_epi8(SRC_LINE_FEED), vertical_tab = _mm_set1_epi8(SRC_VERTICAL_TAB);
+  const __m128i carriage_return = _mm_set1_epi8(SRC_CARRIAGE_RETURN);
+  const __m128i first_link_mark = _mm_set1_epi8(static_cast<char>(SRC_LINK1_ON)), three = _mm_set1_epi8(3);
+  const __m128i link_code_shift = _mm_set1_epi8(static_cast<char>(SRC_LINK1_ON - PT_LINK1_ON));
+  const __m128i emph_on_mark = _mm_set1_epi8(static_cast<char>(SRC_EMPH_ON)),
+                emph_on = _mm_set1_epi8(PT_EMPH_ON);
+  const __m128i emph_off_mark = _mm_set1_epi8(static_cast<char>(SRC_EMPH_OFF)),
+                emph_off = _mm_set1_epi8(PT_EMPH_OFF);
   auto select = [](__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
   };
@@ -272,10 +275,13 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
   return n;
 }
 
-// The page text codes of the style marks 92h to 9Dh; 0 for the bytes between
-// them that are dropped.
-constexpr std::uint8_t STYLE_OF_MARK[0x9D - 0x92 + 1] = {
-    PT_LINK1_ON, PT_LINK1_OFF, PT_LINK2_ON, PT_LINK2_OFF, 0, 0, 0, 0, 0, 0, PT_EMPH_OFF, PT_EMPH_ON};
+// The style table as one look-up from SRC_STYLE_FIRST on; 0 for the bytes
+// between the marks that are dropped.
+constexpr auto STYLE_OF_MARK = [] {
+  std::array<std::uint8_t, SRC_STYLE_LAST - SRC_STYLE_FIRST + 1> codes{};
+  for (int b = SRC_STYLE_FIRST; b <= SRC_STYLE_LAST; ++b) codes[b - SRC_STYLE_FIRST] = style_code_of_mark(b);
+  return codes;
+}();
 
 // The bulk of most pages, from read_index on, in one pass over local copies
 // of the state: plain characters and single blanks (as they stand), runs of
@@ -317,10 +323,10 @@ void put_text_run() {
       continue;
     }
     std::uint8_t code = 0;
-    if (b == 0x0A || b == 0x0B || b == 0x0D)
+    if (is_source_line_end(b))
       code = PT_LINE_END;
-    else if (b >= 0x92 && b <= 0x9D)
-      code = STYLE_OF_MARK[b - 0x92];
+    else if (b >= SRC_STYLE_FIRST && b <= SRC_STYLE_LAST)
+      code = STYLE_OF_MARK[b - SRC_STYLE_FIRST];
     if (code == 0 || length >= MAX_PAGE_TEXT) break;
     out[length++] = code;
     if (code == PT_LINE_END) ++lines;
@@ -367,8 +373,8 @@ int parse_title(char* title, std::size_t longest, TitleKind kind) {
       return 1;
     }
     if (kind == TitleKind::file) {
-      if (b >= 0x7F) continue;  // a file title holds plain characters only
-    } else if (b == 0xE1) {     // the literal escape: the next byte is the character
+      if (b >= 0x7F) continue;      // a file title holds plain characters only
+    } else if (b == SRC_LITERAL) {  // the literal escape: the next byte is the character
       int g = next_byte();
       if (g == END_OF_DATA) {
         clear_rest(title, n, longest + 1);
@@ -393,18 +399,14 @@ int translate_special(std::uint16_t offset) {
   // compile_page has made the length test before calling, so offset is below
   // MAX_PAGE_TEXT and the three bytes at most fit page_buffer.
   int b = source_buffer[read_index - 1];
-  if (b < 0x92) return 0;
-  if (b <= 0x9D) {
-    for (int place = 0; place < 6; ++place) {
-      if (style_marks[place] == b) {
-        page_buffer[offset] = style_codes[place];
-        return 1;
-      }
-    }
-    return 0;
+  if (b < SRC_STYLE_FIRST) return 0;
+  if (b <= SRC_STYLE_LAST) {
+    std::uint8_t code = style_code_of_mark(b);
+    if (code != 0) page_buffer[offset] = code;
+    return code != 0 ? 1 : 0;
   }
-  if (b < 0xC0 || b > 0xF8) return 0;
-  if (b == 0xE1) {
+  if (b < SRC_FUNCTION_FIRST || b > SRC_FUNCTION_LAST) return 0;
+  if (b == SRC_LITERAL) {
     int g = next_byte();
     if (g == END_OF_DATA) return 0;
     next_byte();  // the closing byte of the escape, whatever it is
@@ -436,7 +438,7 @@ PageResult compile_page(PageEntry* entry) {
     int b = next_byte();
     // The length test, for every byte that the source table marks tested;
     // the end of the data is tested as the form feed it stands for.
-    bool tested = b == END_OF_DATA || b < 0x20 || (b >= 0x7F && b != 0x8C && !(b >= 0xA9 && b <= 0xAE));
+    bool tested = b == END_OF_DATA || makes_length_test(b);
     if (tested && page_length >= MAX_PAGE_TEXT) {
       result = PAGE_TOO_LONG;
       break;
@@ -446,56 +448,47 @@ PageResult compile_page(PageEntry* entry) {
       result = PAGE_COMPLETE;
       stopped = true;
     } else if (b >= 0x7F) {
-      switch (b) {
-        case 0x8C:
-          fits = put_line_end();
-          break;
-        case 0xA9:
+      if (b == SRC_HIGH_LINE_END) {
+        fits = put_line_end();
+      } else if (is_hyphen_code(b)) {
+        if (b == SRC_HYPHEN)
           fits = put('-');
-          break;
-        case 0xAA:
-        case 0xAB:
-        case 0xAD:
-        case 0xAE:
+        else if (b != SRC_HYPHEN_NOTHING)
           fits = put('-') && put_line_end();
-          break;
-        case 0xAC:
-          break;
-        default: {
-          int written = translate_special(page_length);
-          if (written < 0) {
-            result = PAGE_UNCLOSED;
-            stopped = true;
-          } else {
-            page_length = static_cast<std::uint16_t>(page_length + written);
-          }
+      } else {
+        int written = translate_special(page_length);
+        if (written < 0) {
+          result = PAGE_UNCLOSED;
+          stopped = true;
+        } else {
+          page_length = static_cast<std::uint16_t>(page_length + written);
         }
       }
-    } else if (b == '\\') {
+    } else if (b == SRC_DIRECTIVE) {
       int next = peek_byte();
-      if (next == '#') {
+      if (next == SRC_PAGE_TITLE) {
         ++read_index;
         if (parse_page_title(entry->title) == 0) {
           result = PAGE_NUL_BYTE;
           stopped = true;
         }
-      } else if (next == '$') {
+      } else if (next == SRC_FILE_TITLE) {
         ++read_index;
         if (parse_file_title() == 0) {
           result = PAGE_NUL_BYTE;
           stopped = true;
         }
       } else {
-        if (next == '\\') ++read_index;
-        fits = put('\\');
+        if (next == SRC_DIRECTIVE) ++read_index;
+        fits = put(SRC_DIRECTIVE);
       }
     } else if (b > 0x20) {  // a plain character that put_text_run had no room for
       fits = put(static_cast<std::uint8_t>(b));
     } else if (b == 0x20) {
       fits = put_blanks();
-    } else if (b == 0x0A || b == 0x0B || b == 0x0D) {
+    } else if (is_source_line_end(b)) {
       fits = put_line_end();
-    } else if (b == 0x0C) {
+    } else if (b == SRC_FORM_FEED) {
       result = PAGE_COMPLETE;
       stopped = true;
     } else if (b == 0x00) {
