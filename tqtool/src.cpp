@@ -49,6 +49,11 @@ const Subcommand src_subcommand = {
     "characters. Every other character is one of the PC character set's glyphs\n"
     "(é, ─, ☺, ♥ ...). A tab moves to the next multiple of 8 columns.\n"
     "\n"
+    "What only a help source can hold has a form of its own, as 'tqtool text'\n"
+    "writes it: \\(00h) to \\(FFh) a PC character by its number, \\& between\n"
+    "blanks that stand as two runs, and \\(link1), \\(/link1), \\(link2),\n"
+    "\\(/link2), \\(em) and \\(/em) a mark that does not pair on its line.\n"
+    "\n"
     "Problems are reported as FILE:LINE:COLUMN; with an error nothing is\n"
     "written and the exit status is 1. Typographic quotes, dashes, the ellipsis\n"
     "and the no-break space are written as ASCII, with a warning.\n",

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
@@ -13,6 +14,7 @@ namespace {
 
 using tqtool::ExitStatus;
 using tqtool_test::run_tool;
+using namespace std::string_literals;
 
 const std::string HELP_TEXT =
     "\\$Demo\n"
@@ -143,6 +145,34 @@ TEST(HelpTextCommands, DecompileWritesTheHelpTextOfAHelpFile) {
   EXPECT_EQ(run.status, ExitStatus::found_errors);
   EXPECT_NE(run.err.find("no source gives this file"), std::string::npos) << run.err;
   EXPECT_FALSE(file_is_there("damaged.tqt"));
+}
+
+// tqtool text writes forms of its own for what only a source can hold; the
+// help of src, which reads them back, names each one.
+TEST(HelpTextCommands, TheHelpOfSrcNamesEveryFormThatTextWrites) {
+  ScratchDir dir;
+  write_file_bytes("odd.src",
+                   "\\#Odd\nFF: \xE1\xFF\xE1, zero: \xE1\x00\xE1, runs:   \t   x\n"
+                   "\x92one\n\x93two\n\x94three\n\x95"
+                   "four\n\x9D"
+                   "five\n\x9Csix\n\f"s);
+  auto run = run_tool({"text", "odd.src", "-o", "-"});
+  ASSERT_EQ(run.status, ExitStatus::success) << run.err;
+  std::string help = run_tool({"help", "src"}).out;
+  std::vector<std::string> forms;
+  for (std::size_t at = run.out.find('\\'); at != std::string::npos; at = run.out.find('\\', at + 1)) {
+    if (run.out.compare(at, 2, "\\&") == 0) forms.push_back("\\&");
+    std::size_t close = run.out.find(')', at);
+    if (run.out.compare(at, 2, "\\(") == 0 && close != std::string::npos)
+      forms.push_back(run.out.substr(at, close + 1 - at));
+  }
+  EXPECT_EQ(forms.size(), 9u) << run.out;
+  for (const std::string& form : forms) {
+    bool number = form.size() == 6 && form[4] == 'h';
+    for (const std::string& named :
+         number ? std::vector<std::string>{"\\(00h)", "\\(FFh)"} : std::vector<std::string>{form})
+      EXPECT_NE(help.find(named), std::string::npos) << named << " is not in:\n" << help;
+  }
 }
 
 // What an author sets up once: git shows a change of a help source as a
