@@ -50,13 +50,13 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
     std::string text;
     std::string error;
     if (!read_input_file(name, &text, &error)) {
-      streams.err << "tqtool: cannot read " << name << ": " << error << '\n';
+      streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
       unreadable = true;
       continue;
     }
     std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     if (is_help_file(bytes)) {
-      streams.err << "tqtool: " << name << " is a help file, not a help source ('tqtool dump' shows it)\n";
+      streams.err << "tqtool: " + name + " is a help file, not a help source ('tqtool dump' shows it)\n";
       unreadable = true;
       continue;
     }
@@ -66,7 +66,7 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
     for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
   }
   std::string summary = summary_line(errors, warnings);
-  if (!summary.empty()) streams.err << summary << '\n';
+  if (!summary.empty()) streams.err << summary + '\n';
   if (unreadable) return ExitStatus::usage_error;
   if (errors > 0 || (werror && warnings > 0)) return ExitStatus::found_errors;
   return ExitStatus::success;

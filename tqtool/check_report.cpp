@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "format/cp437.h"
 #include "tqtool/check.h"
@@ -63,9 +64,23 @@ std::string quoted_text(const char* zero_terminated) {
 
 void print_diagnostics(std::ostream& out, std::string_view file_name,
                        const std::vector<Diagnostic>& diagnostics) {
-  for (const Diagnostic& d : diagnostics)
-    out << file_name << ':' << d.position.line << ':' << d.position.column << ": "
-        << (d.severity == Severity::error ? "error" : "warning") << ": " << d.text << '\n';
+  // Standard error is unbuffered: whole lines go out in one write each time,
+  // so that the lines of checks run side by side (make -j) do not mix, and
+  // a source with a million findings is not a million writes per piece.
+  constexpr std::size_t BATCH = 64 * 1024;
+  std::string lines;
+  for (const Diagnostic& d : diagnostics) {
+    lines.append(file_name);
+    lines += ':' + std::to_string(d.position.line) + ':' + std::to_string(d.position.column) + ": ";
+    lines += d.severity == Severity::error ? "error: " : "warning: ";
+    lines += d.text;
+    lines += '\n';
+    if (lines.size() >= BATCH) {
+      out << lines;
+      lines.clear();
+    }
+  }
+  if (!lines.empty()) out << lines;
 }
 
 std::string summary_line(std::size_t errors, std::size_t warnings) {

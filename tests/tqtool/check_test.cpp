@@ -2,13 +2,17 @@
 // the summary line and the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
 #include "tqtool/check.h"
+#include "tqtool/tqtool.h"
 
 namespace {
 
@@ -367,6 +371,51 @@ TEST(CheckCommand, PrintsFileLineColumnAndTheSummaryAndExitsByWhatItFound) {
             "warn.src:2:2: warning: tab: the compiler drops it, and the words beside it join\n"
             "1 error, 1 warning\n");
   EXPECT_EQ(both.out, "");
+}
+
+// Records each piece that reaches the stream's buffer: on an unbuffered
+// standard error each is a write of its own.
+class PieceRecorder : public std::streambuf {
+ public:
+  std::vector<std::string> pieces;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) pieces.emplace_back(1, traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pieces.emplace_back(s, static_cast<std::size_t>(n));
+    return n;
+  }
+};
+
+// Checks run side by side (make -j) share one standard error: a line must
+// not go out in parts that the other checks' lines can come between.
+TEST(CheckCommand, EachWriteToStandardErrorIsWholeLines) {
+  ScratchDir dir;
+  std::string many = "\\#A\n";  // more findings than one write takes
+  for (int i = 0; i < 3000; ++i) many += "x\ty\n";
+  write_file_bytes("many.src", many + "\x0c");
+  write_file_bytes("bad.src", "\\#A\n\x94Nowhere\x95\n\x0c");
+  std::vector<std::uint8_t> help = compile_help_source("\\#A\nx\n\x0c");
+  write_file_bytes("help.hlp", std::string(help.begin(), help.end()));
+
+  PieceRecorder recorder;
+  std::ostream err(&recorder);
+  std::ostringstream out;
+  std::vector<std::string_view> args = {"check", "bad.src", "missing.src", "help.hlp", "many.src"};
+  EXPECT_EQ(tqtool::run(args, {out, err}), tqtool::ExitStatus::usage_error);
+  std::string all;
+  std::size_t parts = 0;
+  for (const std::string& piece : recorder.pieces) {
+    if (piece.empty() || piece.back() != '\n') ++parts;
+    all += piece;
+  }
+  EXPECT_EQ(parts, 0u) << "writes that end within a line, of " << recorder.pieces.size();
+  EXPECT_EQ(all, tqtool_test::run_tool({"check", "bad.src", "missing.src", "help.hlp", "many.src"}).err);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 + 3000 + 1);
+  EXPECT_LT(recorder.pieces.size(), 3000u / 10) << "one write a finding, or more";
 }
 
 TEST(CheckCommand, UsageErrorsAndUnreadableFilesAreStatusTwo) {
