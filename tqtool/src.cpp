@@ -16,19 +16,22 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
   if (!parse_conversion(args, ".src", &names, &error)) return usage_error(streams, "src: " + error);
   std::string text;
   if (!read_input_file(names.input, &text, &error)) {
-    streams.err << "tqtool: cannot read " << names.input << ": " << error << '\n';
+    streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
     return ExitStatus::usage_error;
   }
   SourceFromText converted = help_text_to_source(text, false);
+  // Whole lines in one write, as the check writes them.
+  std::string lines;
   for (const TextDiagnostic& d : converted.diagnostics)
-    streams.err << format_text_diagnostic(names.input, d) << '\n';
+    lines += format_text_diagnostic(names.input, d) + '\n';
+  if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
   if (names.to_standard_output) {
     streams.out << converted.source;
     return ExitStatus::success;
   }
   if (!write_output_file(names.output, names.input, converted.source, &error)) {
-    streams.err << "tqtool: cannot write " << names.output << ": " << error << '\n';
+    streams.err << "tqtool: cannot write " + names.output + ": " + error + '\n';
     return ExitStatus::usage_error;
   }
   return ExitStatus::success;

@@ -17,15 +17,15 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   if (!parse_conversion(args, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
   std::string source;
   if (!read_input_file(names.input, &source, &error)) {
-    streams.err << "tqtool: cannot read " << names.input << ": " << error << '\n';
+    streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
     return ExitStatus::usage_error;
   }
   // The pages are what tqc makes of the source, so that the text gives the
   // same help file again.
   CompiledSource compiled = compile_source_in_memory(source);
   if (compiled.result != SourceCompileResult::complete) {
-    streams.err << names.input
-                << ": error: tqc does not compile this source: " << compile_problem_text(compiled) << '\n';
+    streams.err << names.input +
+                       ": error: tqc does not compile this source: " + compile_problem_text(compiled) + '\n';
     return ExitStatus::found_errors;
   }
   std::string text = help_text_from_content(compiled.content);
@@ -34,7 +34,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
     return ExitStatus::success;
   }
   if (!write_output_file(names.output, names.input, text, &error)) {
-    streams.err << "tqtool: cannot write " << names.output << ": " << error << '\n';
+    streams.err << "tqtool: cannot write " + names.output + ": " + error + '\n';
     return ExitStatus::usage_error;
   }
   return ExitStatus::success;

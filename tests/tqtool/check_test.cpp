@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "tests/support/compile_help_source.h"
+#include "tests/tqtool/piece_recorder.h"
 #include "tests/tqtool/tool_test_support.h"
 #include "tqtool/check.h"
 #include "tqtool/tqtool.h"
@@ -373,23 +373,6 @@ TEST(CheckCommand, PrintsFileLineColumnAndTheSummaryAndExitsByWhatItFound) {
   EXPECT_EQ(both.out, "");
 }
 
-// Records each piece that reaches the stream's buffer: on an unbuffered
-// standard error each is a write of its own.
-class PieceRecorder : public std::streambuf {
- public:
-  std::vector<std::string> pieces;
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) pieces.emplace_back(1, traits_type::to_char_type(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    pieces.emplace_back(s, static_cast<std::size_t>(n));
-    return n;
-  }
-};
-
 // Checks run side by side (make -j) share one standard error: a line must
 // not go out in parts that the other checks' lines can come between.
 TEST(CheckCommand, EachWriteToStandardErrorIsWholeLines) {
@@ -401,18 +384,13 @@ TEST(CheckCommand, EachWriteToStandardErrorIsWholeLines) {
   std::vector<std::uint8_t> help = compile_help_source("\\#A\nx\n\x0c");
   write_file_bytes("help.hlp", std::string(help.begin(), help.end()));
 
-  PieceRecorder recorder;
+  tqtool_test::PieceRecorder recorder;
   std::ostream err(&recorder);
   std::ostringstream out;
   std::vector<std::string_view> args = {"check", "bad.src", "missing.src", "help.hlp", "many.src"};
   EXPECT_EQ(tqtool::run(args, {out, err}), tqtool::ExitStatus::usage_error);
-  std::string all;
-  std::size_t parts = 0;
-  for (const std::string& piece : recorder.pieces) {
-    if (piece.empty() || piece.back() != '\n') ++parts;
-    all += piece;
-  }
-  EXPECT_EQ(parts, 0u) << "writes that end within a line, of " << recorder.pieces.size();
+  EXPECT_EQ(recorder.parts_of_lines(), 0u) << "writes that end within a line, of " << recorder.pieces.size();
+  std::string all = recorder.all();
   EXPECT_EQ(all, tqtool_test::run_tool({"check", "bad.src", "missing.src", "help.hlp", "many.src"}).err);
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 + 3000 + 1);
   EXPECT_LT(recorder.pieces.size(), 3000u / 10) << "one write a finding, or more";

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/compile_help_source.h"
+#include "tests/tqtool/piece_recorder.h"
 #include "tests/tqtool/tool_test_support.h"
+#include "tqtool/tqtool.h"
 
 namespace {
 
@@ -172,6 +176,35 @@ TEST(HelpTextCommands, TheHelpOfSrcNamesEveryFormThatTextWrites) {
     for (const std::string& named :
          number ? std::vector<std::string>{"\\(00h)", "\\(FFh)"} : std::vector<std::string>{form})
       EXPECT_NE(help.find(named), std::string::npos) << named << " is not in:\n" << help;
+  }
+}
+
+// Their messages go out as whole lines, as the check's do.
+TEST(HelpTextCommands, EachWriteToStandardErrorIsWholeLines) {
+  ScratchDir dir;
+  std::string quotes;
+  for (int i = 0; i < 1000; ++i) quotes += "\u201cquoted\u201d\n";
+  write_file_bytes("quotes.tqt", quotes + "Gda\u0144sk\n");
+  write_file_bytes("fine.tqt", "fine\n");
+  write_file_bytes("broken.src", "page\0one\f"s);
+  struct Case {
+    std::vector<std::string_view> args;
+    std::size_t lines;
+  } cases[] = {
+      {{"src", "quotes.tqt", "-o", "-"}, 2001},
+      {{"src", "missing.tqt"}, 1},
+      {{"src", "fine.tqt", "-o", "nowhere/fine.src"}, 1},
+      {{"text", "broken.src", "-o", "-"}, 1},
+      {{"text", "missing.src"}, 1},
+  };
+  for (const Case& c : cases) {
+    tqtool_test::PieceRecorder recorder;
+    std::ostream err(&recorder);
+    std::ostringstream out;
+    tqtool::run(c.args, {out, err});
+    std::string all = recorder.all();
+    EXPECT_EQ(recorder.parts_of_lines(), 0u) << c.args[1] << ": " << all;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(all.begin(), all.end(), '\n')), c.lines) << all;
   }
 }
 
