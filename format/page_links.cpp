@@ -25,13 +25,14 @@ std::string page_link_text(std::span<const std::uint8_t> text, std::size_t posit
   return link;
 }
 
+std::string_view compared_link_text(std::string_view link_text) {
+  return link_text.substr(0, link_text.find('\0'));
+}
+
 bool title_matches_link(const char (&title)[32], std::string_view link_text) {
-  for (std::size_t k = 0; k < sizeof title; ++k) {
-    char want = k < link_text.size() ? link_text[k] : '\0';
-    if (title[k] != want) return false;
-    if (want == '\0') return true;
-  }
-  return false;
+  std::string_view compared = compared_link_text(link_text);
+  return compared.size() < sizeof title &&
+         compared.compare(0, compared.size(), title, compared.size()) == 0 && title[compared.size()] == '\0';
 }
 
 std::optional<std::uint16_t> link_target(std::span<const PageEntry> index, std::string_view link_text) {

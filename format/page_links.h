@@ -22,8 +22,12 @@ bool is_link_start(std::uint8_t code);
 // as it stands (so such a link matches no title); a page end ends the text.
 std::string page_link_text(std::span<const std::uint8_t> text, std::size_t position);
 
-// The title field equals the link text byte for byte, its zero byte
-// included; a field without a zero byte equals nothing.
+// What of a link text is compared with the titles: its bytes up to its
+// first zero byte (a glyph of 00h), where a title ends.
+std::string_view compared_link_text(std::string_view link_text);
+
+// The title field, up to its zero byte, equals the compared link text byte
+// for byte; a field without a zero byte equals nothing.
 bool title_matches_link(const char (&title)[32], std::string_view link_text);
 
 // The first page whose title the link text names, in index order.

@@ -480,10 +480,12 @@ class Checker {
     link.offset = page.origin[at];
     link.first = text[at + 1];
     link.first_cell = width + 1;
-    // The link text as the viewer copies it for the comparison.
+    // The link text as the viewer copies it, and the part of it that it
+    // compares with the titles: a title matches when it equals that part up
+    // to its own zero byte, so check_links finds the target by the title's
+    // text at once.
     std::string copied = page_link_text(text, at + 1);
-    // The viewer's comparison ends at a zero byte (the glyph of 00h).
-    copied.resize(std::strlen(copied.c_str()));
+    copied.resize(compared_link_text(copied).size());
     auto [it, fresh] = link_text_ids_.emplace(copied, static_cast<std::uint32_t>(link_texts_.size()));
     if (fresh) link_texts_.push_back(copied);
     link.text = it->second;
