@@ -14,6 +14,7 @@
 
 #include "compiler/page_compiler.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/tqtool/page_scan_beside_compiler.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 
@@ -67,43 +68,25 @@ void check_diagnostics(std::span<const std::uint8_t> source, const std::vector<t
 // tqc reads whole.
 void check_pages(std::span<const std::uint8_t> source) {
   if (source.size() >= 65300) return;
-  static std::vector<std::uint8_t> buffer(tqc::SOURCE_BUFFER_SIZE);
-  static std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
-  if (!source.empty()) std::memcpy(buffer.data(), source.data(), source.size());
-  tqc::source_buffer = buffer.data();
-  tqc::page_buffer = page_buffer.data();
-  tqc::loaded_length = static_cast<std::uint16_t>(source.size());
-  char compiler_file_title[25] = {};
-  char scan_file_title[25] = {};
-  tqc::set_file_title_dest(compiler_file_title);
-  std::size_t start = 0;
-  for (int page_no = 0;; ++page_no) {
-    tqc::read_index = static_cast<std::uint16_t>(start);
-    PageEntry entry{};
-    tqc::PageResult result = tqc::compile_page(&entry);
-    tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
-    std::string where = "page " + std::to_string(page_no) + ": ";
-    if (scanned.result != result) finding(where + "another result than the page compiler's");
-    if (scanned.stop_entry.length != entry.length || scanned.stop_entry.lines != entry.lines ||
-        std::memcmp(scanned.stop_entry.title, entry.title, sizeof entry.title) != 0)
+  tqtool_test::scan_beside_page_compiler(source, [&](const tqtool_test::PageReadTwice& page) {
+    const tqtool::ScannedPage& scanned = page.scanned;
+    std::string where = "page " + std::to_string(page.page_no) + ": ";
+    if (scanned.result != page.result) finding(where + "another result than the page compiler's");
+    if (scanned.stop_entry.length != page.entry.length || scanned.stop_entry.lines != page.entry.lines ||
+        std::memcmp(scanned.stop_entry.title, page.entry.title, sizeof page.entry.title) != 0)
       finding(where + "another record than the page compiler's");
-    if (scanned.stop_text.size() != entry.length ||
-        std::memcmp(scanned.stop_text.data(), page_buffer.data(), entry.length) != 0)
+    if (scanned.stop_text.size() != page.text.size() ||
+        std::memcmp(scanned.stop_text.data(), page.text.data(), page.text.size()) != 0)
       finding(where + "another page text than the page compiler's");
-    if (scanned.stop_end != tqc::read_index)
+    if (scanned.stop_end != page.read_index)
       finding(where + "another read position than the page compiler's");
     if (scanned.text.size() != scanned.origin.size())
       finding(where + "page text and origins differ in length");
     for (std::size_t o : scanned.origin)
       if (o > source.size()) finding(where + "a page text byte from past the source");
-    if (result != tqc::PAGE_COMPLETE) break;
-    if (std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title) != 0)
+    if (page.result == tqc::PAGE_COMPLETE && !page.same_file_title)
       finding(where + "another file title than the page compiler's");
-    if (source.size() - tqc::read_index < 5) break;
-    start = tqc::read_index;
-  }
-  tqc::source_buffer = tqc::page_buffer = nullptr;
-  tqc::loaded_length = tqc::read_index = 0;
+  });
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "compiler/page_compiler.h"
 #include "tests/support/compile_help_source.h"
+#include "tests/tqtool/page_scan_beside_compiler.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
@@ -98,43 +99,24 @@ std::vector<std::pair<std::string, std::string>> sources() {
 // The compiler's own page compiler, run on the source as tqc runs it on a
 // source read whole, beside the check's scan of the same pages.
 TEST(CheckAgreement, TheScanReadsEveryPageAsThePageCompilerDoes) {
-  std::vector<std::uint8_t> buffer(tqc::SOURCE_BUFFER_SIZE);
-  std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
   for (const auto& [name, source] : sources()) {
     if (source.size() >= tqc::SOURCE_BUFFER_SIZE) continue;
     SCOPED_TRACE(name);
-    std::memcpy(buffer.data(), source.data(), source.size());
-    tqc::source_buffer = buffer.data();
-    tqc::page_buffer = page_buffer.data();
-    tqc::loaded_length = static_cast<std::uint16_t>(source.size());
-    char compiler_file_title[25] = {};
-    char scan_file_title[25] = {};
-    tqc::set_file_title_dest(compiler_file_title);
-    std::size_t start = 0;
-    for (int page_no = 0;; ++page_no) {
-      SCOPED_TRACE(page_no);
-      tqc::read_index = static_cast<std::uint16_t>(start);
-      PageEntry entry{};
-      tqc::PageResult result = tqc::compile_page(&entry);
-      tqtool::ScannedPage scanned =
-          tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, scan_file_title);
-      ASSERT_EQ(scanned.result, result);
-      ASSERT_EQ(scanned.stop_entry.length, entry.length);
-      ASSERT_EQ(scanned.stop_entry.lines, entry.lines);
-      ASSERT_EQ(std::memcmp(scanned.stop_entry.title, entry.title, sizeof entry.title), 0);
-      ASSERT_EQ(scanned.stop_text,
-                std::vector<std::uint8_t>(page_buffer.begin(), page_buffer.begin() + entry.length));
-      ASSERT_EQ(scanned.stop_end, tqc::read_index);
+    tqtool_test::scan_beside_page_compiler(bytes_of(source), [](const tqtool_test::PageReadTwice& page) {
+      SCOPED_TRACE(page.page_no);
+      const tqtool::ScannedPage& scanned = page.scanned;
+      ASSERT_EQ(scanned.result, page.result);
+      ASSERT_EQ(scanned.stop_entry.length, page.entry.length);
+      ASSERT_EQ(scanned.stop_entry.lines, page.entry.lines);
+      ASSERT_EQ(std::memcmp(scanned.stop_entry.title, page.entry.title, sizeof page.entry.title), 0);
+      ASSERT_EQ(scanned.stop_text, std::vector<std::uint8_t>(page.text.begin(), page.text.end()));
+      ASSERT_EQ(scanned.stop_end, page.read_index);
       ASSERT_EQ(scanned.text.size(), scanned.origin.size());
-      if (result != tqc::PAGE_COMPLETE) break;
-      ASSERT_EQ(std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title), 0);
+      if (page.result != tqc::PAGE_COMPLETE) return;
+      ASSERT_TRUE(page.same_file_title);
       ASSERT_EQ(scanned.text, scanned.stop_text);
-      if (source.size() - tqc::read_index < 5) break;
-      start = tqc::read_index;
-    }
+    });
   }
-  tqc::source_buffer = tqc::page_buffer = nullptr;
-  tqc::loaded_length = tqc::read_index = 0;
 }
 
 // Sources past the size that tqc reads in loads.
