@@ -217,12 +217,9 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   }
   if (file.empty()) return usage_error(streams, "decompile needs a help file");
   std::string bytes;
-  if (!read_input_file(file, &bytes, &error)) {
-    streams.err << "tqtool: cannot read " << file << ": " << error << '\n';
-    return ExitStatus::usage_error;
-  }
-  Decompiled d =
-      decompile_help_file(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  if (!read_named_input(file, streams, &bytes)) return ExitStatus::usage_error;
+  std::span<const std::uint8_t> help = byte_span(bytes);
+  Decompiled d = decompile_help_file(help);
   if (!d.reproducible) {
     streams.err << "tqtool: " << file << ": ";
     if (d.page) streams.err << "page " << *d.page << ", ";
@@ -232,7 +229,6 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   if (!as_text) return write_tool_output(streams, output, file, d.source);
   // The help text of the file's own pages, which the source just made
   // reproduces exactly.
-  std::span<const std::uint8_t> help(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   HelpFileLayout layout = read_help_layout(help);
   HelpContent content;
   content.file_title = field_text(layout.header.file_title);

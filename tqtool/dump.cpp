@@ -148,11 +148,7 @@ void json_piece(JsonWriter& json, const Piece& p) {
     case PieceKind::link_start:
       json.member("style", p.value);
       json.member("link_text", pc_text_utf8(p.link_text));
-      json.key("target");
-      if (p.target)
-        json.value(*p.target);
-      else
-        json.null();
+      json.member("target", p.target);
       break;
     case PieceKind::link_end:
       json.member("style", p.value);
@@ -215,11 +211,7 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
   for (const HelpFileProblem& p : d.problems) {
     json.begin_object();
     json.member("name", help_file_fault_name(p.fault));
-    json.key("page");
-    if (p.page)
-      json.value(*p.page);
-    else
-      json.null();
+    json.member("page", p.page);
     json.member("offset", p.offset);
     json.member("text", p.text);
     json.end_object();
@@ -246,13 +238,9 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
     }
   }
   if (file.empty()) return usage_error(streams, "dump needs a help file");
-  std::string bytes, error;
-  if (!read_input_file(file, &bytes, &error)) {
-    streams.err << "tqtool: cannot read " << file << ": " << error << '\n';
-    return ExitStatus::usage_error;
-  }
-  std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  DumpedFile d = read_dumped(file, view);
+  std::string bytes;
+  if (!read_named_input(file, streams, &bytes)) return ExitStatus::usage_error;
+  DumpedFile d = read_dumped(file, byte_span(bytes));
   if (as_json)
     dump_json(d, streams.out);
   else

@@ -34,32 +34,29 @@ void JsonWriter::before_value() {
   newline();
 }
 
-void JsonWriter::begin_object() {
+void JsonWriter::begin(char bracket) {
   before_value();
-  out_ << '{';
+  out_ << bracket;
   open_.push_back(false);
 }
 
-void JsonWriter::end_object() {
+void JsonWriter::end(char bracket) {
   bool any = open_.back();
   open_.pop_back();
   if (any) newline();
-  out_ << '}';
+  out_ << bracket;
+}
+
+void JsonWriter::begin_object() { begin('{'); }
+
+void JsonWriter::end_object() {
+  end('}');
   if (open_.empty()) out_ << '\n';
 }
 
-void JsonWriter::begin_array() {
-  before_value();
-  out_ << '[';
-  open_.push_back(false);
-}
+void JsonWriter::begin_array() { begin('['); }
 
-void JsonWriter::end_array() {
-  bool any = open_.back();
-  open_.pop_back();
-  if (any) newline();
-  out_ << ']';
-}
+void JsonWriter::end_array() { end(']'); }
 
 void JsonWriter::key(std::string_view name) {
   before_value();

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,6 +31,14 @@ class JsonWriter {
   requires(!std::same_as<T, bool>) void value(T number) { number_value(static_cast<std::uint64_t>(number)); }
   void value(bool flag);
   void null();
+  // An absent value as null.
+  template <typename T>
+  void value(const std::optional<T>& v) {
+    if (v)
+      value(*v);
+    else
+      null();
+  }
 
   template <typename T>
   void member(std::string_view name, const T& v) {
@@ -39,6 +48,8 @@ class JsonWriter {
 
  private:
   void number_value(std::uint64_t number);
+  void begin(char bracket);
+  void end(char bracket);
   void before_value();
   void newline();
 

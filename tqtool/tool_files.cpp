@@ -68,6 +68,13 @@ bool read_input_file(const std::string& name, std::string* bytes, std::string* e
   return true;
 }
 
+bool read_named_input(const std::string& name, ToolStreams streams, std::string* bytes) {
+  std::string error;
+  if (read_input_file(name, bytes, &error)) return true;
+  streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
+  return false;
+}
+
 std::string with_extension(const std::string& name, std::string_view extension) {
   std::size_t part = name.find_last_of('/');
   part = part == std::string::npos ? 0 : part + 1;

@@ -2,14 +2,26 @@
 // appears whole or not at all, and never in the place of the input.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "tqtool/subcommand.h"
 
 namespace tqtool {
 
 // The whole file; false with the system's description of the failure.
 bool read_input_file(const std::string& name, std::string* bytes, std::string* error);
+
+// The whole file that a subcommand was given; when it cannot be read, false
+// and "tqtool: cannot read NAME: REASON" on err as one line.
+bool read_named_input(const std::string& name, ToolStreams streams, std::string* bytes);
+
+// A file's bytes as the readers take them.
+inline std::span<const std::uint8_t> byte_span(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
 
 // NAME with its extension (after the last '.' of its last part) replaced by
 // EXTENSION, or EXTENSION added: "help.tqt" and ".src" give "help.src".
