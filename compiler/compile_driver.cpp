@@ -22,27 +22,36 @@ std::uint32_t& temp_length = run_state.temp_length;
 namespace {
 
 bool& chunked = run_state.chunked;
-std::uint32_t& load_start = run_state.load_start;
 std::size_t& gathered = run_state.gathered;
 
-// Loads n bytes of the source from source_pos into source_buffer. The bytes
-// of the last load from source_pos on are there already: they are moved to
-// the front, and only the rest is read, from where the last read ended.
+constexpr std::size_t SOURCE_SPACE_SIZE = READ_AHEAD + SOURCE_BUFFER_SIZE;
+
+// Loads n bytes of the source from source_pos: source_buffer comes to stand
+// at them in source_space, which holds the source read ahead in large
+// pieces, each byte read once; there are always SOURCE_BUFFER_SIZE bytes of
+// source_space from source_buffer on. A load that does not lie whole in
+// what was read moves the rest of that to the front and reads on.
 bool load(std::uint32_t n) {
-  std::uint32_t loaded_end = load_start + loaded_length;  // where the source's file position stands
-  std::uint32_t kept = 0;
-  if (source_pos >= load_start && source_pos <= loaded_end) kept = std::min(loaded_end - source_pos, n);
-  if (kept > 0) std::memmove(source_buffer, source_buffer + (source_pos - load_start), kept);
-  bool ok = true;
-  if (kept < n) {
-    if (source_pos + kept != loaded_end) ok = file_seek(input_file, source_pos + kept);
-    ok = ok && file_read(input_file, source_buffer + kept, n - kept);
+  std::uint8_t* space = run_state.source_space.get();
+  std::uint32_t& start = run_state.ahead_start;
+  std::uint32_t& held = run_state.ahead_length;
+  std::uint32_t held_end = start + held;  // where the source's file position stands
+  bool inside = source_pos >= start && source_pos + n <= held_end &&
+                source_pos - start + SOURCE_BUFFER_SIZE <= SOURCE_SPACE_SIZE;
+  if (!inside) {
+    std::uint32_t kept = source_pos >= start && source_pos <= held_end ? held_end - source_pos : 0;
+    if (kept > 0) std::memmove(space, space + (source_pos - start), kept);
+    std::uint32_t want = std::min<std::uint32_t>(static_cast<std::uint32_t>(SOURCE_SPACE_SIZE) - kept,
+                                                 source_length - source_pos - kept);
+    bool ok = source_pos + kept == held_end || file_seek(input_file, source_pos + kept);
+    if (!ok || (want > 0 && !file_read(input_file, space + kept, want))) {
+      report_error(errno);
+      return false;
+    }
+    start = source_pos;
+    held = kept + want;
   }
-  if (!ok) {
-    report_error(errno);
-    return false;
-  }
-  load_start = source_pos;
+  source_buffer = space + (source_pos - start);
   loaded_length = static_cast<std::uint16_t>(n);
   read_index = 0;
   page_start = 0;
@@ -139,7 +148,7 @@ bool assemble_help_file() {
 }  // namespace
 
 bool compile_source() {
-  run_state.source_space.reset(new (std::nothrow) std::uint8_t[SOURCE_BUFFER_SIZE]);
+  run_state.source_space.reset(new (std::nothrow) std::uint8_t[SOURCE_SPACE_SIZE]);
   run_state.gather.reset(new (std::nothrow) std::uint8_t[TEMP_GATHER_SIZE]);
   if (!run_state.source_space || !run_state.gather) {
     report_error(ENOMEM);
@@ -148,6 +157,7 @@ bool compile_source() {
     return false;
   }
   source_buffer = run_state.source_space.get();
+  run_state.ahead_start = run_state.ahead_length = 0;
   set_file_title_dest(header_image.file_title);
   source_pos = 0;
   temp_length = 0;

@@ -15,6 +15,7 @@ inline constexpr std::uint16_t RELOAD_INDEX = 45000;           // a page ending 
 inline constexpr std::uint32_t END_SLACK = 5;                  // fewer bytes left after a page: the end
 inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the copy from the temporary file
 inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
+inline constexpr std::size_t READ_AHEAD = 512 * 1024;          // source read at once beyond a load's room
 
 // The driver's part of the run's state (run_state.h).
 extern HelpHeader& header_image;

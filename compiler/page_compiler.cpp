@@ -6,7 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Blocks of 32 bytes are chosen at run time on x86-64, where the compiler can
+// build them for AVX2 beside the rest.
+#if defined(__x86_64__) && defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define TQ_WIDE_TEXT_BLOCKS 1
 #include <immintrin.h>
 #endif
 
@@ -14,7 +17,7 @@
 
 namespace tqc {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TQ_WIDE_TEXT_BLOCKS)
 bool wide_text_blocks = __builtin_cpu_supports("avx2");
 #else
 bool wide_text_blocks = false;
@@ -123,7 +126,7 @@ unsigned bits_set(unsigned m) {
 }
 #endif
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TQ_WIDE_TEXT_BLOCKS)
 // Where the processor has AVX2: the blocks of copy_plain thirty-two bytes
 // at a time, under the same rules, from *at on. true when a byte that ends
 // the run was met (*at is then the count); false when fewer than 33 bytes
@@ -217,7 +220,7 @@ std::size_t copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t lim
   auto select = [](__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
   };
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(TQ_WIDE_TEXT_BLOCKS)
   if (wide_text_blocks && copy_plain_wide(p, out, limit, length, lines, &n)) return n;
 #endif
   while (n + 16 < limit) {

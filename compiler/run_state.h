@@ -37,9 +37,13 @@ struct RunState {
   std::uint32_t remaining = 0;
   std::uint32_t temp_length = 0;
   bool chunked = false;
-  std::uint32_t load_start = 0;                  // the source offset of source_buffer's first byte
-  std::unique_ptr<std::uint8_t[]> source_space;  // SOURCE_BUFFER_SIZE bytes while a compile runs
-  std::unique_ptr<std::uint8_t[]> gather;        // TEMP_GATHER_SIZE bytes: page texts not yet written
+  // The source read ahead: READ_AHEAD + SOURCE_BUFFER_SIZE bytes while a
+  // compile runs, holding ahead_length source bytes from offset ahead_start;
+  // source_buffer stands in it at each load.
+  std::unique_ptr<std::uint8_t[]> source_space;
+  std::uint32_t ahead_start = 0;
+  std::uint32_t ahead_length = 0;
+  std::unique_ptr<std::uint8_t[]> gather;  // TEMP_GATHER_SIZE bytes: page texts not yet written
   std::size_t gathered = 0;
 
   // The page compiler (page_compiler.cpp).

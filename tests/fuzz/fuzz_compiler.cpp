@@ -20,7 +20,7 @@
 // gone and the source unchanged after every run.
 //
 // The bytes of source_buffer past the last load are poisoned for the
-// address sanitizer after every read into it, so that a read past the
+// address sanitizer while each page compiles, so that a read past the
 // loaded bytes (still inside the buffer) is caught as well.
 #include <sanitizer/asan_interface.h>
 
@@ -36,20 +36,17 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/help_file_invariants.h"
 
-// The link wraps the compiler's calls of tqc::file_read (see CMakeLists.txt).
-extern "C" bool __real__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n);
-extern "C" bool __wrap__ZN3tqc9file_readEiPvm(int file, void* data, std::size_t n) {
-  // A load reads into source_buffer behind the bytes it kept from the load
-  // before; what follows the read is not source.
-  auto* into = static_cast<std::uint8_t*>(data);
-  bool into_source = tqc::source_buffer != nullptr && into >= tqc::source_buffer &&
-                     into < tqc::source_buffer + tqc::SOURCE_BUFFER_SIZE;
-  if (into_source) ASAN_UNPOISON_MEMORY_REGION(tqc::source_buffer, tqc::SOURCE_BUFFER_SIZE);
-  bool ok = __real__ZN3tqc9file_readEiPvm(file, data, n);
-  std::size_t end = into_source ? static_cast<std::size_t>(into - tqc::source_buffer) + n : 0;
-  if (into_source && end < tqc::SOURCE_BUFFER_SIZE)
-    ASAN_POISON_MEMORY_REGION(tqc::source_buffer + end, tqc::SOURCE_BUFFER_SIZE - end);
-  return ok;
+// The link wraps the compile driver's calls of tqc::compile_page (see
+// CMakeLists.txt): while a page compiles, the bytes of source_buffer past
+// the load are poisoned.
+extern "C" tqc::PageResult __real__ZN3tqc12compile_pageEP9PageEntry(PageEntry* entry);
+extern "C" tqc::PageResult __wrap__ZN3tqc12compile_pageEP9PageEntry(PageEntry* entry) {
+  std::uint8_t* past = tqc::source_buffer + tqc::loaded_length;
+  std::size_t beyond = tqc::SOURCE_BUFFER_SIZE - tqc::loaded_length;
+  ASAN_POISON_MEMORY_REGION(past, beyond);
+  tqc::PageResult result = __real__ZN3tqc12compile_pageEP9PageEntry(entry);
+  ASAN_UNPOISON_MEMORY_REGION(past, beyond);
+  return result;
 }
 
 namespace {
