@@ -35,7 +35,13 @@ std::string quoted(std::string_view bytes) { return std::string("\"").append(pc_
 
 // The text of a piece with its codes in braces; a brace of the text is doubled.
 std::string shown_piece(const Piece& p, std::span<const PageEntry> index) {
-  auto damaged = [&](std::string s) { return p.intact ? s : s + ", damaged"; };
+  // A code and its operand in braces, said to be damaged where the operand is cut off.
+  auto braced = [&](std::string_view code, const std::string& operand) {
+    std::string s = "{";
+    s.append(code).append(operand);
+    if (!p.intact) s += ", damaged";
+    return s + "}";
+  };
   switch (p.kind) {
     case PieceKind::text: {
       std::string s;
@@ -46,9 +52,9 @@ std::string shown_piece(const Piece& p, std::span<const PageEntry> index) {
       return s;
     }
     case PieceKind::glyph:
-      return "{" + damaged("glyph " + hex_byte(p.value) + " " + pc_char_utf8(p.value)) + "}";
+      return braced("glyph ", hex_byte(p.value) + " " + pc_char_utf8(p.value));
     case PieceKind::space_run:
-      return "{" + damaged("run " + std::to_string(p.value)) + "}";
+      return braced("run ", std::to_string(p.value));
     case PieceKind::link_start: {
       std::string to =
           p.target ? "page " + std::to_string(*p.target) + " " + quoted(field_text(index[*p.target].title))
