@@ -45,6 +45,7 @@ enum class CheckKind : std::uint8_t {
   crlf_line_ends,           // CR LF: each of CR and LF ends a line
   lone_cr_line_ends,        // a CR alone ends a line
   unread_tail,              // text after the last form feed that tqc does not compile
+  page_not_checked,         // the rest of a page far longer than tqc compiles
   macro_duplicate,          // -h: two titles that give the same macro name
   macro_not_identifier,     // -h: a macro name that is not a C identifier
   macro_empty,              // -h: a page without a title gives an empty macro name

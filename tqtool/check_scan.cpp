@@ -31,6 +31,10 @@ class PageScanner {
 
   ScannedPage run() {
     for (;;) {
+      if (failed_ && pos_ - page_.start >= SCAN_REACH) {
+        skip_rest();
+        break;
+      }
       std::size_t at = pos_;
       int b = next();
       if (is_tested(b) && length() >= MAX_PAGE_TEXT && !length_failed_) {
@@ -76,6 +80,17 @@ class PageScanner {
     }
     if (pos_ >= source_.size()) return END_OF_DATA;
     return source_[pos_];
+  }
+
+  void skip_rest() {
+    note(ScanEventKind::rest_not_scanned, 0, pos_);
+    const void* form_feed = std::memchr(source_.data() + pos_, SRC_FORM_FEED, source_.size() - pos_);
+    if (form_feed == nullptr) {
+      pos_ = source_.size();
+    } else {
+      end_offset_ = static_cast<std::size_t>(static_cast<const std::uint8_t*>(form_feed) - source_.data());
+      pos_ = end_offset_ + 1;
+    }
   }
 
   void note(ScanEventKind kind, std::uint8_t value, std::size_t offset, std::size_t other = NO_OFFSET,

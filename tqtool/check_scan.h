@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
 #include "format/help_format.h"
 
@@ -33,7 +34,15 @@ enum class ScanEventKind : std::uint8_t {
   escape_unclosed,     // E1h whose closing byte (at `other`, or none) is not E1h
   title_ended,         // a title ended by the control byte `value` other than a line end
   file_title_dropped,  // a byte 7Fh-FFh that the file title drops
+  rest_not_scanned,    // the page goes on past SCAN_REACH: only its end is looked for
 };
+
+// How far into a page the scan reads every byte, once the compiler has
+// stopped on the page; past it, only the form feed that ends the page is
+// looked for, so that a page of any length takes bounded memory. No page
+// that the compiler takes comes near it: the source of one lies within a
+// load.
+inline constexpr std::size_t SCAN_REACH = 16 * tqc::LOAD_LENGTH;
 
 struct ScanEvent {
   ScanEventKind kind;

@@ -317,6 +317,11 @@ class Checker {
                   std::to_string(tqc::LOAD_LENGTH) + " bytes here" +
                   stopped_here(page, page_no, e.offset, tqc::PAGE_TOO_LONG));
         return;
+      case ScanEventKind::rest_not_scanned:
+        warning(CheckKind::page_not_checked, e.offset, page_no,
+                "page " + std::to_string(page_no) + " goes on for more than " + std::to_string(SCAN_REACH) +
+                    " bytes: the rest of it is not checked");
+        return;
       case ScanEventKind::hidden_stretch:
         if (e.text)
           warning(CheckKind::hidden_stretch_text, e.offset, page_no,

@@ -12,6 +12,7 @@
 #include "tests/tqtool/piece_recorder.h"
 #include "tests/tqtool/tool_test_support.h"
 #include "tqtool/check.h"
+#include "tqtool/check_scan.h"
 #include "tqtool/tqtool.h"
 
 namespace {
@@ -312,6 +313,32 @@ TEST(Check, PageLongerThanOneLoadOfALongSource) {
   // Read whole when shorter.
   for (const auto& d : check("\\#A\n" + std::string(65000, '\xAC') + "\x0c\\#B\nx\n\x0c"))
     EXPECT_NE(d.kind, CheckKind::page_too_long) << d.text;
+}
+
+// A page far longer than tqc takes (a file that is no help source, a lost
+// form feed in a large one) is read in full only so far; past that only its
+// end is looked for, and the pages after it are checked as before.
+TEST(Check, ThePageAfterAPageOfAnyLengthIsStillChecked) {
+  constexpr std::size_t REACH = tqtool::SCAN_REACH;
+  std::string huge = std::string(REACH + 100, '\0');
+  huge[REACH + 50] = '\t';  // past the reach: not said
+  std::string source = "\\#A\n" + huge + "\x0c\\#B\n\x92Nowhere\x93\n\x0c";
+  auto found = check(source);
+  ASSERT_EQ(found.size(), 4u) << listed(found);
+  EXPECT_EQ(found[0].kind, CheckKind::zero_byte);
+  EXPECT_NE(found[0].text.find(std::to_string(REACH - 5) + " more on this line"), std::string::npos)
+      << found[0].text;
+  EXPECT_EQ(found[1].kind, CheckKind::page_too_long);
+  EXPECT_EQ(found[2].kind, CheckKind::page_not_checked);
+  EXPECT_EQ(found[2].offset, REACH);
+  EXPECT_EQ(found[2].text, "page 0 goes on for more than " + std::to_string(REACH) +
+                               " bytes: the rest of it is not checked");
+  EXPECT_EQ(found[3].kind, CheckKind::link_no_page);
+  EXPECT_EQ(found[3].page, 1);
+  EXPECT_EQ(found[3].position.line, 3u);
+  // Within the reach, every byte is read.
+  for (const auto& d : check("\\#A\n" + std::string(REACH - 100, 'x') + "\t\n\x0c"))
+    EXPECT_NE(d.kind, CheckKind::page_not_checked) << d.text;
 }
 
 TEST(Check, PositionsComeFromTheCallerWhenGiven) {
