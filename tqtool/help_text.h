@@ -9,6 +9,7 @@
 // help_text_to_source turns back into the same pages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,12 @@ struct TextPosition {
   std::uint32_t column = 1;
   friend bool operator==(const TextPosition&, const TextPosition&) = default;
 };
+
+// No page holds a line anywhere near this long (a page text holds 20000
+// bytes); the rest of a longer one, as in a file that is no help text, is
+// an error and is not read, so that a line of any length takes bounded
+// memory.
+inline constexpr std::size_t LONGEST_TEXT_LINE = std::size_t{1} << 22;  // characters
 
 enum class TextSeverity : std::uint8_t { warning, error };
 

@@ -32,6 +32,7 @@ struct TextLine {
   std::vector<TextChar> chars;
   TextPosition end;  // where its line end stands (or the end of the text)
   bool has_line_end;
+  bool cut;  // it is longer than LONGEST_TEXT_LINE: the rest is not read
 };
 
 // Reads the text a line at a time: LF, CR LF and a lone CR end a line, and a
@@ -45,12 +46,19 @@ class LineReader {
     if (at_ >= text_.size()) return false;
     line->chars.clear();
     line->has_line_end = false;
+    line->cut = false;
     while (at_ < text_.size()) {
       char b = text_[at_];
       if (b == '\n' || b == '\r') {
         at_ += (b == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ? 2 : 1;
         line->has_line_end = true;
         break;
+      }
+      if (line->chars.size() == LONGEST_TEXT_LINE) {
+        line->cut = true;
+        std::size_t end = text_.find_first_of("\r\n", at_);
+        at_ = end == std::string_view::npos ? text_.size() : end;
+        continue;
       }
       Utf8Char c = read_utf8(text_, at_);
       TextPosition at{number_, static_cast<std::uint32_t>(line->chars.size() + 1)};
@@ -396,6 +404,10 @@ struct Converter {
     TextPosition last_end;
     while (reader.next(&line)) {
       last_end = line.end;
+      if (line.cut)
+        diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
+                 "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
+                     " characters, more than any page holds: the rest of it is not read");
       if (is_page_line(line)) {
         pending_end.reset();  // the page ends after the line before
         page_end(line.chars[0].at);

@@ -150,6 +150,23 @@ TEST(HelpTextDiagnostics, NameTheirPlaceInCharacters) {
   }
 }
 
+// A line longer than any page holds is read only so far: what stands past
+// that is not said, and the lines after it are read as before.
+TEST(HelpTextDiagnostics, ALineOfAnyLengthIsReadOnlySoFar) {
+  constexpr std::size_t LONGEST = tqtool::LONGEST_TEXT_LINE;
+  std::string text = "ok\n" + std::string(LONGEST, 'a') + "\u0142\u0142\nnext \u0142\n";
+  EXPECT_EQ(
+      diagnostics_of(text),
+      (std::vector<std::string>{"t.tqt:2:" + std::to_string(LONGEST + 1) +
+                                    ": error: the line is longer than " + std::to_string(LONGEST) +
+                                    " characters, more than any page holds: the rest of it is not read",
+                                "t.tqt:3:6: error: '\u0142' (U+0142) has no glyph in the PC character set"}));
+  // As long as that, a line is read whole.
+  EXPECT_EQ(diagnostics_of("ok\n" + std::string(LONGEST - 1, 'a') + "\u0142\n"),
+            std::vector<std::string>{"t.tqt:2:" + std::to_string(LONGEST) +
+                                     ": error: '\u0142' (U+0142) has no glyph in the PC character set"});
+}
+
 TEST(HelpTextDiagnostics, CharacterInErrorIsLeftOutAndTheRestConverted) {
   tqtool::SourceFromText s = help_text_to_source("a\u0142b [[c");
   EXPECT_TRUE(s.has_errors());
