@@ -64,7 +64,19 @@ std::size_t utf8_sequence_length(std::span<const std::uint8_t> s, std::size_t i,
   return n;
 }
 
-// A text without blanks and in lower case, to find a title that a link
+// The small letter of a PC character: ASCII, and the capitals of code page
+// 437 that have their small letter there (Ç, Ä, Å, É, Æ, Ö, Ü, Ñ, Σ).
+std::uint8_t small_letter(std::uint8_t b) {
+  static constexpr std::uint8_t PAIRS[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86},
+                                              {0x90, 0x82}, {0x92, 0x91}, {0x99, 0x94},
+                                              {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}};
+  if (b >= 'A' && b <= 'Z') return b | 0x20;
+  for (const auto& pair : PAIRS)
+    if (b == pair[0]) return pair[1];
+  return b;
+}
+
+// A text without blanks and in small letters, to find a title that a link
 // misses by case or blanks alone. A space run in a link text counts as
 // blanks, its count included.
 std::string folded(const std::string& text) {
@@ -74,7 +86,7 @@ std::string folded(const std::string& text) {
     if (b == PT_SPACE_RUN) {
       ++k;
     } else if (b != ' ') {
-      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b | 0x20 : b);
+      out += static_cast<char>(small_letter(b));
     }
   }
   return out;

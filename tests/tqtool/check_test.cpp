@@ -139,6 +139,13 @@ const std::vector<Case>& cases() {
        "\\#Index\nSee \x92index\x93.\n\x0c",
        false,
        {{E, CheckKind::link_no_page, 2, 5, "did you mean \"Index\"?"}}},
+      {"LinkDiffersByTheCaseOfPcLetters",  // ü Ü, é É, ñ Ñ, å Å, σ Σ in code page 437
+       "\\#\xE1\x9A\xE1"
+       "ber \xE1\x90\xE1t\xE1\xA5\xE1 \xE1\x8F\xE1 \xE1\xE4\xE1\n"
+       "See \x92\xE1\x81\xE1"
+       "ber \xE1\x82\xE1t\xE1\xA4\xE1 \xE1\x86\xE1 \xE1\xE5\xE1\x93.\n\x0c",
+       false,
+       {{E, CheckKind::link_no_page, 2, 5, "did you mean \"\u00dcber \u00c9t\u00d1 \u00c5 \u03a3\"?"}}},
       {"LinkDiffersByBlanks",
        "\\#Main Index\nSee \x92MainIndex\x93 or \x92Main   Index\x93.\n\x0c",
        false,
