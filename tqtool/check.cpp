@@ -49,7 +49,8 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
   for (const std::string& name : files) {
     std::string text;
     std::string error;
-    if (!read_input_file(name, &text, &error)) {
+    bool help_text = is_help_text_name(name);
+    if (!read_input_file(name, help_text ? InputKind::help_text : InputKind::help_source, &text, &error)) {
       streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
       unreadable = true;
       continue;
@@ -61,7 +62,7 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
       continue;
     }
     std::vector<Diagnostic> diagnostics =
-        is_help_text_name(name) ? check_help_text(bytes, options) : check_source(bytes, options);
+        help_text ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);
     for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
   }

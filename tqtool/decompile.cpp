@@ -217,7 +217,7 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   }
   if (file.empty()) return usage_error(streams, "decompile needs a help file");
   std::string bytes;
-  if (!read_named_input(file, streams, &bytes)) return ExitStatus::usage_error;
+  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   std::span<const std::uint8_t> help = byte_span(bytes);
   Decompiled d = decompile_help_file(help);
   if (!d.reproducible) {

@@ -245,7 +245,7 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   }
   if (file.empty()) return usage_error(streams, "dump needs a help file");
   std::string bytes;
-  if (!read_named_input(file, streams, &bytes)) return ExitStatus::usage_error;
+  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   DumpedFile d = read_dumped(file, byte_span(bytes));
   if (as_json)
     dump_json(d, streams.out);

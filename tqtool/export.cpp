@@ -287,7 +287,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   if (form == Form::none) return usage_error(streams, "export needs --html or --text");
   if (file.empty()) return usage_error(streams, "export needs a help file");
   std::string bytes;
-  if (!read_named_input(file, streams, &bytes)) return ExitStatus::usage_error;
+  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   std::span<const std::uint8_t> view = byte_span(bytes);
   if (!help_magic_matches(read_help_header(view))) {
     streams.err << "tqtool: " << file << " is not a help file\n";

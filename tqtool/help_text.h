@@ -17,6 +17,13 @@
 
 namespace tqtool {
 
+// The most bytes of help text that give one byte of help source: a style
+// escape such as "\(/link1)", or a CR LF line end with the "\page" line and
+// its CR LF after it, which give one form feed together.
+inline constexpr std::size_t MOST_TEXT_BYTES_PER_SOURCE_BYTE = 9;
+// At the start of a help text, some editors write it; it gives no source.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 // A place in a help text: line and column from 1, the column counted in
 // characters (a tab is one character).
 struct TextPosition {

@@ -40,7 +40,7 @@ struct TextLine {
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {
-    if (text_.substr(0, 3) == "\xEF\xBB\xBF") at_ = 3;  // a byte order mark that some editors write
+    if (text_.starts_with(BYTE_ORDER_MARK)) at_ = BYTE_ORDER_MARK.size();
   }
   bool next(TextLine* line) {
     if (at_ >= text_.size()) return false;

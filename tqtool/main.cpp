@@ -2,9 +2,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tqtool/tool_files.h"
 #include "tqtool/tqtool.h"
 
 int main(int argc, char** argv) {
+  tqtool::end_on_allocation_failure();
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   tqtool::ExitStatus status = tqtool::run(args, {std::cout, std::cerr});
   std::cout.flush();

@@ -15,7 +15,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
   std::string error;
   if (!parse_conversion(args, ".src", &names, &error)) return usage_error(streams, "src: " + error);
   std::string text;
-  if (!read_input_file(names.input, &text, &error)) {
+  if (!read_input_file(names.input, InputKind::help_text, &text, &error)) {
     streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
     return ExitStatus::usage_error;
   }

@@ -16,7 +16,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   std::string error;
   if (!parse_conversion(args, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
   std::string source;
-  if (!read_input_file(names.input, &source, &error)) {
+  if (!read_input_file(names.input, InputKind::help_source, &source, &error)) {
     streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
     return ExitStatus::usage_error;
   }

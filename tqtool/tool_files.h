@@ -11,12 +11,22 @@
 
 namespace tqtool {
 
-// The whole file; false with the system's description of the failure.
-bool read_input_file(const std::string& name, std::string* bytes, std::string* error);
+// What a subcommand reads. Each kind has a largest size: no larger input of
+// that kind is of use (tqc compiles no larger source, no help file is
+// larger), so none is read into memory.
+enum class InputKind : std::uint8_t { help_source, help_text, help_file };
+std::uint64_t largest_input(InputKind kind);
+
+// The whole file: a regular file, or a pipe (a FIFO, or `<(command)`), read
+// to its end. A directory, a device or a socket is refused, and so is an
+// input larger than largest_input(kind). Opening never waits for a writer:
+// a FIFO that nobody writes to reads as empty. false with a description of
+// the failure.
+bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error);
 
 // The whole file that a subcommand was given; when it cannot be read, false
 // and "tqtool: cannot read NAME: REASON" on err as one line.
-bool read_named_input(const std::string& name, ToolStreams streams, std::string* bytes);
+bool read_named_input(const std::string& name, InputKind kind, ToolStreams streams, std::string* bytes);
 
 // A file's bytes as the readers take them.
 inline std::span<const std::uint8_t> byte_span(const std::string& bytes) {
@@ -27,13 +37,29 @@ inline std::span<const std::uint8_t> byte_span(const std::string& bytes) {
 // EXTENSION, or EXTENSION added: "help.tqt" and ".src" give "help.src".
 std::string with_extension(const std::string& name, std::string_view extension);
 
-// Writes bytes to a new file beside `name` and renames it to `name`, so a
-// reader sees the old file or the new one, never a part; an existing file
-// of that name is replaced (a symbolic link there is replaced, not written
-// through). Refused when `name` is the same file as `input`. False with a
-// description of the failure.
+// Writes bytes to the file that `name` stands for:
+// - a regular file, or none yet: a new file is written beside it and renamed
+//   to its name, so that a reader sees the old file or the new one, never a
+//   part. It takes the old file's permission bits and owner (as far as the
+//   system lets it), or those that the umask leaves for a new one.
+// - a symbolic link: followed. The file it leads to is replaced as above in
+//   its own folder, and the link stays; a link that leads to no file is
+//   refused.
+// - a character device or a FIFO (/dev/null, /dev/stdout, a terminal, a
+//   named pipe): written straight into, as standard output is. Opening a FIFO
+//   waits until it has a reader.
+// - a directory, a block device or a socket: refused.
+// Refused when `name` is the same file as `input`. While the new file is
+// written, SIGINT, SIGTERM, SIGHUP and SIGQUIT delete it and end the program
+// by the same signal, and a write past the file size limit fails as an error.
+// false with a description of the failure.
 bool write_output_file(const std::string& name, const std::string& input, std::string_view bytes,
                        std::string* error);
+
+// From here on, an allocation that fails ends the program: the new file that
+// write_output_file is writing is deleted, "tqtool: Cannot allocate memory"
+// goes to standard error and the exit status is 2.
+void end_on_allocation_failure();
 
 // The command line of a conversion: "INPUT [-o OUTPUT]", where OUTPUT "-"
 // is standard output and the default is INPUT with the extension given.

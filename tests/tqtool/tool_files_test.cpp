@@ -1,0 +1,376 @@
+// tqtool's inputs and outputs as files: what an output name stands for
+// (a device, a FIFO, a link, a file and its permissions), inputs that are too
+// large or that are pipes, running out of memory, and signals while the new
+// file is written. Programs that could wait run as processes with a timeout.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/compile_help_source.h"
+#include "tests/tqtool/tool_test_support.h"
+#include "tqtool/tool_files.h"
+
+namespace {
+
+using tqtool::ExitStatus;
+using tqtool::InputKind;
+using tqtool_test::run_tool;
+
+const std::string TEXT = "\\#One\nHello\n";
+const std::string SOURCE = "\\#One\nHello\f";
+
+mode_t file_type(const std::string& name, bool follow) {
+  struct stat s;
+  if ((follow ? ::stat(name.c_str(), &s) : ::lstat(name.c_str(), &s)) != 0) return 0;
+  return s.st_mode & S_IFMT;
+}
+
+mode_t permissions(const std::string& name) {
+  struct stat s;
+  return ::stat(name.c_str(), &s) == 0 ? s.st_mode & 07777 : 0;
+}
+
+// The hidden files that a write leaves in a folder, which should be none.
+std::vector<std::string> hidden_files(const std::string& dir) {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return {"(cannot read " + dir + ")"};
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name[0] == '.' && name != "." && name != "..") found.push_back(name);
+  }
+  ::closedir(d);
+  return found;
+}
+
+bool make_socket(const std::string& name) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+  bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+void make_sparse_file(const std::string& name, std::uint64_t size) {
+  write_file_bytes(name, "");
+  ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(size)), 0) << name;
+}
+
+TEST(ToolFiles, OutputNamesThatAreNoRegularFileAreWrittenIntoOrRefused) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", TEXT);
+  ASSERT_EQ(::symlink("/dev/null", "null"), 0);
+  ASSERT_EQ(::symlink("/dev/full", "full"), 0);
+  ASSERT_EQ(::symlink("nowhere", "dangling"), 0);
+  ASSERT_EQ(::mkdir("folder", 0755), 0);
+  ASSERT_TRUE(make_socket("socket"));
+  // Only root may make a device node, and not in every container.
+  bool block = ::mknod("block", S_IFBLK | 0600, makedev(7, 0)) == 0;
+  struct Case {
+    const char* name;
+    ExitStatus status;
+    std::string err;
+    mode_t entry;  // what stands under the name afterwards
+    mode_t reached;
+  } cases[] = {
+      {"null", ExitStatus::success, "", S_IFLNK, S_IFCHR},
+      {"full", ExitStatus::usage_error, "tqtool: cannot write full: No space left on device\n", S_IFLNK,
+       S_IFCHR},
+      {"dangling", ExitStatus::usage_error,
+       "tqtool: cannot write dangling: it is a symbolic link to no file\n", S_IFLNK, 0},
+      {"folder", ExitStatus::usage_error, "tqtool: cannot write folder: Is a directory\n", S_IFDIR, S_IFDIR},
+      {"socket", ExitStatus::usage_error, "tqtool: cannot write socket: it is a socket\n", S_IFSOCK,
+       S_IFSOCK},
+      {"block", ExitStatus::usage_error, "tqtool: cannot write block: it is a block device\n", S_IFBLK,
+       S_IFBLK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.entry == S_IFBLK && !block) continue;
+    auto run = run_tool({"src", "a.tqt", "-o", c.name});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(file_type(c.name, false), c.entry);
+    EXPECT_EQ(file_type(c.name, true), c.reached);
+  }
+  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+}
+
+// The test reads the FIFO, as a program at its other end would.
+TEST(ToolFiles, AFifoOrStandardOutputByItsNameGetsTheBytes) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", TEXT);
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  // Opened without waiting: a reader is there before tqtool opens it.
+  int reader = ::open("fifo", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  Child tool({TQTOOL_PROGRAM, "src", "a.tqt", "-o", "fifo"});
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    pollfd p = {reader, POLLIN, 0};
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count());
+    if (left <= 0 || ::poll(&p, 1, left) <= 0) break;
+    char buffer[4096];
+    ssize_t n = ::read(reader, buffer, sizeof buffer);
+    if (n <= 0) break;  // the writer closed it
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(reader);
+  ASSERT_TRUE(tool.wait());
+  EXPECT_EQ(tool.exit_status(), 0) << tool.err();
+  EXPECT_EQ(got, SOURCE);
+  EXPECT_EQ(file_type("fifo", false), S_IFIFO);
+
+  // A link to standard output, which is a pipe here.
+  ASSERT_EQ(::symlink("/proc/self/fd/1", "stdout"), 0);
+  ChildSetup to_pipe;
+  to_pipe.stdout_pipe = true;
+  Child again({TQTOOL_PROGRAM, "src", "a.tqt", "-o", "stdout"}, to_pipe);
+  ASSERT_TRUE(again.wait());
+  EXPECT_EQ(again.exit_status(), 0) << again.err();
+  EXPECT_EQ(again.pipe_bytes(), static_cast<int>(SOURCE.size()));
+  EXPECT_EQ(file_type("stdout", false), S_IFLNK);
+  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+}
+
+TEST(ToolFiles, AReplacedFileKeepsItsPermissionsAndALinkToItStays) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", TEXT);
+  mode_t mask = ::umask(022);
+  write_file_bytes("kept.src", "old");
+  ASSERT_EQ(::chmod("kept.src", 0604), 0);
+  ASSERT_EQ(::mkdir("real", 0755), 0);
+  write_file_bytes("real/target.src", "old");
+  ASSERT_EQ(::chmod("real/target.src", 0640), 0);
+  ASSERT_EQ(::symlink("real/target.src", "link.src"), 0);
+  ASSERT_EQ(::link("a.tqt", "hard.src"), 0);
+  ASSERT_EQ(::symlink("a.tqt", "self.src"), 0);
+
+  auto run = run_tool({"src", "a.tqt", "-o", "kept.src"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(read_file_text("kept.src"), SOURCE);
+  EXPECT_EQ(permissions("kept.src"), 0604u);
+
+  run = run_tool({"src", "a.tqt", "-o", "link.src"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(file_type("link.src", false), S_IFLNK);
+  EXPECT_EQ(read_file_text("real/target.src"), SOURCE);
+  EXPECT_EQ(permissions("real/target.src"), 0640u);
+  EXPECT_EQ(hidden_files("real"), std::vector<std::string>{});
+
+  for (const char* input_again : {"hard.src", "self.src"}) {
+    run = run_tool({"src", "a.tqt", "-o", input_again});
+    EXPECT_EQ(run.status, ExitStatus::usage_error);
+    EXPECT_EQ(run.err, std::string("tqtool: cannot write ") + input_again + ": it is the input file\n");
+  }
+  EXPECT_EQ(read_file_text("a.tqt"), TEXT);
+  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+  ::umask(mask);
+}
+
+// Each in a process of its own with a limit on its memory: an input read
+// whole would take gigabytes.
+TEST(ToolFiles, AnInputLargerThanAnyOfItsKindIsRefusedUnread) {
+  ScratchDir dir;
+  ChildSetup limited;
+#if !defined(__SANITIZE_ADDRESS__)  // which needs far more address space
+  limited.address_space = rlim_t{1} << 30;
+#endif
+  struct Case {
+    std::vector<std::string> args;
+    InputKind kind;
+    std::string said;
+  } cases[] = {
+      {{"check", "big.src"}, InputKind::help_source, "larger than any help source that tqc compiles"},
+      {{"text", "big.src"}, InputKind::help_source, "larger than any help source that tqc compiles"},
+      {{"check", "big.tqt"}, InputKind::help_text, "larger than any help text of a source that tqc compiles"},
+      {{"src", "big.tqt"}, InputKind::help_text, "larger than any help text of a source that tqc compiles"},
+      {{"dump", "big.hlp"}, InputKind::help_file, "larger than any help file"},
+      {{"export", "--text", "big.hlp"}, InputKind::help_file, "larger than any help file"},
+      {{"decompile", "big.hlp"}, InputKind::help_file, "larger than any help file"},
+  };
+  for (const Case& c : cases) {
+    std::string name = c.args.back();
+    SCOPED_TRACE(name + " for " + c.args.front());
+    make_sparse_file(name, tqtool::largest_input(c.kind) + 1);
+    std::vector<std::string> argv = {TQTOOL_PROGRAM};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Child tool(argv, limited);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_EQ(tool.exit_status(), 2) << "signal " << tool.term_signal();
+    EXPECT_EQ(tool.err(), "tqtool: cannot read " + name + ": " + c.said + " (" +
+                              std::to_string(tqtool::largest_input(c.kind)) + " bytes)\n");
+  }
+  // No help file is larger than a header and 1636 records and page texts of
+  // the longest; one of that size is read.
+  EXPECT_EQ(tqtool::largest_input(InputKind::help_file), 64u + 1636u * (40u + 20000u));
+  make_sparse_file("big.hlp", tqtool::largest_input(InputKind::help_file));
+  EXPECT_EQ(run_tool({"dump", "big.hlp"}).status, ExitStatus::found_errors);
+}
+
+// 1636 pages of 65100 bytes, each the longest that tqc reads in one load,
+// and the four bytes after the last page that it drops.
+TEST(ToolFiles, TheLargestHelpSourceIsCompiled) {
+  ScratchDir dir;
+  std::string page(65099, ' ');
+  page += '\f';
+  std::string source;
+  source.reserve(tqtool::largest_input(InputKind::help_source));
+  for (int n = 0; n < 1636; ++n) source += page;
+  source += "    ";
+  ASSERT_EQ(source.size(), tqtool::largest_input(InputKind::help_source));
+  write_file_bytes("max.src", source);
+  auto run = run_tool({"text", "max.src"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+}
+
+TEST(ToolFiles, APipeIsReadAndAFifoWithoutWriterReadsAsEmpty) {
+  ScratchDir dir;
+  std::string tool = TQTOOL_PROGRAM;
+  Child piped({"/bin/bash", "-c", "exec " + tool + " check <(printf '\\\\#One\\nsee \\x92Two\\x93\\f')"});
+  ASSERT_TRUE(piped.wait());
+  EXPECT_EQ(piped.exit_status(), 1);
+  EXPECT_NE(piped.err().find(":2:5: error: link \"Two\" leads to no page\n"), std::string::npos)
+      << piped.err();
+
+  ASSERT_EQ(::mkfifo("nobody.src", 0600), 0);
+  Child alone({tool, "check", "nobody.src"});
+  ASSERT_TRUE(alone.wait()) << "tqtool waits for a writer of the FIFO";
+  EXPECT_EQ(alone.exit_status(), 0) << alone.err();
+
+  auto run = run_tool({"check", "/dev/null"});
+  EXPECT_EQ(run.status, ExitStatus::usage_error);
+  EXPECT_EQ(run.err, "tqtool: cannot read /dev/null: neither a file nor a pipe\n");
+}
+
+// A help text of `pages` pages of 300 lines each.
+std::string long_help_text(int pages) {
+  const std::string line = "A line of plain text that goes on for a while, with words.\n";
+  std::string text;
+  for (int p = 0; p < pages; ++p) {
+    text += "\\#Page " + std::to_string(p) + "\n";
+    for (int n = 0; n < 300; ++n) text += line;
+    text += "\\page\n";
+  }
+  return text;
+}
+
+// Every address space limit from where tqtool starts to where the
+// conversion succeeds either converts or gives the report and status 2.
+TEST(ToolFiles, RunningOutOfMemoryIsAReportAndStatus2) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs far more address space than any limit here";
+#endif
+  ScratchDir dir;
+  write_file_bytes("big.tqt", long_help_text(200));  // 3.6 MB
+  ASSERT_EQ(run_tool({"src", "big.tqt", "-o", "whole.src"}).status, ExitStatus::success);
+  const std::string whole = read_file_text("whole.src");
+  auto run_at = [](rlim_t mib) {
+    ChildSetup setup;
+    setup.address_space = mib << 20;
+    auto child = std::make_unique<Child>(
+        std::vector<std::string>{TQTOOL_PROGRAM, "src", "big.tqt", "-o", "big.src"}, setup);
+    EXPECT_TRUE(child->wait());
+    return child;
+  };
+  // Below some limit the program cannot even be loaded.
+  rlim_t start = 1;
+  while (start < 128 && run_at(start)->exit_status() != 2) ++start;
+  ASSERT_LT(start, 128u) << "no limit gave the report";
+  int reports = 0, converted = 0;
+  for (rlim_t mib = start; mib < start + 24; ++mib) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    ::unlink("big.src");
+    auto child = run_at(mib);
+    if (child->exit_status() == 0) {
+      ++converted;
+      EXPECT_EQ(read_file_text("big.src"), whole);
+    } else {
+      ++reports;
+      EXPECT_EQ(child->exit_status(), 2) << "signal " << child->term_signal();
+      EXPECT_EQ(child->err(), std::string("tqtool: ") + std::strerror(ENOMEM) + "\n");
+      EXPECT_FALSE(file_is_there("big.src"));
+    }
+    EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+  }
+  EXPECT_GT(reports, 0);
+  EXPECT_GT(converted, 0) << "no limit up to " << start + 24 << " MiB was enough";
+}
+
+// Whether a hidden file has appeared in the folder, looked for until the
+// child ends or the time is up.
+bool new_file_appears(const std::string& dir, Child& child) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!hidden_files(dir).empty()) return true;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(child.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid != 0)
+      return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+TEST(ToolFiles, ASignalDuringTheWriteDeletesTheNewFileAndEndsTheProgram) {
+  ScratchDir dir;
+  write_file_bytes("big.tqt", long_help_text(1500));  // 26 MB
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(sig));
+    // Caught in the write at one try of a few at least; the end is checked
+    // at each.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      write_file_bytes("out.src", "old");
+      Child tool({TQTOOL_PROGRAM, "src", "big.tqt", "-o", "out.src"});
+      bool writing = new_file_appears(".", tool);
+      if (writing) ::kill(tool.pid(), sig);
+      ASSERT_TRUE(tool.wait());
+      if (tool.term_signal() == sig) {
+        caught = true;
+        EXPECT_EQ(read_file_text("out.src"), "old");
+      } else {
+        EXPECT_EQ(tool.exit_status(), 0) << tool.err();
+      }
+      EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+    }
+    EXPECT_TRUE(caught);
+  }
+}
+
+TEST(ToolFiles, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
+  ScratchDir dir;
+  write_file_bytes("big.tqt", long_help_text(100));
+  write_file_bytes("out.src", "old");
+  ChildSetup limited;
+  limited.file_size = 1 << 20;
+  Child tool({TQTOOL_PROGRAM, "src", "big.tqt", "-o", "out.src"}, limited);
+  ASSERT_TRUE(tool.wait());
+  EXPECT_EQ(tool.exit_status(), 2) << "signal " << tool.term_signal();
+  EXPECT_EQ(tool.err(), std::string("tqtool: cannot write out.src: ") + std::strerror(EFBIG) + "\n");
+  EXPECT_EQ(read_file_text("out.src"), "old");
+  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+}
+
+}  // namespace
