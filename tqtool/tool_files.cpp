@@ -349,6 +349,16 @@ bool write_output_file(const std::string& name, const std::string& input, std::s
     *error = "it is the input file";
     return false;
   }
+  // The file that standard output writes to already (-o /dev/stdout with
+  // standard output sent to a file): written as standard output, from where
+  // it stands, so that `>> log` adds to the log instead of replacing it.
+  struct stat standard_output;
+  if (exists && S_ISREG(out.st_mode) && ::fstat(STDOUT_FILENO, &standard_output) == 0 &&
+      standard_output.st_dev == out.st_dev && standard_output.st_ino == out.st_ino) {
+    if (write_all(STDOUT_FILENO, bytes)) return true;
+    *error = system_error(errno);
+    return false;
+  }
   if (exists) {
     // What the user named, as standard output is: /dev/null stays /dev/null.
     if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) return write_into(name, bytes, error);

@@ -48,6 +48,8 @@ std::string with_extension(const std::string& name, std::string_view extension);
 // - a character device or a FIFO (/dev/null, /dev/stdout, a terminal, a
 //   named pipe): written straight into, as standard output is. Opening a FIFO
 //   waits until it has a reader.
+// - the file that standard output is open on (/dev/stdout when standard
+//   output goes to a file): written through standard output.
 // - a directory, a block device or a socket: refused.
 // Refused when `name` is the same file as `input`. While the new file is
 // written, SIGINT, SIGTERM, SIGHUP and SIGQUIT delete it and end the program

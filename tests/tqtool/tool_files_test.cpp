@@ -151,6 +151,15 @@ TEST(ToolFiles, AFifoOrStandardOutputByItsNameGetsTheBytes) {
   EXPECT_EQ(again.exit_status(), 0) << again.err();
   EXPECT_EQ(again.pipe_bytes(), static_cast<int>(SOURCE.size()));
   EXPECT_EQ(file_type("stdout", false), S_IFLNK);
+
+  // Standard output added to a file: the bytes come after what it held.
+  write_file_bytes("log.txt", "before\n");
+  Child appended(
+      {"/bin/bash", "-c", std::string("exec ") + TQTOOL_PROGRAM + " src a.tqt -o stdout >> log.txt"});
+  ASSERT_TRUE(appended.wait());
+  EXPECT_EQ(appended.exit_status(), 0) << appended.err();
+  EXPECT_EQ(read_file_text("log.txt"), "before\n" + SOURCE);
+  EXPECT_EQ(file_type("stdout", false), S_IFLNK);
   EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
 }
 
