@@ -248,8 +248,8 @@ bool replace_file(const std::string& target, const struct stat* old, std::string
     saved = errno;
   }
   *error = system_error(saved);
+  ::unlink(temporary_name.c_str());  // before the guard forgets it: no moment without a clean-up
   guard.forget();
-  ::unlink(temporary_name.c_str());
   return false;
 }
 
