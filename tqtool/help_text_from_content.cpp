@@ -187,7 +187,12 @@ std::string line_text(const Line& line) {
   }
   std::string text;
   for (const Piece& p : pieces) text += p.text;
-  if (text == "\\page") text = "\\\\page";  // a page line that only looks like the page break
+  // A page line that only looks like the page break, also with blanks beside
+  // it (which the converter warns of): its backslash is written as \\.
+  std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string::npos &&
+      text.compare(first, text.find_last_not_of(' ') + 1 - first, "\\page") == 0)
+    text.insert(first, "\\");
   return text;
 }
 

@@ -83,6 +83,20 @@ bool is_page_line(const TextLine& line) {
   return true;
 }
 
+// A line that is "\page" but for blanks or tabs beside it, as editors
+// leave them: it is text, which an author hardly means.
+bool is_page_line_with_blanks(const TextLine& line) {
+  auto blank = [](const TextChar& c) { return c.valid && (c.code_point == ' ' || c.code_point == '\t'); };
+  std::size_t first = 0, last = line.chars.size();
+  while (first < last && blank(line.chars[first])) ++first;
+  while (last > first && blank(line.chars[last - 1])) --last;
+  if (last - first != 5 || last - first == line.chars.size()) return false;
+  TextLine inner;
+  inner.chars.assign(line.chars.begin() + static_cast<std::ptrdiff_t>(first),
+                     line.chars.begin() + static_cast<std::ptrdiff_t>(last));
+  return is_page_line(inner);
+}
+
 int hex_digit(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
@@ -413,6 +427,9 @@ struct Converter {
         page_end(line.chars[0].at);
         continue;
       }
+      if (is_page_line_with_blanks(line))
+        diagnose(line.chars[0].at, TextSeverity::warning,
+                 "this line is text: only a line that holds '\\page' and nothing else ends the page");
       if (pending_end) line_end(*pending_end);
       pending_end.reset();
       page_open = true;

@@ -140,6 +140,11 @@ const Diagnosis DIAGNOSES[] = {
      {"t.tqt:1:6: error: '\u00e9' (U+00E9) cannot stand in the file title, which holds ASCII only"}},
     {"\\#Gda\u0144sk", {"t.tqt:1:6: error: '\u0144' (U+0144) has no glyph in the PC character set"}},
     {"\\#a\\(00h)b", {"t.tqt:1:4: error: '\\(00h)' cannot stand in a page title"}},
+    {"one\n\\page \ntwo\n\t\\page\n",
+     {"t.tqt:2:1: warning: this line is text: only a line that holds '\\page' and nothing else ends the page",
+      "t.tqt:4:1: warning: this line is text: only a line that holds '\\page' and nothing else ends the "
+      "page"}},
+    {"\\pages\n\\page x\n", {}},
     {"[[Index]] **fine** {{Two}}\n\\page\n", {}},
 };
 
@@ -267,6 +272,7 @@ const Writing WRITINGS[] = {
               "a\x15\\\x10\x0C"),
      "\\\\**a**\\\\\\(link1)\n"},
     {"page line as text", one_page("\\page\x0Ax\x0C"), "\\\\page\nx\n"},
+    {"page line with blanks as text", one_page("  \\page \x0Ax\x0C"), "  \\\\page \nx\n"},
     {"glyphs, 00h and FFh", one_page("\x0F\x01\x0F\x0F\x00\x0F\x82\xFF\xC4\x0C"s),
      "\u263a\\(00h)\u00e9\\(FFh)\u2500\n"},
     {"title with FFh and a backslash before a number", one_page("\x0C", "a\xFF\\(41h)\\(x)"),
