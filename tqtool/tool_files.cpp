@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -196,14 +197,50 @@ bool write_into(const std::string& name, std::string_view bytes, std::string* er
   return true;
 }
 
+// The folder part of a name, with its slash ("" for none).
+std::string folder_of(const std::string& name) {
+  std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos ? "" : name.substr(0, slash + 1);
+}
+
+// Whether the links that lead on from `name` may be followed, by the rule of
+// the kernel's protected_symlinks, which not every system applies: a link in
+// a sticky folder that everyone may write to (/tmp) is followed only when it
+// is the user's own or the folder owner's. Another user's link there could
+// point the output at any file that the user may write.
+bool links_may_be_followed(const std::string& name) {
+  std::string at = name;
+  for (int hop = 0; hop < 40; ++hop) {  // a longer chain fails later with ELOOP
+    struct stat link;
+    if (::lstat(at.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    std::string folder = folder_of(at);
+    if (link.st_uid != ::geteuid()) {
+      struct stat shared;
+      if (::stat(folder.empty() ? "." : folder.c_str(), &shared) != 0) return false;
+      if ((shared.st_mode & S_ISVTX) && (shared.st_mode & S_IWOTH) && shared.st_uid != link.st_uid)
+        return false;
+    }
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target)
+      return true;  // left to the calls that follow it
+    at = target[0] == '/' ? std::string(target, static_cast<std::size_t>(n))
+                          : folder + std::string(target, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
 // A new file beside `target`, renamed to it. `old` is the file that stands
 // there now, if any.
 bool replace_file(const std::string& target, const struct stat* old, std::string_view bytes,
                   std::string* error) {
-  std::size_t slash = target.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temporary_name = dir + "." + base + ".XXXXXX";
+  std::string dir = folder_of(target);
+  std::string base = target.substr(dir.size());
+  // Hidden, and unique by its suffix; the name is cut so that the temporary
+  // one is a name too.
+  constexpr std::string_view SUFFIX = ".XXXXXX";
+  if (1 + base.size() + SUFFIX.size() > NAME_MAX) base.resize(NAME_MAX - 1 - SUFFIX.size());
+  std::string temporary_name = dir + "." + base + std::string(SUFFIX);
   TemporaryFileGuard guard;
   // No signal between the making of the file and its being known to the guard.
   sigset_t clean_up, before;
@@ -339,6 +376,10 @@ std::string with_extension(const std::string& name, std::string_view extension) 
 
 bool write_output_file(const std::string& name, const std::string& input, std::string_view bytes,
                        std::string* error) {
+  if (!links_may_be_followed(name)) {
+    *error = "it is a symbolic link that another user owns in a shared folder";
+    return false;
+  }
   struct stat in, out;
   bool exists = ::stat(name.c_str(), &out) == 0;
   if (!exists && errno != ENOENT) {

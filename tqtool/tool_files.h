@@ -44,7 +44,8 @@ std::string with_extension(const std::string& name, std::string_view extension);
 //   system lets it), or those that the umask leaves for a new one.
 // - a symbolic link: followed. The file it leads to is replaced as above in
 //   its own folder, and the link stays; a link that leads to no file is
-//   refused.
+//   refused, and so is another user's link in a sticky folder that everyone
+//   may write to (/tmp), which the kernel may not stop.
 // - a character device or a FIFO (/dev/null, /dev/stdout, a terminal, a
 //   named pipe): written straight into, as standard output is. Opening a FIFO
 //   waits until it has a reader.

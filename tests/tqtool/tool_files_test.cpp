@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,6 +197,57 @@ TEST(ToolFiles, AReplacedFileKeepsItsPermissionsAndALinkToItStays) {
   EXPECT_EQ(read_file_text("a.tqt"), TEXT);
   EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
   ::umask(mask);
+}
+
+// In a sticky folder that everyone may write to, another user's link is not
+// followed (whatever the kernel's protected_symlinks says): it could lead
+// anywhere. One's own link there is.
+TEST(ToolFiles, AnotherUsersLinkInASharedFolderIsNotFollowed) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", TEXT);
+  write_file_bytes("precious.txt", "precious");
+  write_file_bytes("mine.txt", "mine");
+  ASSERT_EQ(::mkdir("shared", 01777), 0);
+  ASSERT_EQ(::chmod("shared", 01777), 0);  // past the umask
+  std::string here = dir.path() + "/";
+  ASSERT_EQ(::symlink((here + "precious.txt").c_str(), "shared/planted.src"), 0);
+  if (::lchown("shared/planted.src", 65534, 65534) != 0) GTEST_SKIP() << "links cannot be given away here";
+  ASSERT_EQ(::symlink((here + "mine.txt").c_str(), "shared/own.src"), 0);
+  ASSERT_EQ(::symlink("shared/planted.src", "through.src"), 0);  // one's own link to the planted one
+  struct Case {
+    const char* name;
+    ExitStatus status;
+    std::string err;
+  } cases[] = {
+      {"shared/planted.src", ExitStatus::usage_error,
+       "tqtool: cannot write shared/planted.src: it is a symbolic link that another user owns in a shared "
+       "folder\n"},
+      {"through.src", ExitStatus::usage_error,
+       "tqtool: cannot write through.src: it is a symbolic link that another user owns in a shared folder\n"},
+      {"shared/own.src", ExitStatus::success, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto run = run_tool({"src", "a.tqt", "-o", c.name});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(file_type(c.name, false), S_IFLNK);
+  }
+  EXPECT_EQ(read_file_text("precious.txt"), "precious");
+  EXPECT_EQ(read_file_text("mine.txt"), SOURCE);
+  EXPECT_EQ(hidden_files("shared"), std::vector<std::string>{});
+}
+
+// A name of 255 bytes, the most a folder entry holds.
+TEST(ToolFiles, AnOutputNameOfTheLongestLengthIsWritten) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", TEXT);
+  std::string longest(NAME_MAX - 4, 'n');
+  longest += ".src";
+  auto run = run_tool({"src", "a.tqt", "-o", longest});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(read_file_text(longest), SOURCE);
+  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
 }
 
 // Each in a process of its own with a limit on its memory: an input read
