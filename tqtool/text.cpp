@@ -1,5 +1,9 @@
 // tqtool text FILE.src [-o FILE.tqt]: a help source as help text.
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/cp437.h"
 
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
@@ -11,10 +15,35 @@ namespace tqtool {
 
 namespace {
 
+// What a diff shows of a source that tqc does not compile: its problem,
+// then its bytes as the PC draws them, a line feed still ending a line.
+std::string source_as_it_stands(const std::string& source, const std::string& problem) {
+  std::string shown = "(tqc does not compile this source: " + problem + ")\n";
+  for (unsigned char byte : source) {
+    if (byte == '\n') {
+      shown += '\n';
+    } else {
+      const Utf8Glyph& glyph = cp437_utf8(byte);
+      shown.append(glyph.bytes, glyph.length);
+    }
+  }
+  return shown;
+}
+
 ExitStatus run_text(Arguments args, ToolStreams streams) {
+  // --diff is for git's textconv, which must always succeed: a source that
+  // tqc does not compile is shown as it stands instead of failing the diff.
+  bool for_diff = false;
+  std::vector<std::string_view> rest;
+  for (std::string_view a : args) {
+    if (a == "--diff")
+      for_diff = true;
+    else
+      rest.push_back(a);
+  }
   Conversion names;
   std::string error;
-  if (!parse_conversion(args, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
+  if (!parse_conversion(rest, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
   std::string source;
   if (!read_input_file(names.input, InputKind::help_source, &source, &error)) {
     streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
@@ -23,12 +52,16 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   // The pages are what tqc makes of the source, so that the text gives the
   // same help file again.
   CompiledSource compiled = compile_source_in_memory(source);
-  if (compiled.result != SourceCompileResult::complete) {
+  std::string text;
+  if (compiled.result != SourceCompileResult::complete && for_diff) {
+    text = source_as_it_stands(source, compile_problem_text(compiled));
+  } else if (compiled.result != SourceCompileResult::complete) {
     streams.err << names.input +
                        ": error: tqc does not compile this source: " + compile_problem_text(compiled) + '\n';
     return ExitStatus::found_errors;
+  } else {
+    text = help_text_from_content(compiled.content);
   }
-  std::string text = help_text_from_content(compiled.content);
   if (names.to_standard_output) {
     streams.out << text;
     return ExitStatus::success;
@@ -45,16 +78,18 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
 const Subcommand text_subcommand = {
     "text",
     "show a help source as help text (UTF-8), for reading and for diffs",
-    "usage: tqtool text FILE.src [-o FILE.tqt]\n"
+    "usage: tqtool text [--diff] FILE.src [-o FILE.tqt]\n"
     "\n"
     "Writes the help source as help text, by default FILE.tqt (-o - writes to\n"
     "standard output). The text holds the pages that tqc compiles from the\n"
     "source, so 'tqtool src' turns it back into a source of the same help\n"
     "file; bytes that tqc drops are left out. A source that tqc does not\n"
-    "compile gives its problem and exit status 1.\n"
+    "compile gives its problem and exit status 1; with --diff it is shown\n"
+    "as it stands instead (its problem on the first line, then its bytes as\n"
+    "the PC draws them) and the exit status is 0, so that a diff never fails.\n"
     "\n"
     "For readable diffs of help sources in git:\n"
-    "  git config diff.tqsrc.textconv \"tqtool text -o -\"\n"
+    "  git config diff.tqsrc.textconv \"tqtool text --diff -o -\"\n"
     "  echo '*.src diff=tqsrc' >> .gitattributes\n",
     run_text,
 };

@@ -86,6 +86,16 @@ TEST(HelpTextCommands, AnErrorWritesNothingAndAnOldOutputStays) {
       run.err,
       "broken.src: error: tqc does not compile this source: Problem: page 0   line 1 has unknown code.\n");
   EXPECT_FALSE(file_is_there("broken.tqt"));
+
+  // For a diff the source is shown as it stands: its problem first, then
+  // its bytes as the PC draws them, and the diff goes on.
+  write_file_bytes("broken.src", std::string("Caf\x82\0\nnext\f", 11));
+  run = run_tool({"text", "--diff", "broken.src", "-o", "-"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "(tqc does not compile this source: Problem: page 0   line 1 has unknown code.)\n"
+            "Caf\u00e9 \nnext\u2640");
 }
 
 TEST(HelpTextCommands, RefusesWhatItCannotDo) {
@@ -221,6 +231,9 @@ TEST(HelpTextCommands, GitDiffOfAHelpSourceShowsText) {
   ASSERT_EQ(std::system(setup.c_str()), 0);
   write_file_bytes("help.src", HELP_SOURCE);
   ASSERT_EQ(std::system("git add . && git commit -qm one"), 0);
+  // A version that tqc cannot compile still diffs.
+  write_file_bytes("help.src", HELP_SOURCE + "\xC3\xA9");
+  EXPECT_EQ(std::system("git diff --no-color > /dev/null 2>&1"), 0);
   std::string changed = HELP_SOURCE;
   changed.replace(changed.find("The index."), 10,
                   "The \xE1\x81\xE1"
