@@ -313,7 +313,8 @@ const Subcommand export_subcommand = {
     "stands between pages. Glyphs of the PC character set are written as their\n"
     "Unicode characters.\n"
     "\n"
-    "The output goes to OUT (written whole or not at all), or with no -o or\n"
+    "The output goes to OUT (a file is written whole or not at all; a device or\n"
+    "named pipe is written into), or with no -o or\n"
     "-o - to standard output. A file that is not a help file gives exit status 1;\n"
     "a usage error or a file that cannot be read or written gives 2.\n",
     run_export,
