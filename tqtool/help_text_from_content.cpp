@@ -192,7 +192,7 @@ std::string line_text(const Line& line) {
   std::size_t first = text.find_first_not_of(' ');
   if (first != std::string::npos &&
       text.compare(first, text.find_last_not_of(' ') + 1 - first, "\\page") == 0)
-    text.insert(first, "\\");
+    text.insert(first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
   return text;
 }
 
