@@ -10,9 +10,20 @@
 using namespace platform;
 
 int main(int argc, char** argv) {
-  // A help file named "--version" is still opened as "./--version".
+  // A help file named "--version" or "--help" is still opened as
+  // "./--version" or "./--help".
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("tqview %s\n", tq_version);
+    return tqview::EXIT_AFTER_QUIT;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs("Usage: tqview FILE\n"
+               "Show the help file FILE, made by tqc, in a help window.\n"
+               "F1 opens the help window, F10 ends the viewer; see tqview(1).\n"
+               "\n"
+               "  --help     print this text and end\n"
+               "  --version  print the version and end\n",
+               stdout);
     return tqview::EXIT_AFTER_QUIT;
   }
   // Without a file name the viewer only prints its message: no terminal set-up.

@@ -445,13 +445,21 @@ TEST(TqviewCommandLine, WithoutANameOrATerminal) {
   EXPECT_EQ(status.output, "1\n");
 }
 
-TEST(TqviewCommandLine, VersionAndAFileOfThatName) {
+TEST(TqviewCommandLine, VersionHelpAndFilesOfThoseNames) {
   CommandResult version = run_command(shell_quoted(TQVIEW_PATH) + " --version </dev/null 2>&1; echo $?");
   EXPECT_EQ(version.output, std::string("tqview ") + tq_version + "\n0\n");
-  // A help file called --version is named with a path, and is then a file
-  // like any other: here it needs a terminal.
-  CommandResult file = run_command(shell_quoted(TQVIEW_PATH) + " ./--version </dev/null 2>&1 | cat");
-  EXPECT_EQ(file.output, "tqview: standard input and standard output must be a terminal\n");
+  CommandResult help = run_command(shell_quoted(TQVIEW_PATH) + " --help </dev/null 2>/dev/null; echo $?");
+  EXPECT_EQ(help.output.rfind("Usage: tqview FILE\n", 0), 0u) << help.output;
+  EXPECT_NE(help.output.find("--version"), std::string::npos);
+  EXPECT_EQ(help.output.substr(help.output.size() - 2), "0\n");
+  // A help file called --version or --help is named with a path, and is then
+  // a file like any other: here it needs a terminal.
+  for (const char* name : {"./--version", "./--help"}) {
+    CommandResult file =
+        run_command(shell_quoted(TQVIEW_PATH) + " " + name + " </dev/null 2>&1 | cat");
+    EXPECT_EQ(file.output, "tqview: standard input and standard output must be a terminal\n")
+        << name;
+  }
 }
 
 }  // namespace
