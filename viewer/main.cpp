@@ -17,13 +17,14 @@ int main(int argc, char** argv) {
     return tqview::EXIT_AFTER_QUIT;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs("Usage: tqview FILE\n"
-               "Show the help file FILE, made by tqc, in a help window.\n"
-               "F1 opens the help window, F10 ends the viewer; see tqview(1).\n"
-               "\n"
-               "  --help     print this text and end\n"
-               "  --version  print the version and end\n",
-               stdout);
+    std::fputs(
+        "Usage: tqview FILE\n"
+        "Show the help file FILE, made by tqc, in a help window.\n"
+        "F1 opens the help window, F10 ends the viewer; see tqview(1).\n"
+        "\n"
+        "  --help     print this text and end\n"
+        "  --version  print the version and end\n",
+        stdout);
     return tqview::EXIT_AFTER_QUIT;
   }
   // Without a file name the viewer only prints its message: no terminal set-up.

@@ -455,10 +455,8 @@ TEST(TqviewCommandLine, VersionHelpAndFilesOfThoseNames) {
   // A help file called --version or --help is named with a path, and is then
   // a file like any other: here it needs a terminal.
   for (const char* name : {"./--version", "./--help"}) {
-    CommandResult file =
-        run_command(shell_quoted(TQVIEW_PATH) + " " + name + " </dev/null 2>&1 | cat");
-    EXPECT_EQ(file.output, "tqview: standard input and standard output must be a terminal\n")
-        << name;
+    CommandResult file = run_command(shell_quoted(TQVIEW_PATH) + " " + name + " </dev/null 2>&1 | cat");
+    EXPECT_EQ(file.output, "tqview: standard input and standard output must be a terminal\n") << name;
   }
 }
 
