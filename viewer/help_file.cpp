@@ -35,9 +35,8 @@ std::uint16_t& last_page = viewer_state.last_page;
 std::uint16_t& help_screen_segment = viewer_state.help_screen_segment;
 
 LoadResult open_help_file(const char* name) {
-  // Only a regular file holds a help file. O_NONBLOCK keeps a FIFO or a
-  // device of that name from stalling the open before it is refused; a
-  // regular file reads the same with it.
+  // Only a regular file holds a help file; the file layer opens anything
+  // else without waiting on it, so that it can be refused here.
   if (!help_file.open(name)) return LOAD_CANNOT_OPEN;
   if (!help_file.is_regular()) {
     help_file.close();
