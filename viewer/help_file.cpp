@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "format/help_file_reader.h"
 #include "platform/platform.h"
 #include "viewer/viewer_state.h"
 
@@ -44,10 +45,11 @@ LoadResult open_help_file(const char* name) {
   }
 
   // Header bytes that a short file does not supply read as zero.
-  std::memset(&help_header, 0, sizeof help_header);
-  if (help_file.seek(0)) help_file.read(&help_header, sizeof help_header);
+  std::uint8_t head[HELP_HEADER_SIZE] = {};
+  std::size_t head_got = help_file.seek(0) ? help_file.read(head, sizeof head) : 0;
+  help_header = read_help_header({head, head_got});
 
-  if (std::memcmp(help_header.magic, HELP_MAGIC, sizeof HELP_MAGIC) != 0) {
+  if (!help_magic_matches(help_header)) {
     help_file.close();
     return LOAD_NOT_HELP_FILE;
   }
