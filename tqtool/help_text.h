@@ -49,16 +49,38 @@ struct TextDiagnostic {
 // "FILE:LINE:COL: error: MESSAGE", the form editors and build tools read.
 std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d);
 
+// For each byte of a help source made from help text, the place in the text
+// that gave it. Kept as runs: the bytes of a run stand at one place (an
+// escape, a tab's blanks) or at the columns one after another (plain text),
+// so that a text takes a few bytes a line, not eight a source byte.
+class SourceOrigin {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TextPosition operator[](std::size_t offset) const;  // offset < size()
+  TextPosition back() const { return (*this)[size_ - 1]; }
+  void push_back(TextPosition at);
+
+ private:
+  struct Run {
+    std::size_t start;   // the source offset of its first byte
+    TextPosition at;     // the place of its first byte
+    std::uint32_t step;  // 0: every byte at `at`; 1: a column further each byte
+  };
+  std::vector<Run> runs_;
+  std::size_t size_ = 0;
+};
+
 struct SourceFromText {
-  std::string source;                // the help source bytes, in the PC character set
-  std::vector<TextPosition> origin;  // for each byte of source, where the help text holds it (if kept)
+  std::string source;   // the help source bytes, in the PC character set
+  SourceOrigin origin;  // for each byte of source, where the help text holds it (if kept)
   std::vector<TextDiagnostic> diagnostics;
   bool has_errors() const;
 };
 
 // Converts a whole help text. Characters in error are left out of the
 // source, which is still made, so that the checks can go on over the rest.
-// Without keep_origin, `origin` stays empty (it takes 8 bytes a source byte).
+// Without keep_origin, `origin` stays empty.
 SourceFromText help_text_to_source(std::string_view text, bool keep_origin = true);
 
 // What a help file holds that the help text shows: the file title, and each

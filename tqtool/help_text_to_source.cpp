@@ -5,6 +5,7 @@
 // escape E1h c E1h, so that no byte of the source is taken as markup or
 // dropped. The markup becomes the word processor's marks, a \page line or a
 // form feed the form feed, a line end a line feed.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -441,12 +442,43 @@ struct Converter {
     if (pages_ended >= 2 && out.source.size() - last_page_start < tqc::END_SLACK) {
       std::size_t missing = tqc::END_SLACK - (out.source.size() - last_page_start);
       out.source.insert(out.source.size() - 1, missing, static_cast<char>(SRC_RUN_BREAK));
-      if (keep_origin) out.origin.insert(out.origin.end() - 1, missing, out.origin.back());
+      // The bytes put in and the page end stand where the page end does.
+      if (keep_origin)
+        for (std::size_t n = 0; n < missing; ++n) out.origin.push_back(out.origin.back());
     }
   }
 };
 
 }  // namespace
+
+TextPosition SourceOrigin::operator[](std::size_t offset) const {
+  auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
+                                [](std::size_t o, const Run& run) { return o < run.start; });
+  const Run& run = *(after - 1);
+  TextPosition at = run.at;
+  at.column += static_cast<std::uint32_t>((offset - run.start) * run.step);
+  return at;
+}
+
+void SourceOrigin::push_back(TextPosition at) {
+  if (!runs_.empty()) {
+    Run& last = runs_.back();
+    std::size_t length = size_ - last.start;
+    if (at.line == last.at.line) {
+      if (length == 1 && (at.column == last.at.column || at.column == last.at.column + 1)) {
+        last.step = at.column - last.at.column;
+        ++size_;
+        return;
+      }
+      if (at.column == last.at.column + last.step * length) {
+        ++size_;
+        return;
+      }
+    }
+  }
+  runs_.push_back({size_, at, 0});
+  ++size_;
+}
 
 bool SourceFromText::has_errors() const {
   for (const TextDiagnostic& d : diagnostics)

@@ -56,8 +56,9 @@ void as_help_text(std::string_view input) {
   if (s.origin.size() != s.source.size()) finding("help text: a source byte without a place");
   std::size_t lines = 1;
   for (char c : input) lines += c == '\n' || c == '\r';
-  for (const tqtool::TextPosition& at : s.origin)
-    if (at.line < 1 || at.line > lines || at.column < 1 || at.column > input.size() + 1)
+  for (std::size_t i = 0; i < s.origin.size(); ++i)
+    if (tqtool::TextPosition at = s.origin[i];
+        at.line < 1 || at.line > lines || at.column < 1 || at.column > input.size() + 1)
       finding("help text: a place outside the text");
   for (const tqtool::TextDiagnostic& d : s.diagnostics)
     if (d.at.line < 1 || d.at.line > lines || d.at.column < 1)

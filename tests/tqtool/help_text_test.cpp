@@ -200,6 +200,38 @@ TEST(HelpTextOrigin, EachSourceByteKnowsItsLineAndColumn) {
 
 // Every glyph of the PC character set, a row of 16 at a time, as an author
 // writes it, reaches the page text as that character.
+// The places are kept as runs; any order of places must read back as pushed:
+// repeats, columns one after another, jumps back and forward, new lines.
+TEST(HelpTextOrigin, RunsGiveBackEveryPlaceAsPushed) {
+  std::mt19937 random(7);
+  std::vector<tqtool::TextPosition> pushed;
+  tqtool::SourceOrigin origin;
+  tqtool::TextPosition at{1, 1};
+  for (int i = 0; i < 20000; ++i) {
+    switch (random() % 6) {
+      case 0:  // the same place again
+        break;
+      case 1:
+      case 2:
+      case 3:  // the next column
+        ++at.column;
+        break;
+      case 4:  // some columns on, or back
+        at.column = 1 + static_cast<std::uint32_t>(random() % 80);
+        break;
+      default:  // a new line
+        ++at.line;
+        at.column = 1;
+        break;
+    }
+    pushed.push_back(at);
+    origin.push_back(at);
+  }
+  ASSERT_EQ(origin.size(), pushed.size());
+  for (std::size_t i = 0; i < pushed.size(); ++i) ASSERT_EQ(origin[i], pushed[i]) << "byte " << i;
+  EXPECT_EQ(origin.back(), pushed.back());
+}
+
 TEST(HelpTextGlyphs, EveryRowOfThePcCharacterSetReachesThePageText) {
   for (int row = 0; row < 16; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
