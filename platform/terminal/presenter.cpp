@@ -250,19 +250,18 @@ RowScroll find_scroll(const Presenter& p, const std::uint8_t* cells) {
 // Lets the terminal move the rows, and moves them in what it is known to
 // show; marks the rows that come in as unknown, to be written whole.
 void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], std::string& out) {
-  bool region = s.top != 0 || s.bottom != SCREEN_ROWS - 1;
-  if (region) {
-    out += CSI;
-    if (s.top != 0) append_number(out, s.top + 1);
-    if (s.bottom != SCREEN_ROWS - 1) {
-      out += ';';
-      append_number(out, s.bottom + 1);
-    }
-    out += 'r';
-    // DECSTBM takes the cursor home in most terminals, not in all: where it
-    // is is not counted on.
-    p.at_col = p.at_row = -1;
-  }
+  // The region is set even for the whole screen, and its bottom is always
+  // written: a terminal taller than the screen would otherwise move its rows
+  // below the screen too, and a row pushed out of the screen would stay in
+  // sight there.
+  out += CSI;
+  if (s.top != 0) append_number(out, s.top + 1);
+  out += ';';
+  append_number(out, s.bottom + 1);
+  out += 'r';
+  // DECSTBM takes the cursor home in most terminals, not in all: where it
+  // is is not counted on.
+  p.at_col = p.at_row = -1;
   // DL and IL act at the cursor's row, which must be the block's first.
   if (p.at_row != s.top) {
     out += cup(0, s.top);
@@ -271,11 +270,8 @@ void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], st
   }
   int k = s.shift > 0 ? s.shift : -s.shift;
   out += csi_count(k, s.shift > 0 ? 'M' : 'L');
-  p.at_col = -1;  // some terminals put the cursor in the first column
-  if (region) {
-    out += "\x1b[r";
-    p.at_col = p.at_row = -1;
-  }
+  out += "\x1b[r";
+  p.at_col = p.at_row = -1;
   if (s.shift > 0) {
     std::memmove(p.shown + s.top * ROW_BYTES, p.shown + (s.top + k) * ROW_BYTES,
                  (s.bottom - s.top + 1 - k) * ROW_BYTES);

@@ -28,12 +28,15 @@ struct Terminal {
     bool operator==(const Glyph&) const = default;
   };
   static constexpr char32_t UNWRITTEN = 0xFFFD;
-  Glyph cells[SCREEN_ROWS][SCREEN_COLUMNS];
+  // Taller than the screen, as a terminal often is: the rows below it must
+  // stay as the clear left them.
+  static constexpr int ROWS = SCREEN_ROWS + 5;
+  Glyph cells[ROWS][SCREEN_COLUMNS];
   Glyph pen;
   int row = 0, col = 0;
-  int top = 0, bottom = SCREEN_ROWS - 1;  // the scroll region
-  std::size_t scrolls = 0;                // DL and IL
-  std::size_t regions = 0;                // DECSTBM
+  int top = 0, bottom = ROWS - 1;  // the scroll region
+  std::size_t scrolls = 0;         // DL and IL
+  std::size_t regions = 0;         // DECSTBM
   bool cursor_visible = true;
   int cursor_kind = 0;
   std::size_t cursor_moves = 0;  // CUP, CHA, CUF, CUB, CR, LF
@@ -127,8 +130,8 @@ struct Terminal {
         ++cursor_moves;
         break;
       case 'r': {
-        int t = arg(0, 1), b = arg(1, SCREEN_ROWS);
-        ASSERT_TRUE(t >= 1 && t < b && b <= SCREEN_ROWS) << "region " << params;
+        int t = arg(0, 1), b = arg(1, ROWS);
+        ASSERT_TRUE(t >= 1 && t < b && b <= ROWS) << "region " << params;
         top = t - 1;
         bottom = b - 1;
         row = col = 0;  // DECSTBM takes the cursor home
@@ -229,6 +232,9 @@ void expect_terminal_shows(const Terminal& t, const Screen& s) {
       const std::uint8_t* cell = s.bytes + (row * SCREEN_COLUMNS + col) * 2;
       ASSERT_EQ(t.cells[row][col], colour_glyph(cell[0], cell[1])) << "cell " << col << "," << row;
     }
+  for (int row = SCREEN_ROWS; row < Terminal::ROWS; ++row)
+    for (int col = 0; col < SCREEN_COLUMNS; ++col)
+      ASSERT_EQ(t.cells[row][col].cp, U' ') << "below the screen: cell " << col << "," << row;
 }
 
 class PresenterTest : public testing::Test {
@@ -362,9 +368,10 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
       {"up a row in a block", 4, 19, 1, "\x1b[5;20r\x1b[5H\x1b[M\x1b[r\x1b[20H", {19}},
       {"down a row in a block", 4, 19, -1, "\x1b[5;20r\x1b[5H\x1b[L\x1b[r\x1b[5H", {4}},
       {"up three rows in a block", 4, 19, 3, "\x1b[5;20r\x1b[5H\x1b[3M\x1b[r\x1b[18H", {17, 18, 19}},
-      {"a block that ends at the last row", 10, 24, 1, "\x1b[11r\x1b[11H\x1b[M\x1b[r\x1b[25H", {24}},
+      {"a block that ends at the last row", 10, 24, 1, "\x1b[11;25r\x1b[11H\x1b[M\x1b[r\x1b[25H", {24}},
       {"a block from the first row", 0, 9, 1, "\x1b[;10r\x1b[H\x1b[M\x1b[r\x1b[10H", {9}},
-      {"the whole screen", 0, 24, 2, "\x1b[H\x1b[2M\x1b[24H", {23, 24}},
+      {"the whole screen", 0, 24, 2, "\x1b[;25r\x1b[H\x1b[2M\x1b[r\x1b[24H", {23, 24}},
+      {"the whole screen down", 0, 24, -1, "\x1b[;25r\x1b[H\x1b[L\x1b[r\x1b[H", {0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -401,7 +408,7 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
     t.run(out);
     expect_terminal_shows(t, moved);
     EXPECT_EQ(t.top, 0) << "the region is reset";
-    EXPECT_EQ(t.bottom, SCREEN_ROWS - 1);
+    EXPECT_EQ(t.bottom, Terminal::ROWS - 1);
   }
 }
 
@@ -463,7 +470,7 @@ TEST_F(PresenterTest, RandomScrollsKeepTheTerminalInStep) {
     t.run(present(p, s, cursor));
     ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(t, s)) << "round " << round;
     ASSERT_EQ(t.top, 0);
-    ASSERT_EQ(t.bottom, SCREEN_ROWS - 1);
+    ASSERT_EQ(t.bottom, Terminal::ROWS - 1);
     if ((cursor.shape & CURSOR_OFF_BIT) == 0) {
       ASSERT_EQ(t.row, cursor.row);
       ASSERT_EQ(t.col, cursor.col);
