@@ -52,13 +52,7 @@ void keep_file(volatile sig_atomic_t& fd, FileHandle file) {
 void on_signal(int sig) {
   int saved_errno = errno;
   guard_clean_up();
-  // Ends by the same signal, so that the caller sees how the run ended.
-  ::signal(sig, SIG_DFL);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
-  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  ::raise(sig);
+  end_by_signal(sig);
   errno = saved_errno;  // not reached
 }
 
@@ -111,6 +105,15 @@ void guard_clean_up() {
         by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino)
       ::unlink(TEMP_NAME);
   }
+}
+
+void end_by_signal(int sig) {
+  ::signal(sig, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  ::raise(sig);
 }
 
 void guard_run_begin() {

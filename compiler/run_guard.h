@@ -35,4 +35,9 @@ void guard_header_file(FileHandle file);
 // The clean-up itself, with nothing but async-signal-safe system calls.
 void guard_clean_up();
 
+// From a signal handler, after its clean-up: ends the program by that same
+// signal, so that the caller sees how it ended (130 for Ctrl+C in a shell).
+// Async-signal-safe.
+void end_by_signal(int sig);
+
 }  // namespace tqc

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "compiler/compile_driver.h"
+#include "compiler/run_guard.h"
 #include "format/help_format.h"
 #include "tqtool/exit_status.h"
 #include "tqtool/help_text.h"
@@ -90,13 +91,7 @@ constexpr int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void on_clean_up_signal(int sig) {
   delete_temporary();
-  // Ends by the same signal, so that the caller sees how the program ended.
-  ::signal(sig, SIG_DFL);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, sig);
-  ::sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  ::raise(sig);
+  tqc::end_by_signal(sig);
 }
 
 // While it lives, the signals above delete the new file (unless they were
