@@ -156,14 +156,9 @@ bool compile_source() {
     run_state.gather.reset();
     return false;
   }
-  source_buffer = run_state.source_space.get();
-  run_state.ahead_start = run_state.ahead_length = 0;
+  // The rest of the driver's state has its start values from the run's
+  // fresh RunState; load() places source_buffer and read_index.
   set_file_title_dest(header_image.file_title);
-  source_pos = 0;
-  temp_length = 0;
-  page_no = 0;
-  read_index = 0;
-  page_start = 0;
   remaining = source_length;
   chunked = remaining >= CHUNKED_SOURCE_LENGTH;
 

@@ -25,9 +25,10 @@ extern std::uint32_t& source_pos;
 extern std::uint32_t& remaining;
 extern std::uint32_t& temp_length;
 
-// Compiles input_file into output_file. true when the help file was
-// written; false after a page problem or a failed file operation, with
-// output_file left empty and the message printed.
+// Compiles input_file into output_file, once in a run, which run() begins
+// with a fresh RunState. true when the help file was written; false after a
+// page problem or a failed file operation, with output_file left empty and
+// the message printed.
 bool compile_source();
 
 }  // namespace tqc
