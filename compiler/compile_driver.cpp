@@ -13,14 +13,14 @@
 namespace tqc {
 
 HelpHeader& header_image = run_state.header_image;
+
+namespace {
+
 std::uint16_t& page_start = run_state.page_start;
 std::uint16_t& page_no = run_state.page_no;
 std::uint32_t& source_pos = run_state.source_pos;
 std::uint32_t& remaining = run_state.remaining;
 std::uint32_t& temp_length = run_state.temp_length;
-
-namespace {
-
 bool& chunked = run_state.chunked;
 std::size_t& gathered = run_state.gathered;
 

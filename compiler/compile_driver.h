@@ -17,13 +17,9 @@ inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the 
 inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
 inline constexpr std::size_t READ_AHEAD = 512 * 1024;          // source read at once beyond a load's room
 
-// The driver's part of the run's state (run_state.h).
+// The part of the driver's state (run_state.h) that the header generator
+// reads: the page count, 0 after a failed compile.
 extern HelpHeader& header_image;
-extern std::uint16_t& page_start;
-extern std::uint16_t& page_no;
-extern std::uint32_t& source_pos;
-extern std::uint32_t& remaining;
-extern std::uint32_t& temp_length;
 
 // Compiles input_file into output_file, once in a run, which run() begins
 // with a fresh RunState. true when the help file was written; false after a

@@ -3,7 +3,8 @@
 // texts, the page compiler's view of the loaded source and of the page it
 // builds. Each member's start value is written here once; a run begins with
 // a fresh structure (run_state = RunState{}). The modules name the members
-// through references of the same names, declared in their own headers.
+// through references of the same names, declared in their own headers where
+// another module uses them and inside the module otherwise.
 #pragma once
 
 #include <cstddef>

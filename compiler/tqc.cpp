@@ -11,11 +11,9 @@
 
 namespace tqc {
 
-std::string& input_name = run_state.input_name;
 std::string& output_name = run_state.output_name;
 std::string& header_name = run_state.header_name;
 std::string& header_head = run_state.header_head;
-bool& header_wanted = run_state.header_wanted;
 File& input_file = run_state.input_file;
 File& temp_file = run_state.temp_file;
 File& output_file = run_state.output_file;
@@ -23,6 +21,9 @@ std::unique_ptr<PageEntry[]>& page_table = run_state.page_table;
 std::uint32_t& source_length = run_state.source_length;
 
 namespace {
+
+std::string& input_name = run_state.input_name;
+bool& header_wanted = run_state.header_wanted;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;

@@ -22,13 +22,11 @@ inline constexpr char TEMP_NAME[] = "TQC_.TMP";
 // temporary file.
 inline constexpr char TEMP_WAIT_MESSAGE[] = "Waiting for TQC_.TMP, which another compile is using\n";
 
-// The top level's part of the run's state (run_state.h); run() begins each
-// run with a fresh one.
-extern std::string& input_name;
+// The part of the top level's state (run_state.h) that the compile driver
+// and the header generator use; run() begins each run with a fresh one.
 extern std::string& output_name;
 extern std::string& header_name;
 extern std::string& header_head;
-extern bool& header_wanted;
 extern File& input_file;
 extern File& temp_file;
 extern File& output_file;
