@@ -40,8 +40,7 @@ std::string c_header_head_line(const std::string& name) {
 
 bool write_c_header() {
   const char* name = header_name.c_str();
-  int exists = file_replaceable(name);
-  if (exists < 0 || (exists == 1 && !file_delete(name))) {
+  if (!file_make_way(name)) {
     report_error(errno);
     return false;
   }

@@ -130,9 +130,9 @@ bool assemble_help_file() {
   if (!file_seek(output_file, HELP_HEADER_SIZE) ||
       !file_write(output_file, page_table.get(), PAGE_ENTRY_SIZE * page_count))
     return false;
-  int copied = file_copy(output_file, header_image.data_offset, temp_file, 0, temp_length);
-  if (copied == 0) return false;
-  if (copied < 0) {  // by hand, through source_buffer, from where the index ended
+  CopyResult copied = file_copy(output_file, header_image.data_offset, temp_file, 0, temp_length);
+  if (copied == CopyResult::failed) return false;
+  if (copied == CopyResult::unsupported) {  // by hand, through source_buffer, from where the index ended
     if (!file_seek(temp_file, 0)) return false;
     std::uint32_t left = temp_length;
     while (left > 0) {

@@ -188,11 +188,12 @@ bool copy_unsupported(int error) {
   return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
 }
 
-int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos, std::uint64_t n) {
+CopyResult file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos,
+                     std::uint64_t n) {
   // A fault with one of the kernel's "cannot copy" errors is taken as the
   // kernel's answer.
-  if (faulted(FOP_COPY)) return copy_unsupported(errno) ? -1 : 0;
-  if (!kernel_copy_allowed) return -1;
+  if (faulted(FOP_COPY)) return copy_unsupported(errno) ? CopyResult::unsupported : CopyResult::failed;
+  if (!kernel_copy_allowed) return CopyResult::unsupported;
   auto in = static_cast<off_t>(from_pos), out = static_cast<off_t>(to_pos);
   bool first = true;
   while (n > 0) {
@@ -200,17 +201,16 @@ int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_
     if (put < 0) {
       if (errno == EINTR) continue;
       // Files that the kernel cannot copy between say so at the first call.
-      if (first && copy_unsupported(errno)) return -1;
-      return 0;
+      return first && copy_unsupported(errno) ? CopyResult::unsupported : CopyResult::failed;
     }
     if (put == 0) {  // the source is shorter than it was
       errno = EIO;
-      return 0;
+      return CopyResult::failed;
     }
     first = false;
     n -= static_cast<std::uint64_t>(put);
   }
-  return 1;
+  return CopyResult::copied;
 }
 
 bool file_seek(FileHandle file, std::uint64_t position) {
@@ -231,30 +231,33 @@ bool file_length(FileHandle file, std::uint64_t* length) {
   return true;
 }
 
-int file_replaceable(const char* name) {
-  if (faulted(FOP_EXISTS)) return -1;
+bool file_make_way(const char* name) {
+  if (faulted(FOP_EXISTS)) return false;
   struct stat st;
-  if (::lstat(name, &st) != 0) return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
-  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return 1;
+  // Nothing there; with ENOTDIR nothing can be, and the create that the
+  // caller makes next reports that.
+  if (::lstat(name, &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+  if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return file_delete(name);
   errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  return -1;
+  return false;
 }
 
-int file_lock(FileHandle file, bool wait) {
-  if (faulted(FOP_LOCK)) return -1;
+LockResult file_lock(FileHandle file, bool wait) {
+  if (faulted(FOP_LOCK)) return LockResult::failed;
   int rc;
   do rc = ::flock(file, LOCK_EX | (wait ? 0 : LOCK_NB));
   while (rc != 0 && errno == EINTR);
-  if (rc == 0) return 1;
-  return !wait && errno == EWOULDBLOCK ? 0 : -1;
+  if (rc == 0) return LockResult::locked;
+  return !wait && errno == EWOULDBLOCK ? LockResult::busy : LockResult::failed;
 }
 
-int file_names(const char* name, FileHandle file) {
-  if (faulted(FOP_IDENTIFY)) return -1;
+NameCheck file_names(const char* name, FileHandle file) {
+  if (faulted(FOP_IDENTIFY)) return NameCheck::failed;
   struct stat by_name, open_file;
-  if (::fstat(file, &open_file) != 0) return -1;
-  if (::lstat(name, &by_name) != 0) return errno == ENOENT ? 0 : -1;
-  return by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino ? 1 : 0;
+  if (::fstat(file, &open_file) != 0) return NameCheck::failed;
+  if (::lstat(name, &by_name) != 0) return errno == ENOENT ? NameCheck::other : NameCheck::failed;
+  return by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino ? NameCheck::same
+                                                                                  : NameCheck::other;
 }
 
 bool file_delete(const char* name) {

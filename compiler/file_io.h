@@ -53,28 +53,34 @@ bool file_read(FileHandle file, void* data, std::size_t n);
 // Writes exactly n bytes at the current position: false on failure.
 bool file_write(FileHandle file, const void* data, std::size_t n);
 // Copies n bytes from position from_pos of one file to position to_pos of
-// another inside the kernel, leaving both file positions as they were: 1;
-// -1 when the kernel cannot copy between these files (nothing was copied,
-// the caller copies by hand); 0 on failure.
-int file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos, std::uint64_t n);
+// another inside the kernel, leaving both file positions as they were:
+// copied; unsupported when the kernel cannot copy between these files
+// (nothing was copied, the caller copies by hand); failed on failure.
+enum class CopyResult { copied, unsupported, failed };
+CopyResult file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos,
+                     std::uint64_t n);
 // Moves to an absolute position: false on failure.
 bool file_seek(FileHandle file, std::uint64_t position);
 // The file's length in bytes: false on failure.
 bool file_length(FileHandle file, std::uint64_t* length);
-// Whether a file the compiler makes under that name replaces something: 1
-// when a regular file or a symbolic link (dangling or not) stands there, 0
-// when nothing does, -1 when something else stands there (a directory, FIFO,
-// socket or device, which is never replaced: EISDIR or EINVAL) or when that
-// cannot be told. Counted as FOP_EXISTS.
-int file_replaceable(const char* name);
-// An exclusive lock on the open file, held until it is closed: 1 when it is
-// had; 0 when another open file holds it and wait is false (nothing is
-// reported then); -1 on failure. With wait, waits until it is free.
-int file_lock(FileHandle file, bool wait);
+// Makes way for a file that the compiler makes under that name: a regular
+// file or a symbolic link (dangling or not) that stands there is deleted.
+// true when nothing stands there now; false when something else does (a
+// directory, FIFO, socket or device, which is never replaced: EISDIR or
+// EINVAL), when that cannot be told, or when the deletion failed. The look
+// at the name counts as FOP_EXISTS, the deletion as FOP_DELETE.
+bool file_make_way(const char* name);
+// An exclusive lock on the open file, held until it is closed: locked when
+// it is had; busy when another open file holds it and wait is false
+// (nothing is reported then); failed on failure. With wait, waits until it
+// is free.
+enum class LockResult { locked, busy, failed };
+LockResult file_lock(FileHandle file, bool wait);
 // Whether the name (not following a symbolic link) still stands for the open
-// file: 1 yes, 0 no (another file or none is there), -1 when that cannot be
-// told. Counted as FOP_IDENTIFY.
-int file_names(const char* name, FileHandle file);
+// file: same; other when another file or none is there; failed when that
+// cannot be told. Counted as FOP_IDENTIFY.
+enum class NameCheck { same, other, failed };
+NameCheck file_names(const char* name, FileHandle file);
 // Removes the directory entry (never a directory): false on failure.
 bool file_delete(const char* name);
 // Empties an open file: false on failure.

@@ -88,8 +88,8 @@ bool close_checked(File& file) {
 bool clean_up() {
   bool ok = close_checked(input_file);
   if (temp_file.is_open()) {
-    int ours = file_names(TEMP_NAME, temp_file);
-    if (ours < 0 || (ours == 1 && !file_delete(TEMP_NAME))) {
+    NameCheck ours = file_names(TEMP_NAME, temp_file);
+    if (ours == NameCheck::failed || (ours == NameCheck::same && !file_delete(TEMP_NAME))) {
       report_error(errno);
       ok = false;
     }
@@ -110,8 +110,8 @@ bool open_temp_file() {
     temp_file = File(file_open_rw(TEMP_NAME));
     if (!temp_file.is_open()) break;
     guard_temp_file(temp_file);
-    int locked = file_lock(temp_file, false);
-    if (locked == 0) {
+    LockResult locked = file_lock(temp_file, false);
+    if (locked == LockResult::busy) {
       if (!told) {
         std::fflush(stdout);
         std::fputs(TEMP_WAIT_MESSAGE, stderr);
@@ -119,10 +119,10 @@ bool open_temp_file() {
       }
       locked = file_lock(temp_file, true);
     }
-    if (locked < 0) break;
-    int named = file_names(TEMP_NAME, temp_file);
-    if (named == 1) return true;
-    if (named < 0) break;
+    if (locked == LockResult::failed) break;
+    NameCheck named = file_names(TEMP_NAME, temp_file);
+    if (named == NameCheck::same) return true;
+    if (named == NameCheck::failed) break;
     // Nothing was written to it: its close cannot lose anything.
     guard_temp_file(NO_FILE);
     temp_file.close();
@@ -154,9 +154,7 @@ bool prepare_compile() {
     guard_header(header_name.c_str(), header_head.data(), header_head.size());
   }
   const char* out = output_name.c_str();
-  int exists = file_replaceable(out);
-  if (exists < 0 || (exists == 1 && !file_delete(out)) || !(output_file = File(file_create(out))).is_open())
-    return failed(errno);
+  if (!file_make_way(out) || !(output_file = File(file_create(out))).is_open()) return failed(errno);
   guard_help_file(output_file);
   return true;
 }
