@@ -41,6 +41,23 @@ int open_retrying(const char* name, int flags, mode_t mode = 0) {
   return fd;
 }
 
+// Opens what stands under the name without following a symbolic link; a
+// link fails with EEXIST, since "Too many levels of symbolic links" would
+// mislead.
+int open_no_link(const char* name, int flags) {
+  int fd = open_retrying(name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ELOOP) errno = EEXIST;
+  return fd;
+}
+
+// Closes a descriptor that is given up, with errno as the failure that gave
+// it up: NO_FILE.
+FileHandle give_up(int fd, int error) {
+  ::close(fd);
+  errno = error;
+  return NO_FILE;
+}
+
 // Keeps an open descriptor only when it is a regular file, with O_NONBLOCK
 // cleared; otherwise closes it and fails with EISDIR for a directory and
 // EINVAL for anything else. st receives the file's status.
@@ -55,12 +72,8 @@ bool keep_if_regular(int fd, struct stat* st) {
     if (flags < 0 || ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
       error = errno;
   }
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return false;
-  }
-  return true;
+  if (error != 0) give_up(fd, error);
+  return error == 0;
 }
 
 std::string parent_of(const std::string& name) {
@@ -89,49 +102,33 @@ FileHandle file_open_read(const char* name) {
 
 FileHandle file_open_rw(const char* name) {
   if (faulted(FOP_OPEN_RW)) return NO_FILE;
-  constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
   // The name can change between the steps below, as another compile deletes
   // its temporary file or makes one: each step that finds it changed starts
   // again, a few times at most.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+    int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0) return fd;  // a new file, the compiler's own
     if (errno != EEXIST) return NO_FILE;
 
     // What stands there is looked at through a handle that cannot write
     // before it is opened for writing.
-    int look = open_retrying(name, O_RDONLY | O_NONBLOCK | flags);
-    if (look < 0) {
-      if (errno == ENOENT) continue;
-      if (errno == ELOOP) errno = EEXIST;  // "Too many levels of symbolic links" would mislead
-      return NO_FILE;
-    }
+    int look = open_no_link(name, O_RDONLY | O_NONBLOCK);
+    if (look < 0 && errno == ENOENT) continue;
+    if (look < 0) return NO_FILE;
     struct stat seen;
     if (!keep_if_regular(look, &seen)) return NO_FILE;
     if (seen.st_nlink == 0) {  // deleted meanwhile
       ::close(look);
       continue;
     }
-    int error = seen.st_nlink != 1 ? EMLINK : seen.st_uid != ::geteuid() ? EPERM : 0;
-    if (error != 0) {
-      ::close(look);
-      errno = error;
-      return NO_FILE;
-    }
-    fd = open_retrying(name, O_RDWR | flags);
+    if (seen.st_nlink != 1) return give_up(look, EMLINK);
+    if (seen.st_uid != ::geteuid()) return give_up(look, EPERM);
+    fd = open_no_link(name, O_RDWR);
     ::close(look);
-    if (fd < 0) {
-      if (errno == ENOENT) continue;
-      if (errno == ELOOP) errno = EEXIST;
-      return NO_FILE;
-    }
+    if (fd < 0 && errno == ENOENT) continue;
+    if (fd < 0) return NO_FILE;
     struct stat now;
-    if (::fstat(fd, &now) != 0) {
-      error = errno;
-      ::close(fd);
-      errno = error;
-      return NO_FILE;
-    }
+    if (::fstat(fd, &now) != 0) return give_up(fd, errno);
     if (now.st_dev == seen.st_dev && now.st_ino == seen.st_ino) return fd;
     ::close(fd);  // another file took the name meanwhile: look again
   }
@@ -222,11 +219,6 @@ bool file_length(FileHandle file, std::uint64_t* length) {
   if (faulted(FOP_LENGTH)) return false;
   struct stat st;
   if (::fstat(file, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    // Only a regular file has a length to compile from.
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
   *length = static_cast<std::uint64_t>(st.st_size);
   return true;
 }

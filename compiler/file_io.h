@@ -61,7 +61,8 @@ CopyResult file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::
                      std::uint64_t n);
 // Moves to an absolute position: false on failure.
 bool file_seek(FileHandle file, std::uint64_t position);
-// The file's length in bytes: false on failure.
+// The file's length in bytes: false on failure. Every file that the
+// routines here open is a regular file, whose length is its size.
 bool file_length(FileHandle file, std::uint64_t* length);
 // Makes way for a file that the compiler makes under that name: a regular
 // file or a symbolic link (dangling or not) that stands there is deleted.
