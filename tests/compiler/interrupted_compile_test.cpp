@@ -10,12 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <string>
 
 #include "compiler/file_io.h"
-#include "format/help_format.h"
 #include "tests/support/compile_help_source.h"
+#include "tests/support/help_file_invariants.h"
 
 namespace {
 
@@ -48,10 +47,6 @@ struct Watch {
 };
 Watch watch;
 
-bool has_magic(const std::string& help) {
-  return help.size() >= HELP_HEADER_SIZE && std::memcmp(help.data() + 26, HELP_MAGIC, sizeof HELP_MAGIC) == 0;
-}
-
 // What the clean-up must leave of a file that stood there before it.
 void check_cleaned(const std::string& where, const char* name, const std::string& old_bytes,
                    bool before_there, const std::string& before, bool help_made, const std::string& made) {
@@ -68,7 +63,7 @@ void observe(tqc::FileOp op, int nth) {
   if (watch.stopped) return;  // the files are no longer the run's own
   std::string where = "before operation " + std::to_string(nth) + " of kind " + std::to_string(op);
   std::string help = read_file_text("help.hlp");
-  if (has_magic(help) && help != watch.whole_help)
+  if (help_header_written(help) && help != watch.whole_help)
     watch.note(where, "a help file not yet whole has its header");
   if (watch.seen != watch.stop_at) return;
   watch.stopped = true;

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "bench/compiler/bench_source.h"
-#include "format/help_format.h"
 #include "tests/support/child_process.h"
 #include "tests/support/compile_help_source.h"
 #include "tests/support/help_file_invariants.h"
@@ -27,10 +26,6 @@ std::string large_source() {
   std::string source;
   for (long n = 0; n < 600; ++n) source += bench::make_page(n, 5000);
   return source;
-}
-
-bool looks_whole(const std::string& help) {
-  return help.size() >= HELP_HEADER_SIZE && std::memcmp(help.data() + 26, HELP_MAGIC, sizeof HELP_MAGIC) == 0;
 }
 
 // Starts a compile whose standard output nobody reads and waits until it
@@ -59,7 +54,7 @@ TEST(Interruption, EachSignalLeavesTheFilesOfAFailedCompileAndEndsTheRunByIt) {
     ASSERT_TRUE(tqc->wait());
     EXPECT_EQ(tqc->term_signal(), sig) << "ended by the signal, as the shell should see it";
     std::string help = read_file_text("help.hlp");
-    EXPECT_FALSE(looks_whole(help)) << "a help file cut short passes for a whole one";
+    EXPECT_FALSE(help_header_written(help)) << "a help file cut short passes for a whole one";
     if (sig == SIGKILL) continue;
     EXPECT_EQ(help.size(), 0u);
     EXPECT_EQ(read_file_text("help.h"), HEAD_LINE);

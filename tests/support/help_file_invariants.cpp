@@ -1,5 +1,7 @@
 #include "tests/support/help_file_invariants.h"
 
+#include <span>
+
 #include "format/help_file_reader.h"
 
 testing::AssertionResult help_file_invariants_hold(const std::vector<std::uint8_t>& file) {
@@ -12,4 +14,9 @@ testing::AssertionResult help_file_invariants_hold(const std::vector<std::uint8_
     failure << problem.text;
   }
   return failure;
+}
+
+bool help_header_written(const std::string& file) {
+  std::span bytes(reinterpret_cast<const std::uint8_t*>(file.data()), file.size());
+  return file.size() >= HELP_HEADER_SIZE && help_magic_matches(read_help_header(bytes));
 }
