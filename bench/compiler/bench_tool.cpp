@@ -178,8 +178,9 @@ int compare(int rounds, const char* source, const char* self, const char* tqc, c
   if (other != nullptr) {
     std::printf("other tqc / cp: %5.2f, / limit: %5.2f; tqc is %.2f x as fast\n", median(other_to_cp),
                 median(other_to_limit), median(other_to_cp) / median(to_cp));
-    std::printf("help files: %s\n", same_file("bench.hlp", "other.hlp") ? "the same" : "DIFFERENT");
-    if (!same_file("bench.hlp", "other.hlp")) return 1;
+    bool same = same_file("bench.hlp", "other.hlp");
+    std::printf("help files: %s\n", same ? "the same" : "DIFFERENT");
+    if (!same) return 1;
   }
   std::string missed;
   if (median(to_cp) > TIME_GOAL) missed += " time against cp;";
