@@ -3,11 +3,10 @@
 #include "tqtool/check.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "format/help_format.h"
+#include "format/help_file_reader.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -19,8 +18,7 @@ namespace {
 
 // A compiled help file, given where its source was meant.
 bool is_help_file(std::span<const std::uint8_t> bytes) {
-  return bytes.size() >= HELP_HEADER_SIZE &&
-         std::memcmp(bytes.data() + offsetof(HelpHeader, magic), HELP_MAGIC, sizeof HELP_MAGIC) == 0;
+  return bytes.size() >= HELP_HEADER_SIZE && help_magic_matches(read_help_header(bytes));
 }
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
@@ -48,14 +46,12 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
   bool unreadable = false;
   for (const std::string& name : files) {
     std::string text;
-    std::string error;
     bool help_text = is_help_text_name(name);
-    if (!read_input_file(name, help_text ? InputKind::help_text : InputKind::help_source, &text, &error)) {
-      streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
+    if (!read_named_input(name, help_text ? InputKind::help_text : InputKind::help_source, streams, &text)) {
       unreadable = true;
       continue;
     }
-    std::span bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::span<const std::uint8_t> bytes = byte_span(text);
     if (is_help_file(bytes)) {
       streams.err << "tqtool: " + name + " is a help file, not a help source ('tqtool dump' shows it)\n";
       unreadable = true;
