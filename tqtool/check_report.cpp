@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "format/cp437.h"
 #include "tqtool/check.h"
 #include "tqtool/check_text.h"
+#include "tqtool/page_pieces.h"
 
 namespace tqtool {
 
@@ -22,17 +22,10 @@ SourcePosition LinePositions::at(std::size_t offset) const {
   return {line, offset - line_starts_[line - 1] + 1};
 }
 
-std::string byte_hex(std::uint8_t b) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%02Xh", unsigned{b});
-  return text;
-}
-
 std::string byte_name(std::uint8_t b) {
-  std::string name = byte_hex(b);
+  std::string name = hex_byte(b);
   if (b < 0x20 || b == 0x7F) return name;
-  const Utf8Glyph& glyph = cp437_utf8(b);
-  return name + " (" + std::string(glyph.bytes, glyph.length) + ")";
+  return name + " (" + pc_char_utf8(b) + ")";
 }
 
 std::string quoted_text(std::span<const std::uint8_t> bytes) {
@@ -50,8 +43,7 @@ std::string quoted_text(std::span<const std::uint8_t> bytes) {
     } else if (b < 0x7F) {
       text += static_cast<char>(b);
     } else {
-      const Utf8Glyph& glyph = cp437_utf8(b);
-      text.append(glyph.bytes, glyph.length);
+      text += pc_char_utf8(b);
     }
   }
   return text;

@@ -18,6 +18,7 @@
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"
+#include "tqtool/page_pieces.h"
 #include "viewer/page_display.h"
 
 using namespace platform;
@@ -191,7 +192,7 @@ class Checker {
     for (const Utf8Run& run : utf8_runs_) {
       std::string bytes;
       for (std::size_t i = run.start; i < run.end && i < run.start + 8; ++i)
-        bytes.append(bytes.empty() ? "" : " ").append(byte_hex(source_[i]));
+        bytes.append(bytes.empty() ? "" : " ").append(hex_byte(source_[i]));
       if (run.end - run.start > 8) bytes += " ...";
       // The bytes are the UTF-8 they look like.
       std::string text(reinterpret_cast<const char*>(source_.data() + run.start), run.end - run.start);
@@ -202,7 +203,7 @@ class Checker {
         said = "bytes " + bytes + " look like UTF-8 for \"" + text + "\"; a help source is in code page 437";
         int pc = run.characters == 1 ? cp437_from_code_point(run.first) : -1;
         if (pc >= 0) {
-          std::string hex = byte_hex(static_cast<std::uint8_t>(pc));
+          std::string hex = hex_byte(static_cast<std::uint8_t>(pc));
           said += ", where it is " + hex + " (write E1h " + hex + " E1h)";
         }
       }
@@ -291,7 +292,7 @@ class Checker {
   void check_event(const ScannedPage& page, int page_no, const ScanEvent& e, std::size_t count) {
     std::string times = count > 1 ? ", " + std::to_string(count) + " times" : "";
     std::string name = byte_name(e.value) + times;
-    std::string hex = byte_hex(e.value);
+    std::string hex = hex_byte(e.value);
     // The bytes of a UTF-8 character get their advice from its own warning.
     std::string write_it = in_utf8_run(e.offset) ? "; it begins a UTF-8 character"
                                                  : "; write E1h " + hex + " E1h for the character";
@@ -372,7 +373,7 @@ class Checker {
                 e.other == NO_OFFSET
                     ? std::string("byte E1h (ß) starts an escape that the source ends in")
                     : "byte E1h (ß) starts an escape: the next byte is taken as a character and " +
-                          byte_hex(source_[e.other]) +
+                          hex_byte(source_[e.other]) +
                           " after it is dropped; end the escape with E1h, or write " +
                           "E1h E1h E1h for \"ß\"");
         return;

@@ -12,9 +12,6 @@ namespace tqtool {
 // "81h (ü)"; a control byte has no glyph in parentheses.
 std::string byte_name(std::uint8_t b);
 
-// "81h", two hexadecimal digits and h.
-std::string byte_hex(std::uint8_t b);
-
 // The bytes as an author reads them: characters of code page 437 in UTF-8,
 // a line end as \n, other control bytes as \xHH.
 std::string quoted_text(std::span<const std::uint8_t> bytes);

@@ -79,8 +79,7 @@ std::optional<Decompiled> file_title_source(const HelpHeader& header, std::strin
     auto c = static_cast<std::uint8_t>(title[i]);
     if (c < 0x20 || c > 0x7E)
       return refusal(std::nullopt, i,
-                     "the file title holds " + std::string(1, "0123456789ABCDEF"[c >> 4]) +
-                         "0123456789ABCDEF"[c & 15] + "h, which tqc never puts in one");
+                     "the file title holds " + hex_byte(c) + ", which tqc never puts in one");
   }
   if (!title.empty()) *out = std::string(FILE_TITLE_DIRECTIVE).append(title) + "\n";
   return std::nullopt;
