@@ -15,11 +15,11 @@
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
+#include "platform/screen_geometry.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"
 #include "tqtool/page_pieces.h"
-#include "viewer/page_display.h"
 
 using namespace platform;
 

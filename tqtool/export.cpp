@@ -8,6 +8,7 @@
 #include "format/help_file_reader.h"
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
+#include "platform/screen_geometry.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -17,9 +18,6 @@
 namespace tqtool {
 
 namespace {
-
-// The width of the help window's text area.
-constexpr int TEXT_COLUMNS = 59;
 
 enum class Look : std::uint8_t { text, link1, link2, emphasis };
 
@@ -71,11 +69,11 @@ DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntr
   int blanks_left = 0;
   PageTextReader reader(text);
   auto new_row = [&] { page.rows.emplace_back(); };
-  // A full row is done at once, so the line end of a line of exactly the
-  // width begins a row of its own, as in the help window.
+  // A full row of the text area is done at once, so the line end of a line
+  // of exactly its width begins a row of its own, as in the help window.
   auto put = [&](std::uint8_t ch, int link) {
     page.rows.back().push_back({ch, look, link});
-    if (static_cast<int>(page.rows.back().size()) == TEXT_COLUMNS) new_row();
+    if (static_cast<int>(page.rows.back().size()) == platform::TEXT_COLS) new_row();
   };
   for (;;) {
     while (blanks_left > 0) {
