@@ -37,11 +37,7 @@ class PageScanner {
       }
       std::size_t at = pos_;
       int b = next();
-      if (is_tested(b) && length() >= MAX_PAGE_TEXT && !length_failed_) {
-        length_failed_ = true;
-        fail(tqc::PAGE_TOO_LONG, b == END_OF_DATA ? source_.size() : at);
-        note(ScanEventKind::too_long, 0, b == END_OF_DATA ? source_.size() : at);
-      }
+      if (is_tested(b) && length() >= MAX_PAGE_TEXT) too_long(b == END_OF_DATA ? source_.size() : at);
       if (b == END_OF_DATA) break;
       if (b == SRC_FORM_FEED) {
         end_offset_ = at;
@@ -114,6 +110,15 @@ class PageScanner {
     page_.stop_end = pos_;
   }
 
+  // The page is too long at this byte. Only the first such byte is noted;
+  // the compiler stops there unless it has stopped before.
+  void too_long(std::size_t offset) {
+    if (length_failed_) return;
+    length_failed_ = true;
+    fail(tqc::PAGE_TOO_LONG, offset);
+    note(ScanEventKind::too_long, 0, offset);
+  }
+
   static void finish_text(std::vector<std::uint8_t>& text, std::vector<std::size_t>& origin, std::size_t at) {
     text.push_back(PT_PAGE_END);
     origin.push_back(at);
@@ -122,11 +127,7 @@ class PageScanner {
   // The page buffer keeps its last byte for the page end: a byte that does
   // not fit stops the page as too long (and is kept, to read on).
   void put(std::uint8_t b, std::size_t origin) {
-    if (length() >= tqc::PAGE_BUFFER_SIZE - 1 && !length_failed_) {
-      length_failed_ = true;
-      fail(tqc::PAGE_TOO_LONG, origin);
-      note(ScanEventKind::too_long, 0, origin);
-    }
+    if (length() >= tqc::PAGE_BUFFER_SIZE - 1) too_long(origin);
     page_.text.push_back(b);
     page_.origin.push_back(origin);
   }
@@ -166,11 +167,7 @@ class PageScanner {
     std::size_t origin = at;
     while (run >= 3) {
       unsigned part = run > 255 ? 255 : run;
-      if (length() + 2u > tqc::PAGE_BUFFER_SIZE - 1 && !length_failed_) {
-        length_failed_ = true;
-        fail(tqc::PAGE_TOO_LONG, origin);
-        note(ScanEventKind::too_long, 0, origin);
-      }
+      if (length() + 2u > tqc::PAGE_BUFFER_SIZE - 1) too_long(origin);
       page_.text.push_back(PT_SPACE_RUN);
       page_.origin.push_back(origin);
       page_.text.push_back(static_cast<std::uint8_t>(part));
