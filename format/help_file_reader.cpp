@@ -96,15 +96,10 @@ std::string_view help_file_fault_name(HelpFileFault fault) {
 
 namespace {
 
-std::string hex(unsigned value) {
+// "1Ah": a byte as the messages write it.
+std::string hex(std::uint8_t value) {
   static const char digits[] = "0123456789ABCDEF";
-  std::string s;
-  do {
-    s.insert(s.begin(), digits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  if (s.size() % 2 != 0) s.insert(s.begin(), '0');
-  return s + "h";
+  return {digits[value >> 4], digits[value & 15], 'h'};
 }
 
 class ProblemList {
@@ -254,14 +249,15 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
     largest = std::max<unsigned>(largest, entry.length);
     total += entry.length;
 
-    if (std::size_t{entry.offset} + entry.length > file.size() || entry.offset < index_end) {
-      if (std::size_t{entry.offset} + entry.length > file.size())
-        problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
-                     "the text at " + std::to_string(entry.offset) + " of " + std::to_string(entry.length) +
-                         " bytes reaches past the end of the file at " + std::to_string(file.size()));
-      else
-        problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
-                     "the text at " + std::to_string(entry.offset) + " lies inside the header or the index");
+    if (std::size_t{entry.offset} + entry.length > file.size()) {
+      problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
+                   "the text at " + std::to_string(entry.offset) + " of " + std::to_string(entry.length) +
+                       " bytes reaches past the end of the file at " + std::to_string(file.size()));
+      continue;
+    }
+    if (entry.offset < index_end) {
+      problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
+                   "the text at " + std::to_string(entry.offset) + " lies inside the header or the index");
       continue;
     }
     check_page_text(page_text_in_file(file, entry), entry, page, entry.offset, problems);
