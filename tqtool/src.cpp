@@ -15,10 +15,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
   std::string error;
   if (!parse_conversion(args, ".src", &names, &error)) return usage_error(streams, "src: " + error);
   std::string text;
-  if (!read_input_file(names.input, InputKind::help_text, &text, &error)) {
-    streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
-    return ExitStatus::usage_error;
-  }
+  if (!read_named_input(names.input, InputKind::help_text, streams, &text)) return ExitStatus::usage_error;
   SourceFromText converted = help_text_to_source(text, false);
   // Whole lines in one write, as the check writes them.
   std::string lines;

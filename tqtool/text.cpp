@@ -45,10 +45,8 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   std::string error;
   if (!parse_conversion(rest, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
   std::string source;
-  if (!read_input_file(names.input, InputKind::help_source, &source, &error)) {
-    streams.err << "tqtool: cannot read " + names.input + ": " + error + '\n';
+  if (!read_named_input(names.input, InputKind::help_source, streams, &source))
     return ExitStatus::usage_error;
-  }
   // The pages are what tqc makes of the source, so that the text gives the
   // same help file again.
   CompiledSource compiled = compile_source_in_memory(source);
