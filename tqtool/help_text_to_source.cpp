@@ -7,7 +7,9 @@
 // form feed the form feed, a line end a line feed.
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <span>
 
 #include "compiler/compile_driver.h"
 #include "format/source_markup.h"
@@ -76,12 +78,11 @@ class LineReader {
   std::uint32_t number_ = 1;
 };
 
-bool is_page_line(const TextLine& line) {
+// The characters of a line that ends the page.
+bool is_page_line(std::span<const TextChar> chars) {
   static constexpr char32_t PAGE[] = {'\\', 'p', 'a', 'g', 'e'};
-  if (line.chars.size() != 5) return false;
-  for (std::size_t i = 0; i < 5; ++i)
-    if (line.chars[i].code_point != PAGE[i]) return false;
-  return true;
+  return std::equal(chars.begin(), chars.end(), std::begin(PAGE), std::end(PAGE),
+                    [](const TextChar& c, char32_t p) { return c.code_point == p; });
 }
 
 // A line that is "\page" but for blanks or tabs beside it, as editors
@@ -91,11 +92,8 @@ bool is_page_line_with_blanks(const TextLine& line) {
   std::size_t first = 0, last = line.chars.size();
   while (first < last && blank(line.chars[first])) ++first;
   while (last > first && blank(line.chars[last - 1])) --last;
-  if (last - first != 5 || last - first == line.chars.size()) return false;
-  TextLine inner;
-  inner.chars.assign(line.chars.begin() + static_cast<std::ptrdiff_t>(first),
-                     line.chars.begin() + static_cast<std::ptrdiff_t>(last));
-  return is_page_line(inner);
+  if (last - first == line.chars.size()) return false;
+  return is_page_line(std::span(line.chars).subspan(first, last - first));
 }
 
 int hex_digit(char32_t c) {
@@ -103,6 +101,23 @@ int hex_digit(char32_t c) {
   if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
   return -1;
+}
+
+// The name of a \(…) escape whose backslash is chars[i], and whether a ')'
+// closes it, at chars[close]. Names are short; looking no further keeps a
+// line of many "\(" linear.
+struct EscapeName {
+  std::u32string name;
+  std::size_t close;
+  bool closed;
+};
+
+EscapeName escape_name(const std::vector<TextChar>& chars, std::size_t i) {
+  EscapeName e{{}, i + 2, false};
+  while (e.close < chars.size() && chars[e.close].code_point != ')' && e.name.size() < LONGEST_NAME)
+    e.name += chars[e.close++].code_point;
+  e.closed = e.close < chars.size() && chars[e.close].code_point == ')';
+  return e;
 }
 
 // What a \(…) escape stands for.
@@ -266,17 +281,14 @@ struct Converter {
       }
       // A page title may hold any PC character, also FFh, by its number.
       if (!file_title && c.code_point == '\\' && i + 1 < chars.size() && chars[i + 1].code_point == '(') {
-        std::size_t close = i + 2;
-        std::u32string name;
-        while (close < chars.size() && chars[close].code_point != ')' && name.size() < LONGEST_NAME)
-          name += chars[close++].code_point;
-        NamedEscape e = named_escape(name);
-        if (close < chars.size() && chars[close].code_point == ')' && e.known && !e.is_mark) {
+        EscapeName name = escape_name(chars, i);
+        NamedEscape e = named_escape(name.name);
+        if (name.closed && e.known && !e.is_mark) {
           if (e.ch == 0)  // it would end the title there
             diagnose(c.at, TextSeverity::error, "'\\(00h)' cannot stand in a page title");
           else
             put(e.ch, c.at);
-          i = close;
+          i = name.close;
           continue;
         }
       }
@@ -300,18 +312,14 @@ struct Converter {
   // A \(…) escape at chars[i]; returns the index after it.
   std::size_t named(const TextLine& line, std::size_t i) {
     const auto& chars = line.chars;
-    std::size_t close = i + 2;
-    std::u32string name;
-    // Names are short; looking no further keeps a line of many "\(" linear.
-    while (close < chars.size() && chars[close].code_point != ')' && name.size() < LONGEST_NAME)
-      name += chars[close++].code_point;
-    if (close == chars.size() || chars[close].code_point != ')') {
+    EscapeName name = escape_name(chars, i);
+    if (!name.closed) {
       diagnose(chars[i].at, TextSeverity::error, "'\\(' is not closed with ')'");
       return i + 2;
     }
-    NamedEscape e = named_escape(name);
+    NamedEscape e = named_escape(name.name);
     if (!e.known) {
-      diagnose(chars[i].at, TextSeverity::error, "unknown escape '\\(" + utf8_of_name(name) + ")'");
+      diagnose(chars[i].at, TextSeverity::error, "unknown escape '\\(" + utf8_of_name(name.name) + ")'");
     } else if (e.is_mark) {
       emit(e.mark, chars[i].at);
     } else if (e.ch == ' ') {
@@ -323,7 +331,7 @@ struct Converter {
     } else {
       pc_character(e.ch, chars[i].at);
     }
-    return close + 1;
+    return name.close + 1;
   }
 
   void mark(std::optional<TextPosition>& open, std::uint8_t on, std::uint8_t off, TextPosition at,
@@ -423,7 +431,7 @@ struct Converter {
         diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
                  "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
                      " characters, more than any page holds: the rest of it is not read");
-      if (is_page_line(line)) {
+      if (is_page_line(line.chars)) {
         pending_end.reset();  // the page ends after the line before
         page_end(line.chars[0].at);
         continue;
