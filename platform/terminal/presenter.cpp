@@ -259,15 +259,9 @@ void scroll_rows(Presenter& p, const RowScroll& s, bool unknown[SCREEN_ROWS], st
   out += ';';
   append_number(out, s.bottom + 1);
   out += 'r';
-  // DECSTBM takes the cursor home in most terminals, not in all: where it
-  // is is not counted on.
-  p.at_col = p.at_row = -1;
-  // DL and IL act at the cursor's row, which must be the block's first.
-  if (p.at_row != s.top) {
-    out += cup(0, s.top);
-    p.at_col = 0;
-    p.at_row = s.top;
-  }
+  // DECSTBM takes the cursor home in most terminals, not in all: the cursor
+  // is put on the block's first row, where DL and IL act, whatever it was.
+  out += cup(0, s.top);
   int k = s.shift > 0 ? s.shift : -s.shift;
   out += csi_count(k, s.shift > 0 ? 'M' : 'L');
   out += "\x1b[r";
