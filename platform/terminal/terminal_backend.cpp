@@ -226,17 +226,20 @@ class TerminalBackend final : public PlatformBackend {
     take_decoded();
   }
 
-  void take_decoded() {
+  // True when a key or a mouse report came in.
+  bool take_decoded() {
+    bool took = false;
     for (const DecodedInput& in : decoded_) {
       if (in.is_mouse) {
-        if (profile_.mouse) {
-          mouse_apply_report(mouse_, in.mouse);
-          mouse_activity_ = true;
-        }
+        if (!profile_.mouse) continue;
+        mouse_apply_report(mouse_, in.mouse);
+        mouse_activity_ = true;
       } else {
         keys_.push_back(in.key_word);
       }
+      took = true;
     }
+    return took;
   }
 
   // The terminal is gone: give up as a hang-up would.
@@ -247,30 +250,32 @@ class TerminalBackend final : public PlatformBackend {
     _exit(129);
   }
 
-  void read_available() {
+  // True when a key or a mouse report came in.
+  bool read_available() {
     std::uint8_t buffer[512];
+    bool took = false;
     for (;;) {
       struct pollfd fd {
         in_fd_, POLLIN, 0
       };
       int ready = poll(&fd, 1, 0);
-      if (ready <= 0) return;
+      if (ready <= 0) return took;
       if (!(fd.revents & POLLIN)) {
         if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) input_lost();
-        return;
+        return took;
       }
       ssize_t n = read(in_fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         // Readable but nothing to read is the end of the input.
         if (n < 0 || (fd.revents & (POLLHUP | POLLERR))) input_lost();
-        return;
+        return took;
       }
       decoded_.clear();
       key_decoder_feed(decoder_, buffer, static_cast<std::size_t>(n), decoded_);
-      take_decoded();
+      took = take_decoded() || took;
       if (key_decoder_pending(decoder_)) escape_deadline_ = now_ms() + ESC_WAIT_MS;
-      if (static_cast<std::size_t>(n) < sizeof buffer) return;
+      if (static_cast<std::size_t>(n) < sizeof buffer) return took;
     }
   }
 
@@ -279,13 +284,7 @@ class TerminalBackend final : public PlatformBackend {
   // a signal wakes it, or timeout_ms (-1: no limit) passes. The wait for the
   // rest of a sequence is never longer than ESC_WAIT_MS.
   void wait_input(int timeout_ms) {
-    std::size_t keys_before = keys_.size();
-    bool activity_before = mouse_activity_;
-    mouse_activity_ = false;
-    read_available();
-    bool arrived = keys_.size() != keys_before || mouse_activity_;
-    mouse_activity_ = mouse_activity_ || activity_before;
-    if (arrived) return;
+    if (read_available()) return;
     present();
     if (key_decoder_pending(decoder_)) {
       long long left = escape_deadline_ - now_ms();
