@@ -41,15 +41,16 @@ void scroll_lines(int delta) {
   render_page(top_line);
 }
 
-// The wheel scrolls as the line arrows do, three lines a step, as far as
-// the page goes: up to its first line, down until its last line is on the
-// bottom row. There is no pause: the steps come at the user's pace.
-void wheel_scroll(int steps) {
-  int lines = steps * WHEEL_STEP_LINES;
+// The line arrows and the wheel scroll as far as the page goes: up to its
+// first line, down until its last line is on the bottom row. True when the
+// text moved.
+bool scroll_within_page(int lines) {
   if (lines < 0) lines = std::max(lines, -static_cast<int>(top_line));
   int lowest_top = std::max(0, last_line - (TEXT_ROWS - 1));
   if (lines > 0) lines = std::min(lines, std::max(0, lowest_top - top_line));
-  if (lines != 0) scroll_lines(lines);
+  if (lines == 0) return false;
+  scroll_lines(lines);
+  return true;
 }
 
 void cursor_up() {
@@ -124,13 +125,14 @@ void mouse_action() {
       key_code = KEY_F1;
       break;
     case EV_WHEEL:
-      wheel_scroll(wheel_steps);
+      // As the line arrows, three lines a step. There is no pause: the
+      // steps come at the user's pace.
+      scroll_within_page(wheel_steps * WHEEL_STEP_LINES);
       break;
     case EV_ZONE_HOLD:
       switch (mouse_row) {
         case 0:  // the line arrows pause only after a scroll
-          if (top_line > 0) {
-            scroll_lines(-1);
+          if (scroll_within_page(-1)) {
             show_pointer();
             timer_pause(LINE_ARROW_PAUSE_MS);
           }
@@ -146,8 +148,7 @@ void mouse_action() {
           timer_pause(PAGE_ARROW_PAUSE_MS);
           break;
         case 3:
-          if (top_line + TEXT_ROWS <= last_line) {
-            scroll_lines(1);
+          if (scroll_within_page(1)) {
             show_pointer();
             timer_pause(LINE_ARROW_PAUSE_MS);
           }
