@@ -109,13 +109,13 @@ void go_to_position(std::uint8_t col, std::uint8_t row) {
   int line = row + top_line - TEXT_TOP_ROW;
   if (line > last_line) return;  // below the page's end
   if (find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(col - (TEXT_LEFT_COL - 1)))) {
-    for (std::uint16_t i = 0; i < help_header.page_count; ++i) {
-      if (title_matches_link(page_index[i].title, reinterpret_cast<const char*>(link_text))) {
-        previous_page = current_page;
-        current_page = i;
-        load_page();
-        return;
-      }
+    std::optional<std::uint16_t> target =
+        link_target({page_index.get(), help_header.page_count}, reinterpret_cast<const char*>(link_text));
+    if (target) {
+      previous_page = current_page;
+      current_page = *target;
+      load_page();
+      return;
     }
   }
   cursor_line = static_cast<std::int16_t>(line);
