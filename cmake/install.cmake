@@ -14,7 +14,7 @@ install(TARGETS ${tq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # time stamp, so that the same page always gives the same bytes.
 find_program(TQ_GZIP gzip REQUIRED)
 set(tq_man_pages)
-foreach(page tqc.1 tqview.1 tqtool.1 tqhelp.5)
+foreach(page ${TQ_MAN_PAGES})
   set(source ${PROJECT_SOURCE_DIR}/doc/${page})
   set(packed ${PROJECT_BINARY_DIR}/doc/${page}.gz)
   add_custom_command(OUTPUT ${packed}
