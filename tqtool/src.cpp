@@ -4,6 +4,7 @@
 #include "tqtool/help_text.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
+#include "tqtool/tool_output.h"
 #include "tqtool/tqtool.h"
 
 namespace tqtool {
@@ -23,15 +24,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
     lines += format_text_diagnostic(names.input, d) + '\n';
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
-  if (names.to_standard_output) {
-    streams.out << converted.source;
-    return ExitStatus::success;
-  }
-  if (!write_output_file(names.output, names.input, converted.source, &error)) {
-    streams.err << "tqtool: cannot write " + names.output + ": " + error + '\n';
-    return ExitStatus::usage_error;
-  }
-  return ExitStatus::success;
+  return write_output(streams, names.to_standard_output, names.output, names.input, converted.source);
 }
 
 }  // namespace

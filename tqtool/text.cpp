@@ -9,6 +9,7 @@
 #include "tqtool/help_text_compile.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
+#include "tqtool/tool_output.h"
 #include "tqtool/tqtool.h"
 
 namespace tqtool {
@@ -60,15 +61,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   } else {
     text = help_text_from_content(compiled.content);
   }
-  if (names.to_standard_output) {
-    streams.out << text;
-    return ExitStatus::success;
-  }
-  if (!write_output_file(names.output, names.input, text, &error)) {
-    streams.err << "tqtool: cannot write " + names.output + ": " + error + '\n';
-    return ExitStatus::usage_error;
-  }
-  return ExitStatus::success;
+  return write_output(streams, names.to_standard_output, names.output, names.input, text);
 }
 
 }  // namespace

@@ -18,9 +18,14 @@ struct OutputChoice {
 // when NAME is missing or -o is given twice.
 bool take_output_option(Arguments args, std::size_t* i, OutputChoice* output, std::string* error);
 
-// Writes the bytes to the output; a failure is reported on err and gives
-// the usage-error status (a file that cannot be written).
-ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
-                             std::string_view bytes);
+// Writes the bytes to standard output or to the file named; a failure is
+// reported on err as one whole line and gives the usage-error status (a file
+// that cannot be written).
+ExitStatus write_output(ToolStreams streams, bool to_standard_output, const std::string& name,
+                        const std::string& input, std::string_view bytes);
+inline ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                                    std::string_view bytes) {
+  return write_output(streams, output.to_standard_output(), output.name, input, bytes);
+}
 
 }  // namespace tqtool
