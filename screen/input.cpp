@@ -8,18 +8,6 @@ namespace screen {
 using namespace platform;
 
 InputState input_state;
-std::uint16_t& event_kind = input_state.event_kind;
-std::uint16_t& mouse_col = input_state.mouse_col;
-std::uint16_t& mouse_row = input_state.mouse_row;
-std::uint16_t& key_code = input_state.key_code;
-std::int16_t& wheel_steps = input_state.wheel_steps;
-std::uint16_t& mouse_present = input_state.mouse_present;
-std::uint16_t& pointer_visible = input_state.pointer_visible;
-std::uint16_t& zone_col = input_state.zone_col;
-std::uint16_t& zone_row = input_state.zone_row;
-void (*&input_event)() = input_state.input_event;
-std::uint16_t& release_x = input_state.release_x;
-std::uint16_t& release_y = input_state.release_y;
 
 namespace {
 
@@ -33,19 +21,20 @@ bool zone_check() {
   MouseButtonData d = mouse_press_data(0);
   if (d.state != LEFT_BUTTON_ONLY) return false;
   store_mouse_position(d.x, d.y);
-  if (mouse_col != zone_col || mouse_row < zone_row) return false;
-  mouse_row = static_cast<std::uint16_t>(mouse_row - zone_row);
-  if (mouse_row >= ZONE_HEIGHT) return false;
-  event_kind = EV_ZONE_HOLD;
-  key_code = 0;
+  if (input_state.mouse_col != input_state.zone_col || input_state.mouse_row < input_state.zone_row)
+    return false;
+  input_state.mouse_row = static_cast<std::uint16_t>(input_state.mouse_row - input_state.zone_row);
+  if (input_state.mouse_row >= ZONE_HEIGHT) return false;
+  input_state.event_kind = EV_ZONE_HOLD;
+  input_state.key_code = 0;
   return true;
 }
 
 bool release_step() {
   poll_release();
-  if (event_kind == EV_KEY) return false;
-  store_mouse_position(release_x, release_y);
-  key_code = 0;
+  if (input_state.event_kind == EV_KEY) return false;
+  store_mouse_position(input_state.release_x, input_state.release_y);
+  input_state.key_code = 0;
   return true;
 }
 
@@ -53,8 +42,8 @@ bool release_step() {
 // last pass, all in one event.
 bool wheel_step() {
   poll_wheel();
-  if (event_kind != EV_WHEEL) return false;
-  key_code = 0;
+  if (input_state.event_kind != EV_WHEEL) return false;
+  input_state.key_code = 0;
   return true;
 }
 
@@ -62,62 +51,64 @@ bool keyboard_step() {
   std::uint16_t word = 0;
   if (!keyboard_check(&word)) return false;
   read_key();
-  event_kind = EV_KEY;
+  input_state.event_kind = EV_KEY;
   return true;
 }
 
 }  // namespace
 
 void mouse_detect() {
-  mouse_present = 0;
-  pointer_visible = 0;
+  input_state.mouse_present = 0;
+  input_state.pointer_visible = 0;
   VectorInfo v = dos_get_vector(MOUSE_VECTOR);
   if (v.segment == 0 && v.offset == 0) return;
   if (v.first_code_byte == IRET_OPCODE) return;
-  if (mouse_reset().status != 0) mouse_present = 1;
+  if (mouse_reset().status != 0) input_state.mouse_present = 1;
 }
 
 void input_init() {
   mouse_detect();
-  if (mouse_present == 1) {
+  if (input_state.mouse_present == 1) {
     set_text_pointer();
     show_pointer();
-    input_event = wait_event_mouse;
+    input_state.input_event = wait_event_mouse;
   } else {
-    input_event = wait_event_keyboard;
+    input_state.input_event = wait_event_keyboard;
   }
 }
 
 // The flag, not the driver's counter, says whether the pointer is shown, so
 // the driver is never asked to hide what is already hidden.
 void show_pointer() {
-  if (mouse_present == 1 && pointer_visible != 1) {
-    pointer_visible = 1;
+  if (input_state.mouse_present == 1 && input_state.pointer_visible != 1) {
+    input_state.pointer_visible = 1;
     mouse_show_cursor();
   }
 }
 
 void hide_pointer() {
-  if (mouse_present == 1 && pointer_visible != 0) {
+  if (input_state.mouse_present == 1 && input_state.pointer_visible != 0) {
     mouse_hide_cursor();
-    pointer_visible = 0;
+    input_state.pointer_visible = 0;
   }
 }
 
 // A software text cursor that keeps the cell's character and its bright
 // and blink bits and inverts its colours.
 void set_text_pointer() {
-  if (mouse_present == 1) mouse_define_text_cursor(0, 0xFFFF, 0x7700);
+  if (input_state.mouse_present == 1) mouse_define_text_cursor(0, 0xFFFF, 0x7700);
 }
 
 void input_set_scroll_zone(std::uint16_t col, std::uint16_t row) {
-  if (mouse_present != 1) return;
-  zone_col = col;
-  zone_row = row;
-  input_event = wait_event_zone;
+  if (input_state.mouse_present != 1) return;
+  input_state.zone_col = col;
+  input_state.zone_row = row;
+  input_state.input_event = wait_event_zone;
 }
 
-void input_clear_scroll_zone() { input_event = mouse_present == 1 ? wait_event_mouse : wait_event_keyboard; }
+void input_clear_scroll_zone() {
+  input_state.input_event = input_state.mouse_present == 1 ? wait_event_mouse : wait_event_keyboard;
+}
 
 // Each routine polls in passes until a step has an event; within a pass the
 // mouse (its buttons, then its wheel) always comes before the keyboard.
@@ -153,26 +144,26 @@ void poll_release() {
   for (std::uint16_t button = 0; button < 3; ++button) {
     MouseButtonData d = mouse_release_data(button);
     if (d.count >= 1) {
-      event_kind = button + 1;
-      release_x = d.x;
-      release_y = d.y;
+      input_state.event_kind = button + 1;
+      input_state.release_x = d.x;
+      input_state.release_y = d.y;
       return;
     }
   }
-  event_kind = EV_KEY;
+  input_state.event_kind = EV_KEY;
 }
 
 void poll_wheel() {
-  wheel_steps = mouse_wheel_steps();
-  event_kind = wheel_steps != 0 ? EV_WHEEL : EV_KEY;
+  input_state.wheel_steps = mouse_wheel_steps();
+  input_state.event_kind = input_state.wheel_steps != 0 ? EV_WHEEL : EV_KEY;
 }
 
 // In 80-column text modes the driver counts 8 units a cell both ways.
 void store_mouse_position(std::uint16_t x, std::uint16_t y) {
-  mouse_col = x / 8;
-  mouse_row = y / 8;
+  input_state.mouse_col = x / 8;
+  input_state.mouse_row = y / 8;
 }
 
-void read_key() { key_code = key_code_of_word(keyboard_read()); }
+void read_key() { input_state.key_code = key_code_of_word(keyboard_read()); }
 
 }  // namespace screen

@@ -35,20 +35,6 @@ struct InputState {
 };
 extern InputState input_state;
 
-// The state's members by the names the program reads them by.
-extern std::uint16_t& event_kind;
-extern std::uint16_t& mouse_col;
-extern std::uint16_t& mouse_row;
-extern std::uint16_t& key_code;
-extern std::int16_t& wheel_steps;
-extern std::uint16_t& mouse_present;
-extern std::uint16_t& pointer_visible;
-extern std::uint16_t& zone_col;
-extern std::uint16_t& zone_row;
-extern void (*&input_event)();
-extern std::uint16_t& release_x;
-extern std::uint16_t& release_y;
-
 void input_init();
 void mouse_detect();
 void show_pointer();

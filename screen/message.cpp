@@ -10,9 +10,6 @@ namespace screen {
 using namespace platform;
 
 MessageState message_state;
-std::uint8_t& status_attr = message_state.status_attr;
-std::uint8_t& status_attr_hi = message_state.status_attr_hi;
-std::uint8_t& msgbox_attr = message_state.msgbox_attr;
 
 namespace {
 
@@ -29,11 +26,12 @@ constexpr std::uint16_t BOX_BOTTOM = 12;
 
 void status_line(const char* text) {
   hide_pointer();
-  std::uint8_t attribute = status_attr;
+  std::uint8_t attribute = message_state.status_attr;
   std::uint16_t col = 0;
   for (const char* p = text; *p != '\0' && col < SCREEN_COLUMNS; ++p) {
     if (*p == '~')
-      attribute = attribute == status_attr ? status_attr_hi : status_attr;
+      attribute =
+          attribute == message_state.status_attr ? message_state.status_attr_hi : message_state.status_attr;
     else
       screen_put_cell(col++, STATUS_ROW, static_cast<std::uint8_t>(*p), attribute);
   }
@@ -51,14 +49,14 @@ void message_box(const char* text) {
   const int w = visible < PROMPT_LENGTH ? PROMPT_LENGTH : visible;
   const int x = (LAST_COL - w) / 2;
 
-  const std::uint16_t overflow_before = window_overflow;
+  const std::uint16_t overflow_before = windows_state.window_overflow;
   window_open(static_cast<std::uint16_t>(x - 2), BOX_TOP, static_cast<std::uint16_t>(x + w + 2), BOX_BOTTOM,
-              msgbox_attr, 1, MESSAGE_TITLE);
+              message_state.msgbox_attr, 1, MESSAGE_TITLE);
 
   // A window that could not be opened has nothing under it to give back, so
   // nothing is written into its place.
-  const bool opened =
-      window_overflow == overflow_before && window_stack[window_count - 1].saved_cells != nullptr;
+  const bool opened = windows_state.window_overflow == overflow_before &&
+                      windows_state.window_stack[windows_state.window_count - 1].saved_cells != nullptr;
   if (opened) {
     bool highlighted = false;
     int written = 0;
@@ -68,17 +66,19 @@ void message_box(const char* text) {
         highlighted = !highlighted;
         continue;
       }
-      std::uint8_t attribute = highlighted ? (msgbox_attr | 0x80) : (msgbox_attr & 0x7F);
+      std::uint8_t attribute =
+          highlighted ? (message_state.msgbox_attr | 0x80) : (message_state.msgbox_attr & 0x7F);
       screen_put_cell(col++, BOX_TOP + 1, static_cast<std::uint8_t>(*p), attribute);
       ++written;
     }
     col = static_cast<std::uint16_t>(x);
     for (int i = 0; i < PROMPT_LENGTH; ++i)
-      screen_put_cell(col++, BOX_TOP + 2, static_cast<std::uint8_t>(MESSAGE_PROMPT[i]), msgbox_attr | 0x80);
+      screen_put_cell(col++, BOX_TOP + 2, static_cast<std::uint8_t>(MESSAGE_PROMPT[i]),
+                      message_state.msgbox_attr | 0x80);
   }
 
   beep();
-  input_event();
+  input_state.input_event();
   window_close();
 
   show_pointer();

@@ -14,11 +14,6 @@ struct MessageState {
 };
 extern MessageState message_state;
 
-// The state's members by the names the program reads them by.
-extern std::uint8_t& status_attr;
-extern std::uint8_t& status_attr_hi;
-extern std::uint8_t& msgbox_attr;
-
 void status_line(const char* text);
 void message_box(const char* text);
 

@@ -14,16 +14,10 @@ const std::uint16_t row_offset[SCREEN_ROWS] = {0,    160,  320,  480,  640,  800
                                                1440, 1600, 1760, 1920, 2080, 2240, 2400, 2560, 2720,
                                                2880, 3040, 3200, 3360, 3520, 3680, 3840};
 VideoState video_state;
-std::uint16_t& screen_segment = video_state.screen_segment;
-std::uint8_t& cursor_col = video_state.cursor_col;
-std::uint8_t& cursor_row = video_state.cursor_row;
-std::uint16_t& cursor_shape_saved = video_state.cursor_shape_saved;
-std::uint16_t& cursor_shape_current = video_state.cursor_shape_current;
-std::uint16_t& beep_enabled = video_state.beep_enabled;
 
 std::uint8_t* screen_cell_address(std::uint16_t col, std::uint16_t row) {
   assert(col < SCREEN_COLUMNS && row < SCREEN_ROWS);
-  return screen_memory(screen_segment) + row_offset[row] + col * 2;
+  return screen_memory(video_state.screen_segment) + row_offset[row] + col * 2;
 }
 
 void screen_put_cell(std::uint16_t col, std::uint16_t row, std::uint8_t character, std::uint8_t attribute) {
@@ -33,7 +27,7 @@ void screen_put_cell(std::uint16_t col, std::uint16_t row, std::uint8_t characte
 }
 
 void video_detect() {
-  if (video_get_mode() == VIDEO_MODE_MONO) screen_segment = MONO_SEGMENT;
+  if (video_get_mode() == VIDEO_MODE_MONO) video_state.screen_segment = MONO_SEGMENT;
 }
 
 namespace {
@@ -73,7 +67,7 @@ void screen_restore_rect(std::uint16_t left, std::uint16_t top, std::uint16_t ri
 
 void screen_clear(std::uint8_t attribute) {
   hide_pointer();
-  std::uint8_t* p = screen_memory(screen_segment);
+  std::uint8_t* p = screen_memory(video_state.screen_segment);
   for (int i = 0; i < SCREEN_CELLS; ++i) {
     p[i * 2] = ' ';
     p[i * 2 + 1] = attribute;
@@ -88,27 +82,27 @@ void cursor_set(std::uint16_t col, std::uint16_t row) {
 
 void cursor_get() {
   CursorInfo c = video_read_cursor(0);
-  cursor_col = c.col;
-  cursor_row = c.row;
+  video_state.cursor_col = c.col;
+  video_state.cursor_row = c.row;
 }
 
 void cursor_save_shape() {
-  cursor_shape_saved = video_read_cursor(0).shape;
-  cursor_shape_current = cursor_shape_saved;
+  video_state.cursor_shape_saved = video_read_cursor(0).shape;
+  video_state.cursor_shape_current = video_state.cursor_shape_saved;
 }
 
 // The hidden shape comes from the saved one, so hiding never loses it.
-void cursor_hide() { video_set_cursor_shape(cursor_shape_saved | CURSOR_OFF_BIT); }
+void cursor_hide() { video_set_cursor_shape(video_state.cursor_shape_saved | CURSOR_OFF_BIT); }
 
-void cursor_show() { video_set_cursor_shape(cursor_shape_current); }
+void cursor_show() { video_set_cursor_shape(video_state.cursor_shape_current); }
 
 void cursor_restore_shape() {
-  cursor_shape_current = cursor_shape_saved;
-  video_set_cursor_shape(cursor_shape_current);
+  video_state.cursor_shape_current = video_state.cursor_shape_saved;
+  video_set_cursor_shape(video_state.cursor_shape_current);
 }
 
 void beep() {
-  if (beep_enabled == 1) video_teletype(0x07, 0, 0);
+  if (video_state.beep_enabled == 1) video_teletype(0x07, 0, 0);
 }
 
 }  // namespace screen

@@ -29,14 +29,6 @@ struct VideoState {
 };
 extern VideoState video_state;
 
-// The state's members by the names the program reads them by.
-extern std::uint16_t& screen_segment;
-extern std::uint8_t& cursor_col;
-extern std::uint8_t& cursor_row;
-extern std::uint16_t& cursor_shape_saved;
-extern std::uint16_t& cursor_shape_current;
-extern std::uint16_t& beep_enabled;
-
 void video_detect();
 void screen_save_rect(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
                       Cell* buffer);

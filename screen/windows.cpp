@@ -10,12 +10,8 @@ namespace screen {
 using namespace platform;
 
 // Windows beyond the 30th are not opened; their closes are counted off in
-// window_overflow so that each still pairs with its own open.
+// windows_state.window_overflow so that each still pairs with its own open.
 WindowsState windows_state;
-WindowRecord (&window_stack)[MAX_WINDOWS] = windows_state.window_stack;
-std::uint16_t& window_count = windows_state.window_count;
-SavedScreen& saved_screen = windows_state.saved_screen;
-std::uint16_t& window_overflow = windows_state.window_overflow;
 
 namespace {
 
@@ -77,11 +73,11 @@ void frame_draw(std::uint16_t left, std::uint16_t top, std::uint16_t right, std:
 
 void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
                  std::uint8_t attribute, std::uint16_t shadow, const char* title) {
-  if (window_count >= MAX_WINDOWS) {
-    ++window_overflow;
+  if (windows_state.window_count >= MAX_WINDOWS) {
+    ++windows_state.window_overflow;
     return;
   }
-  WindowRecord& w = window_stack[window_count];
+  WindowRecord& w = windows_state.window_stack[windows_state.window_count];
   w.left_col = left;
   w.top_row = top;
   w.right_col = shadow == 1 ? right + 1 : right;
@@ -94,20 +90,20 @@ void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std
   if (w.saved_cells != nullptr) {
     screen_save_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells.get());
     frame_draw(left, top, right, bottom, attribute, shadow, title);
-    w.saved_col = cursor_col;
-    w.saved_row = cursor_row;
+    w.saved_col = video_state.cursor_col;
+    w.saved_row = video_state.cursor_row;
   }
-  ++window_count;
+  ++windows_state.window_count;
 }
 
 void window_close() {
-  if (window_overflow > 0) {
-    --window_overflow;
+  if (windows_state.window_overflow > 0) {
+    --windows_state.window_overflow;
     return;
   }
-  if (window_count == 0) return;
-  --window_count;
-  WindowRecord& w = window_stack[window_count];
+  if (windows_state.window_count == 0) return;
+  --windows_state.window_count;
+  WindowRecord& w = windows_state.window_stack[windows_state.window_count];
   if (w.saved_cells == nullptr) return;
   screen_restore_rect(w.left_col, w.top_row, w.right_col, w.bottom_row, w.saved_cells.get());
   cursor_set(w.saved_col, w.saved_row);
@@ -115,20 +111,22 @@ void window_close() {
 }
 
 void screen_save_all(std::uint8_t attribute) {
-  saved_screen.cells.reset();  // a second save without a restore replaces the first
-  saved_screen.cells.reset(new (std::nothrow) Cell[SCREEN_CELLS]);
+  windows_state.saved_screen.cells.reset();  // a second save without a restore replaces the first
+  windows_state.saved_screen.cells.reset(new (std::nothrow) Cell[SCREEN_CELLS]);
   // Without memory the screen cannot be given back, but the program still
   // gets its cleared screen.
-  if (saved_screen.cells != nullptr) screen_save_rect(0, 0, LAST_COL, LAST_ROW, saved_screen.cells.get());
+  if (windows_state.saved_screen.cells != nullptr)
+    screen_save_rect(0, 0, LAST_COL, LAST_ROW, windows_state.saved_screen.cells.get());
   screen_clear(attribute);
-  saved_screen.col = cursor_col;
-  saved_screen.row = cursor_row;
+  windows_state.saved_screen.col = video_state.cursor_col;
+  windows_state.saved_screen.row = video_state.cursor_row;
 }
 
 void screen_restore_all() {
-  if (saved_screen.cells != nullptr) screen_restore_rect(0, 0, LAST_COL, LAST_ROW, saved_screen.cells.get());
-  cursor_set(saved_screen.col, saved_screen.row);
-  saved_screen.cells.reset();
+  if (windows_state.saved_screen.cells != nullptr)
+    screen_restore_rect(0, 0, LAST_COL, LAST_ROW, windows_state.saved_screen.cells.get());
+  cursor_set(windows_state.saved_screen.col, windows_state.saved_screen.row);
+  windows_state.saved_screen.cells.reset();
 }
 
 }  // namespace screen

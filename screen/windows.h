@@ -40,12 +40,6 @@ struct WindowsState {
 };
 extern WindowsState windows_state;
 
-// The state's members by the names the program reads them by.
-extern WindowRecord (&window_stack)[MAX_WINDOWS];
-extern std::uint16_t& window_count;
-extern SavedScreen& saved_screen;
-extern std::uint16_t& window_overflow;
-
 void window_open(std::uint16_t left, std::uint16_t top, std::uint16_t right, std::uint16_t bottom,
                  std::uint8_t attribute, std::uint16_t shadow, const char* title);
 void window_close();

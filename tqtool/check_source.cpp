@@ -15,13 +15,12 @@
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
-#include "platform/screen_geometry.h"
+#include "format/text_area.h"
 #include "tqtool/check.h"
 #include "tqtool/check_scan.h"
 #include "tqtool/check_text.h"
 #include "tqtool/page_pieces.h"
 
-using namespace platform;
 
 namespace tqtool {
 

@@ -8,7 +8,7 @@
 #include "format/help_file_reader.h"
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
-#include "platform/screen_geometry.h"
+#include "format/text_area.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -73,7 +73,7 @@ DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntr
   // of exactly its width begins a row of its own, as in the help window.
   auto put = [&](std::uint8_t ch, int link) {
     page.rows.back().push_back({ch, look, link});
-    if (static_cast<int>(page.rows.back().size()) == platform::TEXT_COLS) new_row();
+    if (static_cast<int>(page.rows.back().size()) == TEXT_COLS) new_row();
   };
   for (;;) {
     while (blanks_left > 0) {

@@ -14,9 +14,9 @@ std::uint8_t& link_attr = viewer_state.link_attr;
 std::uint8_t& link2_attr = viewer_state.link2_attr;
 
 void set_colours() {
-  status_attr = 0x31;     // blue on cyan
-  status_attr_hi = 0x3F;  // bright white on cyan
-  msgbox_attr = 0x4E;     // yellow on red
+  message_state.status_attr = 0x31;     // blue on cyan
+  message_state.status_attr_hi = 0x3F;  // bright white on cyan
+  message_state.msgbox_attr = 0x4E;     // yellow on red
   text_attr = 0x31;
   bold_attr = 0x3F;
   frame_attr = 0x74;  // red on light grey

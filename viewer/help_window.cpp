@@ -107,30 +107,30 @@ void change_page(std::uint16_t page) {
 }
 
 void mouse_action() {
-  switch (event_kind) {
+  switch (input_state.event_kind) {
     case EV_LEFT_RELEASE:
-      if (mouse_row >= TEXT_TOP_ROW && mouse_row <= TEXT_BOTTOM_ROW && mouse_col >= TEXT_LEFT_COL &&
-          mouse_col <= CLICK_RIGHT_COL) {
-        go_to_position(static_cast<std::uint8_t>(mouse_col), static_cast<std::uint8_t>(mouse_row));
-      } else if (mouse_row == STATUS_ROW && mouse_col >= ESCAPE_FIRST_COL && mouse_col <= ESCAPE_LAST_COL) {
-        key_code = KEY_ESC;
-      } else if (mouse_row == STATUS_ROW && mouse_col >= ALT_F1_FIRST_COL && mouse_col <= ALT_F1_LAST_COL) {
-        key_code = KEY_ALT_F1;
+      if (input_state.mouse_row >= TEXT_TOP_ROW && input_state.mouse_row <= TEXT_BOTTOM_ROW && input_state.mouse_col >= TEXT_LEFT_COL &&
+          input_state.mouse_col <= CLICK_RIGHT_COL) {
+        go_to_position(static_cast<std::uint8_t>(input_state.mouse_col), static_cast<std::uint8_t>(input_state.mouse_row));
+      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ESCAPE_FIRST_COL && input_state.mouse_col <= ESCAPE_LAST_COL) {
+        input_state.key_code = KEY_ESC;
+      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ALT_F1_FIRST_COL && input_state.mouse_col <= ALT_F1_LAST_COL) {
+        input_state.key_code = KEY_ALT_F1;
       }
       break;
     case EV_RIGHT_RELEASE:
-      key_code = KEY_ESC;
+      input_state.key_code = KEY_ESC;
       break;
     case EV_MIDDLE_RELEASE:
-      key_code = KEY_F1;
+      input_state.key_code = KEY_F1;
       break;
     case EV_WHEEL:
       // As the line arrows, three lines a step. There is no pause: the
       // steps come at the user's pace.
-      scroll_within_page(wheel_steps * WHEEL_STEP_LINES);
+      scroll_within_page(input_state.wheel_steps * WHEEL_STEP_LINES);
       break;
     case EV_ZONE_HOLD:
-      switch (mouse_row) {
+      switch (input_state.mouse_row) {
         case 0:  // the line arrows pause only after a scroll
           if (scroll_within_page(-1)) {
             show_pointer();
@@ -164,7 +164,7 @@ void mouse_action() {
 
 // True for Esc.
 bool key_action() {
-  switch (key_code) {
+  switch (input_state.key_code) {
     case KEY_ENTER:
       go_to_position(help_cursor_col, help_cursor_row);
       break;
@@ -267,8 +267,8 @@ void load_page() {
 }
 
 bool help_window_act() {
-  if (event_kind != EV_KEY) {
-    key_code = 0;  // only the mouse action may turn a mouse event into a key
+  if (input_state.event_kind != EV_KEY) {
+    input_state.key_code = 0;  // only the mouse action may turn a mouse event into a key
     mouse_action();
   }
   return key_action();
@@ -296,7 +296,7 @@ void help_window() {
   for (;;) {
     cursor_show();
     show_pointer();
-    input_event();
+    input_state.input_event();
     hide_pointer();
     cursor_hide();
     if (help_window_act()) break;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "format/help_format.h"
-#include "platform/screen_geometry.h"
+#include "viewer/window_geometry.h"
 
 namespace tqview {
 

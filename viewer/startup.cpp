@@ -41,18 +41,18 @@ void host_loop() {
   cursor_hide();
   for (;;) {
     show_pointer();
-    input_event();
+    input_state.input_event();
     hide_pointer();
     // A left click on the status line's F1 or F10 stands for the key.
-    if (event_kind == EV_LEFT_RELEASE && mouse_row == STATUS_ROW) {
-      if (mouse_col >= F1_FIRST_COL && mouse_col <= F1_LAST_COL)
-        key_code = KEY_F1;
-      else if (mouse_col >= F10_FIRST_COL && mouse_col <= F10_LAST_COL)
-        key_code = KEY_F10;
+    if (input_state.event_kind == EV_LEFT_RELEASE && input_state.mouse_row == STATUS_ROW) {
+      if (input_state.mouse_col >= F1_FIRST_COL && input_state.mouse_col <= F1_LAST_COL)
+        input_state.key_code = KEY_F1;
+      else if (input_state.mouse_col >= F10_FIRST_COL && input_state.mouse_col <= F10_LAST_COL)
+        input_state.key_code = KEY_F10;
     }
-    if (key_code == KEY_F1) {
+    if (input_state.key_code == KEY_F1) {
       help_window();
-    } else if (key_code == KEY_F10) {
+    } else if (input_state.key_code == KEY_F10) {
       close_help_file();
       return;
     }

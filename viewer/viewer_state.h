@@ -13,6 +13,7 @@
 #include "format/page_links.h"
 #include "platform/platform.h"
 #include "platform/read_file.h"
+#include "viewer/window_geometry.h"
 
 namespace tqview {
 
@@ -35,8 +36,8 @@ struct ViewerState {
   std::unique_ptr<std::uint8_t[]> window_buffer;
 
   // The help cursor (page_display.h).
-  std::uint8_t help_cursor_col = platform::TEXT_LEFT_COL;
-  std::uint8_t help_cursor_row = platform::TEXT_TOP_ROW;
+  std::uint8_t help_cursor_col = TEXT_LEFT_COL;
+  std::uint8_t help_cursor_row = TEXT_TOP_ROW;
 
   // The last link text found (link_lookup.h).
   std::uint8_t link_text[MAX_LINK_TEXT + 1] = {};

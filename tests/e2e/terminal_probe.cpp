@@ -33,7 +33,7 @@ void log_line(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0
 }
 
 void put(int col, int row, std::uint8_t ch, std::uint8_t attr) {
-  std::uint8_t* cell = screen_memory(screen_segment) + row * 160 + col * 2;
+  std::uint8_t* cell = screen_memory(video_state.screen_segment) + row * 160 + col * 2;
   cell[0] = ch;
   cell[1] = attr;
 }
@@ -74,39 +74,40 @@ int main(int argc, char** argv) {
   video_detect();
   cursor_save_shape();
   input_init();
-  status_attr = 0x31;
-  status_attr_hi = 0x3F;
-  msgbox_attr = 0x4E;
-  log_line("mode %u mouse %u", video_get_mode(), mouse_present);
+  message_state.status_attr = 0x31;
+  message_state.status_attr_hi = 0x3F;
+  message_state.msgbox_attr = 0x4E;
+  log_line("mode %u mouse %u", video_get_mode(), input_state.mouse_present);
   draw_screen();
   log_line("ready");
   message_box("Probe message");
   log_line("closed");
   for (;;) {
     show_pointer();
-    input_event();
+    input_state.input_event();
     hide_pointer();
-    log_line("event %u %04X %u %u", event_kind, key_code, mouse_col, mouse_row);
-    if (event_kind == EV_WHEEL) {
-      std::fprintf(log_file, "wheel %d\n", wheel_steps);
+    log_line("event %u %04X %u %u", input_state.event_kind, input_state.key_code, input_state.mouse_col,
+             input_state.mouse_row);
+    if (input_state.event_kind == EV_WHEEL) {
+      std::fprintf(log_file, "wheel %d\n", input_state.wheel_steps);
       std::fflush(log_file);
     }
-    if (event_kind != EV_KEY) continue;
-    if (key_code == 'q') break;
-    if (key_code == 'p') {
+    if (input_state.event_kind != EV_KEY) continue;
+    if (input_state.key_code == 'q') break;
+    if (input_state.key_code == 'p') {
       timer_pause(300);
       log_line("paused");
     }
-    if (key_code == 'x') throw std::runtime_error("probe exception");
-    if (key_code == 's') std::raise(SIGSEGV);
-    if (key_code == 'r') {
+    if (input_state.key_code == 'x') throw std::runtime_error("probe exception");
+    if (input_state.key_code == 's') std::raise(SIGSEGV);
+    if (input_state.key_code == 'r') {
       terminal_backend_stop();
       log_line("stopped");
       if (terminal_backend_start() != terminal) return 3;
       log_line("restarted");
     }
-    if (key_code == 'z') input_set_scroll_zone(79, 0);
-    if (key_code == 'c') {
+    if (input_state.key_code == 'z') input_set_scroll_zone(79, 0);
+    if (input_state.key_code == 'c') {
       cursor_set(5, 7);
       video_set_cursor_shape(0x0007);
     }

@@ -90,18 +90,18 @@ void check_state(const std::string& after) {
 }
 
 bool key(std::uint16_t code) {
-  event_kind = EV_KEY;
-  key_code = code;
+  input_state.event_kind = EV_KEY;
+  input_state.key_code = code;
   bool closes = help_window_act();
   check_state("key " + std::to_string(code));
   return closes;
 }
 
 bool mouse(std::uint16_t kind, std::uint16_t col, std::uint16_t row) {
-  event_kind = kind;
-  mouse_col = col;
-  mouse_row = row;
-  key_code = 0;
+  input_state.event_kind = kind;
+  input_state.mouse_col = col;
+  input_state.mouse_row = row;
+  input_state.key_code = 0;
   bool closes = help_window_act();
   check_state("mouse event " + std::to_string(kind) + " at " + std::to_string(col) + "," +
               std::to_string(row));

@@ -23,9 +23,9 @@ std::ostream& operator<<(std::ostream& os, const Event& e) {
 
 // For a key the mouse variables carry no meaning and are left out.
 Event next_event() {
-  input_event();
-  if (event_kind == EV_KEY) return {event_kind, 0, 0, key_code};
-  return {event_kind, mouse_col, mouse_row, key_code};
+  input_state.input_event();
+  if (input_state.event_kind == EV_KEY) return {input_state.event_kind, 0, 0, input_state.key_code};
+  return {input_state.event_kind, input_state.mouse_col, input_state.mouse_row, input_state.key_code};
 }
 
 Event key_event(std::uint16_t key) { return {EV_KEY, 0, 0, key}; }
@@ -41,18 +41,18 @@ TEST_F(ScreenInput, NoDriverInAnyOfItsThreeFormsMeansKeyboardOnly) {
     ScriptedPlatform fresh;
     fresh.set_mouse_driver(c.driver);
     input_init();
-    EXPECT_EQ(mouse_present, 0);
-    EXPECT_EQ(input_event, &wait_event_keyboard);
+    EXPECT_EQ(input_state.mouse_present, 0);
+    EXPECT_EQ(input_state.input_event, &wait_event_keyboard);
     EXPECT_EQ(fresh.count(CallKind::MouseReset), c.resets);
 
     input_set_scroll_zone(70, 3);
-    EXPECT_EQ(input_event, &wait_event_keyboard);
-    EXPECT_EQ(zone_col, 0);
-    EXPECT_EQ(zone_row, 0);
+    EXPECT_EQ(input_state.input_event, &wait_event_keyboard);
+    EXPECT_EQ(input_state.zone_col, 0);
+    EXPECT_EQ(input_state.zone_row, 0);
     show_pointer();
     hide_pointer();
     set_text_pointer();
-    EXPECT_EQ(pointer_visible, 0);
+    EXPECT_EQ(input_state.pointer_visible, 0);
 
     fresh.click(MOUSE_LEFT, 70, 4);
     fresh.key(bios_key::ascii('x'));
@@ -66,9 +66,9 @@ TEST_F(ScreenInput, NoDriverInAnyOfItsThreeFormsMeansKeyboardOnly) {
 
 TEST_F(ScreenInput, WithADriverTheTextPointerIsDefinedAndShown) {
   input_init();
-  EXPECT_EQ(mouse_present, 1);
-  EXPECT_EQ(pointer_visible, 1);
-  EXPECT_EQ(input_event, &wait_event_mouse);
+  EXPECT_EQ(input_state.mouse_present, 1);
+  EXPECT_EQ(input_state.pointer_visible, 1);
+  EXPECT_EQ(input_state.input_event, &wait_event_mouse);
   EXPECT_EQ(pc.driver_log(), (std::vector<std::string>{"reset", "define 0 FFFF 7700", "show"}));
   EXPECT_TRUE(pc.mouse_cursor_visible());
 }
@@ -77,8 +77,8 @@ TEST_F(ScreenInput, DetectionStartsFromNoMouseAndAHiddenPointer) {
   input_init();
   pc.set_mouse_driver(MouseDriver::Iret);
   mouse_detect();
-  EXPECT_EQ(mouse_present, 0);
-  EXPECT_EQ(pointer_visible, 0);
+  EXPECT_EQ(input_state.mouse_present, 0);
+  EXPECT_EQ(input_state.pointer_visible, 0);
 }
 
 TEST_F(ScreenInput, KeyCodes) {
@@ -109,7 +109,7 @@ TEST_F(ScreenInput, KeyCodes) {
 TEST_F(ScreenInput, LeftButtonHeldOnTheZoneRepeatsTheSameOffsetUntilReleased) {
   input_init();
   input_set_scroll_zone(70, 3);
-  EXPECT_EQ(input_event, &wait_event_zone);
+  EXPECT_EQ(input_state.input_event, &wait_event_zone);
   pc.press_now(MOUSE_LEFT, 70, 5);
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
@@ -224,10 +224,10 @@ TEST_F(ScreenInput, WheelStepsAreEventsOnlyWithAScrollZone) {
   pc.press_now(MOUSE_RIGHT, 7, 8);
   pc.release_now(MOUSE_RIGHT, 7, 8);
   EXPECT_EQ(next_event(), (Event{EV_RIGHT_RELEASE, 7, 8, 0}));
-  input_event();
-  EXPECT_EQ(event_kind, EV_WHEEL);
-  EXPECT_EQ(wheel_steps, -3);
-  EXPECT_EQ(key_code, 0);
+  input_state.input_event();
+  EXPECT_EQ(input_state.event_kind, EV_WHEEL);
+  EXPECT_EQ(input_state.wheel_steps, -3);
+  EXPECT_EQ(input_state.key_code, 0);
   EXPECT_EQ(next_event(), key_event('c'));
 }
 
@@ -249,13 +249,13 @@ TEST_F(ScreenInput, ShowAndHideNeverStackTheDriversRequests) {
   show_pointer();
   show_pointer();
   hide_pointer();
-  EXPECT_EQ(pointer_visible, 0);
+  EXPECT_EQ(input_state.pointer_visible, 0);
   EXPECT_FALSE(pc.mouse_cursor_visible());
 
   hide_pointer();
   hide_pointer();
   show_pointer();
-  EXPECT_EQ(pointer_visible, 1);
+  EXPECT_EQ(input_state.pointer_visible, 1);
   EXPECT_TRUE(pc.mouse_cursor_visible()) << "one show always makes it visible";
   EXPECT_EQ(pc.driver_log(),
             (std::vector<std::string>{"reset", "define 0 FFFF 7700", "show", "hide", "show"}));
@@ -265,12 +265,12 @@ TEST_F(ScreenInput, ClearingTheZoneGoesBackToTheMouseRoutineAndKeepsTheZone) {
   input_init();
   input_set_scroll_zone(70, 3);
   input_set_scroll_zone(12, 9);
-  EXPECT_EQ(zone_col, 12);
-  EXPECT_EQ(zone_row, 9);
+  EXPECT_EQ(input_state.zone_col, 12);
+  EXPECT_EQ(input_state.zone_row, 9);
   input_clear_scroll_zone();
-  EXPECT_EQ(input_event, &wait_event_mouse);
-  EXPECT_EQ(zone_col, 12);
-  EXPECT_EQ(zone_row, 9);
+  EXPECT_EQ(input_state.input_event, &wait_event_mouse);
+  EXPECT_EQ(input_state.zone_col, 12);
+  EXPECT_EQ(input_state.zone_row, 9);
   pc.press_now(MOUSE_LEFT, 12, 10);
   pc.key_now(bios_key::SPACE);
   EXPECT_EQ(next_event(), key_event(' ')) << "no zone without the zone routine";
@@ -283,22 +283,22 @@ TEST_F(ScreenInput, DriverPositionsBecomeCellsByUnsignedDivision) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     store_mouse_position(c.x, c.y);
-    EXPECT_EQ(mouse_col, c.col);
-    EXPECT_EQ(mouse_row, c.row);
+    EXPECT_EQ(input_state.mouse_col, c.col);
+    EXPECT_EQ(input_state.mouse_row, c.row);
   }
 }
 
 TEST_F(ScreenInput, PollReleaseLeavesKindZeroWithoutARelease) {
   input_init();
-  event_kind = EV_RIGHT_RELEASE;
+  input_state.event_kind = EV_RIGHT_RELEASE;
   poll_release();
-  EXPECT_EQ(event_kind, EV_KEY);
+  EXPECT_EQ(input_state.event_kind, EV_KEY);
   pc.press_now(MOUSE_MIDDLE, 9, 9);
   pc.release_now(MOUSE_MIDDLE, 10, 11);
   poll_release();
-  EXPECT_EQ(event_kind, EV_MIDDLE_RELEASE);
-  EXPECT_EQ(release_x, 80);
-  EXPECT_EQ(release_y, 88);
+  EXPECT_EQ(input_state.event_kind, EV_MIDDLE_RELEASE);
+  EXPECT_EQ(input_state.release_x, 80);
+  EXPECT_EQ(input_state.release_y, 88);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(ScreenMemory, EachWindowTakesOneBufferOfExactlyItsRectangle) {
 
 TEST_F(ScreenMemory, DrawingAndInputTakeNoMemory) {
   input_init();
-  status_attr = 0x31;
+  message_state.status_attr = 0x31;
   Cell cells[4];
   frame_draw(10, 5, 30, 10, 0x4E, 1, "T");
   status_line(" ~F1~ Help");
@@ -60,7 +60,7 @@ TEST_F(ScreenMemory, DrawingAndInputTakeNoMemory) {
   screen_restore_rect(0, 0, 3, 0, cells);
   screen_clear(0x1F);
   pc.key_now(bios_key::F1);
-  input_event();
+  input_state.input_event();
   EXPECT_TRUE(sizes.empty());
 
   pc.key_now(bios_key::ESC);
@@ -84,7 +84,7 @@ TEST_F(ScreenNoMemory, WindowIsNotOpenedAndItsCloseDoesNothing) {
   window_close();
   EXPECT_EQ(pc.snapshot(), before);
   EXPECT_TRUE(pc.cursor_position_log().empty());
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(windows_state.window_count, 0);
 }
 
 TEST_F(ScreenNoMemory, OnlyTheWindowWithoutMemoryIsSkipped) {
@@ -103,7 +103,7 @@ TEST_F(ScreenNoMemory, OnlyTheWindowWithoutMemoryIsSkipped) {
 }
 
 TEST_F(ScreenNoMemory, MessageBoxStillBeepsAndWaitsButDrawsNothing) {
-  msgbox_attr = 0x4E;
+  message_state.msgbox_attr = 0x4E;
   pc.fill_pattern();
   const std::vector<std::uint8_t> before = pc.snapshot();
   pc.set_input_hook([&](ScriptedPlatform& p) {
@@ -114,7 +114,7 @@ TEST_F(ScreenNoMemory, MessageBoxStillBeepsAndWaitsButDrawsNothing) {
   EXPECT_EQ(pc.snapshot(), before);
   EXPECT_EQ(pc.teletype_log().size(), 1u);
   EXPECT_EQ(pc.keys_waiting(), 0u);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(windows_state.window_count, 0);
 }
 
 TEST_F(ScreenNoMemory, WholeScreenSaveStillClearsAndRestorePutsOnlyTheCursorBack) {
@@ -122,7 +122,7 @@ TEST_F(ScreenNoMemory, WholeScreenSaveStillClearsAndRestorePutsOnlyTheCursorBack
   pc.set_cursor(5, 6);
   screen_save_all(0x1F);
   EXPECT_EQ(pc.cell(40, 12), (CellValue{' ', 0x1F}));
-  EXPECT_EQ(saved_screen.cells, nullptr);
+  EXPECT_EQ(windows_state.saved_screen.cells, nullptr);
   pc.set_cell(0, 0, 'Q', 0x70);
   cursor_set(60, 20);
   screen_restore_all();

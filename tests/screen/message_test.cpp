@@ -15,9 +15,9 @@ namespace {
 class ScreenMessage : public ScreenTest {
  protected:
   ScreenMessage() {
-    status_attr = 0x31;
-    status_attr_hi = 0x3F;
-    msgbox_attr = 0x4E;
+    message_state.status_attr = 0x31;
+    message_state.status_attr_hi = 0x3F;
+    message_state.msgbox_attr = 0x4E;
   }
 };
 
@@ -113,8 +113,8 @@ TEST_F(ScreenMessage, BoxGeometryForLongAndShortMessages) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     screen_library_reset();
-    status_attr = 0x31;
-    msgbox_attr = 0x4E;
+    message_state.status_attr = 0x31;
+    message_state.msgbox_attr = 0x4E;
     pc.fill_pattern();
     pc.set_cursor(3, 4);
     pc.set_cursor_shape(0x0607);
@@ -137,12 +137,12 @@ TEST_F(ScreenMessage, BoxGeometryForLongAndShortMessages) {
     EXPECT_EQ(pc.cursor_col(), 3);
     EXPECT_EQ(pc.cursor_row(), 4);
     EXPECT_EQ(pc.cursor_shape_log(), (std::vector<std::uint16_t>{0x2607, 0x0607}));
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(windows_state.window_count, 0);
   }
 }
 
 TEST_F(ScreenMessage, CouldNotOpenFrameColumnsAndMessageAttributes) {
-  msgbox_attr = 0xCE;  // a blinking attribute shows that normal text clears bit 7
+  message_state.msgbox_attr = 0xCE;  // a blinking attribute shows that normal text clears bit 7
   bool looked = false;
   pc.set_input_hook([&](ScriptedPlatform& p) {
     if (looked) return;
@@ -212,7 +212,7 @@ TEST_F(ScreenMessage, AnyEventClosesTheBox) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     screen_library_reset();
-    msgbox_attr = 0x4E;
+    message_state.msgbox_attr = 0x4E;
     ScriptedPlatform fresh;
     input_init();
     if (c.zone) input_set_scroll_zone(70, 3);
@@ -224,7 +224,7 @@ TEST_F(ScreenMessage, AnyEventClosesTheBox) {
     });
     message_box("Closed by anything");
     EXPECT_EQ(fresh.snapshot(), before);
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(windows_state.window_count, 0);
     EXPECT_TRUE(fresh.mouse_cursor_visible());
   }
 }
@@ -241,7 +241,7 @@ TEST_F(ScreenMessage, BoxHidesFirstAndShowsLast) {
   EXPECT_EQ(driver.front(), "hide");
   EXPECT_EQ(driver.back(), "show");
   EXPECT_TRUE(pc.mouse_cursor_visible());
-  EXPECT_EQ(pointer_visible, 1);
+  EXPECT_EQ(input_state.pointer_visible, 1);
   // The pointer and then the cursor are hidden before anything is drawn,
   // and both are shown again after the close, the cursor last.
   const std::vector<PlatformCall>& calls = pc.calls();

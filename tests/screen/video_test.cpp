@@ -27,7 +27,7 @@ TEST_F(ScreenVideo, ModeSevenSelectsMonochromeMemoryAndEveryOtherModeColour) {
     screen_library_reset();
     pc.set_video_mode(c.mode);
     video_detect();
-    EXPECT_EQ(screen_segment, c.segment);
+    EXPECT_EQ(video_state.screen_segment, c.segment);
   }
 }
 
@@ -113,8 +113,8 @@ TEST_F(ScreenVideo, ClearBlanksEveryCellAndLeavesTheCursor) {
   EXPECT_TRUE(pc.cursor_position_log().empty());
   EXPECT_EQ(pc.cursor_col(), 12);
   EXPECT_EQ(pc.cursor_row(), 7);
-  EXPECT_EQ(cursor_col, 12);
-  EXPECT_EQ(cursor_row, 7);
+  EXPECT_EQ(video_state.cursor_col, 12);
+  EXPECT_EQ(video_state.cursor_row, 7);
 }
 
 TEST_F(ScreenVideo, CursorSetUsesPageZeroAndTheLowBytes) {
@@ -122,15 +122,15 @@ TEST_F(ScreenVideo, CursorSetUsesPageZeroAndTheLowBytes) {
   EXPECT_EQ(pc.cursor_position_log(), (std::vector<CursorPositionCall>{{0, 5, 10}}));
   pc.set_cursor(33, 22);
   cursor_get();
-  EXPECT_EQ(cursor_col, 33);
-  EXPECT_EQ(cursor_row, 22);
+  EXPECT_EQ(video_state.cursor_col, 33);
+  EXPECT_EQ(video_state.cursor_row, 22);
 }
 
 TEST_F(ScreenVideo, HiddenCursorComesFromTheSavedShapeAndShowBringsBackTheCurrent) {
   pc.set_cursor_shape(0x0607);
   cursor_save_shape();
-  EXPECT_EQ(cursor_shape_saved, 0x0607);
-  EXPECT_EQ(cursor_shape_current, 0x0607);
+  EXPECT_EQ(video_state.cursor_shape_saved, 0x0607);
+  EXPECT_EQ(video_state.cursor_shape_current, 0x0607);
   cursor_hide();
   cursor_hide();
   EXPECT_EQ(pc.cursor_shape(), 0x2607);
@@ -139,12 +139,12 @@ TEST_F(ScreenVideo, HiddenCursorComesFromTheSavedShapeAndShowBringsBackTheCurren
 
   // A caller's own current shape is what show gives; hiding still derives
   // from the saved one, and restoring gives the saved one back.
-  cursor_shape_current = 0x0007;
+  video_state.cursor_shape_current = 0x0007;
   cursor_hide();
   cursor_show();
   cursor_restore_shape();
-  EXPECT_EQ(cursor_shape_current, 0x0607);
-  EXPECT_EQ(cursor_shape_saved, 0x0607);
+  EXPECT_EQ(video_state.cursor_shape_current, 0x0607);
+  EXPECT_EQ(video_state.cursor_shape_saved, 0x0607);
   EXPECT_EQ(pc.cursor_shape_log(),
             (std::vector<std::uint16_t>{0x2607, 0x2607, 0x0607, 0x2607, 0x0007, 0x0607}));
 }
@@ -157,7 +157,7 @@ TEST_F(ScreenVideo, BeepSoundsOnlyWhileEnabledIsExactlyOne) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.enabled);
     pc.clear_log();
-    beep_enabled = c.enabled;
+    video_state.beep_enabled = c.enabled;
     beep();
     const std::vector<TeletypeCall> bell{{0x07, 0, 0}};
     EXPECT_EQ(pc.teletype_log(), c.sounds ? bell : std::vector<TeletypeCall>{});
@@ -188,7 +188,7 @@ TEST_F(ScreenVideo, CellRoutinesHideThePointerFirstAndShowItLast) {
     pc.clear_log();
     r.run();
     EXPECT_EQ(pc.driver_log(), std::vector<std::string>{"show"});
-    EXPECT_EQ(pointer_visible, 1);
+    EXPECT_EQ(input_state.pointer_visible, 1);
   }
 }
 

@@ -36,9 +36,9 @@ TEST_F(ScreenWindows, OpenAndCloseLeaveEveryCellAndTheCursorAsTheyWere) {
     const std::vector<std::uint8_t> before = pc.snapshot();
 
     window_open(c.left, c.top, c.right, c.bottom, 0x4E, c.shadow, c.title);
-    EXPECT_EQ(window_count, 1);
+    EXPECT_EQ(windows_state.window_count, 1);
     EXPECT_EQ(pc.cell(c.left, c.top), (CellValue{0xC9, 0x4E}));
-    const WindowRecord& w = window_stack[0];
+    const WindowRecord& w = windows_state.window_stack[0];
     EXPECT_EQ(w.right_col, c.right + c.shadow);
     EXPECT_EQ(w.bottom_row, c.bottom + c.shadow);
     EXPECT_EQ(w.saved_col, 33);
@@ -46,7 +46,7 @@ TEST_F(ScreenWindows, OpenAndCloseLeaveEveryCellAndTheCursorAsTheyWere) {
 
     pc.set_cursor(1, 1);  // the program moves the cursor meanwhile
     window_close();
-    EXPECT_EQ(window_count, 0);
+    EXPECT_EQ(windows_state.window_count, 0);
     EXPECT_EQ(pc.snapshot(), before);
     EXPECT_EQ(pc.cursor_col(), 33);
     EXPECT_EQ(pc.cursor_row(), 17);
@@ -61,7 +61,7 @@ TEST_F(ScreenWindows, OverlappingWindowsClosedInReverseOrderGiveBackTheScreen) {
   const std::vector<std::uint8_t> with_first = pc.snapshot();
   pc.set_cursor(50, 2);
   window_open(30, 8, 60, 18, 0x4F, 1, "Second");
-  EXPECT_EQ(window_count, 2);
+  EXPECT_EQ(windows_state.window_count, 2);
   EXPECT_EQ(pc.cell(30, 8).character, 0xC9);
 
   window_close();
@@ -72,7 +72,7 @@ TEST_F(ScreenWindows, OverlappingWindowsClosedInReverseOrderGiveBackTheScreen) {
   EXPECT_EQ(pc.snapshot(), before);
   EXPECT_EQ(pc.cursor_col(), 4);
   EXPECT_EQ(pc.cursor_row(), 20);
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(windows_state.window_count, 0);
 }
 
 TEST_F(ScreenWindows, SmallestMessageBoxTopRow) {
@@ -149,8 +149,8 @@ TEST_F(ScreenWindows, WithoutShadowNothingOutsideTheFrameChanges) {
 TEST_F(ScreenWindows, FrameDrawRefreshesTheCursorVariablesWithoutMovingIt) {
   pc.set_cursor(44, 3);
   frame_draw(0, 0, 5, 5, 0x70, 0, "");
-  EXPECT_EQ(cursor_col, 44);
-  EXPECT_EQ(cursor_row, 3);
+  EXPECT_EQ(video_state.cursor_col, 44);
+  EXPECT_EQ(video_state.cursor_row, 3);
   EXPECT_TRUE(pc.cursor_position_log().empty());
 }
 
@@ -159,11 +159,11 @@ TEST_F(ScreenWindows, WholeScreenSaveClearsAndRestoreGivesScreenAndCursorBack) {
   pc.set_cursor(5, 6);
   const std::vector<std::uint8_t> before = pc.snapshot();
   screen_save_all(0x1F);
-  ASSERT_NE(saved_screen.cells, nullptr);
+  ASSERT_NE(windows_state.saved_screen.cells, nullptr);
   EXPECT_EQ(pc.cell(0, 0), (CellValue{' ', 0x1F}));
   EXPECT_EQ(pc.cell(79, 24), (CellValue{' ', 0x1F}));
-  EXPECT_EQ(saved_screen.col, 5);
-  EXPECT_EQ(saved_screen.row, 6);
+  EXPECT_EQ(windows_state.saved_screen.col, 5);
+  EXPECT_EQ(windows_state.saved_screen.row, 6);
 
   pc.fill('x', 0x47);
   cursor_set(70, 20);
@@ -171,7 +171,7 @@ TEST_F(ScreenWindows, WholeScreenSaveClearsAndRestoreGivesScreenAndCursorBack) {
   EXPECT_EQ(pc.snapshot(), before);
   EXPECT_EQ(pc.cursor_col(), 5);
   EXPECT_EQ(pc.cursor_row(), 6);
-  EXPECT_EQ(saved_screen.cells, nullptr);
+  EXPECT_EQ(windows_state.saved_screen.cells, nullptr);
 }
 
 TEST_F(ScreenWindows, OpenAndCloseKeepThePointerDiscipline) {
@@ -196,11 +196,11 @@ TEST_F(ScreenWindows, ThirtyFirstWindowOpensNothingAndItsCloseDoesNothing) {
   const std::vector<std::uint8_t> with_thirty = pc.snapshot();
   window_open(40, 10, 60, 20, 0x4E, 1, "Extra");
   EXPECT_EQ(pc.snapshot(), with_thirty);
-  EXPECT_EQ(window_count, MAX_WINDOWS);
+  EXPECT_EQ(windows_state.window_count, MAX_WINDOWS);
 
   window_close();  // pairs with the extra window
   EXPECT_EQ(pc.snapshot(), with_thirty);
-  EXPECT_EQ(window_count, MAX_WINDOWS);
+  EXPECT_EQ(windows_state.window_count, MAX_WINDOWS);
   for (int i = MAX_WINDOWS - 1; i >= 0; --i) {
     window_close();
     ASSERT_EQ(pc.snapshot(), screens[static_cast<std::size_t>(i)]) << "after closing window " << i;
@@ -212,7 +212,7 @@ TEST_F(ScreenWindows, CloseWithNoWindowOpenDoesNothing) {
   pc.fill_pattern();
   const std::vector<std::uint8_t> before = pc.snapshot();
   window_close();
-  EXPECT_EQ(window_count, 0);
+  EXPECT_EQ(windows_state.window_count, 0);
   EXPECT_EQ(pc.snapshot(), before);
   EXPECT_TRUE(pc.cursor_position_log().empty());
 }

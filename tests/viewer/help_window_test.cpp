@@ -128,7 +128,7 @@ TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
     pc.clear_log();
     mark();
     int before = top_line;
-    wheel_steps = static_cast<std::int16_t>(t.steps);
+    input_state.wheel_steps = static_cast<std::int16_t>(t.steps);
     EXPECT_FALSE(mouse(EV_WHEEL, 40, 12));
     expect_state(t.top, t.top + 1, 11, 5);
     EXPECT_EQ(redrawn(), before != t.top) << "a redraw only when the text moved";
@@ -136,7 +136,7 @@ TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
   }
   // A page that fits the window does not move.
   open_window(numbered_page("", 16));
-  wheel_steps = 1;
+  input_state.wheel_steps = 1;
   mouse(EV_WHEEL, 40, 12);
   expect_state(0, 0, 11, 4);
 }

@@ -59,14 +59,14 @@ TEST_F(PageDisplayTest, ClosingTheWindowPutsBackTheScreenItOpenedOver) {
   std::vector<std::uint8_t> host = pc.snapshot();
   input_init();  // with the mouse the scripted PC has
   open_window(page("Overview", "Hello") + page("Next", "more"));
-  EXPECT_EQ(zone_col, ARROW_COL);
-  EXPECT_EQ(input_event, &wait_event_zone);
+  EXPECT_EQ(input_state.zone_col, tqview::ARROW_COL);
+  EXPECT_EQ(input_state.input_event, &wait_event_zone);
   key(KEY_CTRL_PGUP);  // what the window shows in between does not matter
   ASSERT_TRUE(key(KEY_ESC));
   tqview::help_window_close();
   EXPECT_EQ(pc.snapshot(), host);
   EXPECT_EQ(tqview::window_buffer, nullptr);
-  EXPECT_EQ(input_event, &wait_event_mouse) << "the scroll zone is cleared";
+  EXPECT_EQ(input_state.input_event, &wait_event_mouse) << "the scroll zone is cleared";
 }
 
 TEST_F(PageDisplayTest, TheStatusLineHighlightsItsArrowsAndClickableWords) {

@@ -80,16 +80,16 @@ void ViewerTest::open_window(const std::vector<std::uint8_t>& file) {
 }
 
 bool ViewerTest::key(std::uint16_t code) {
-  event_kind = EV_KEY;
-  key_code = code;
+  input_state.event_kind = EV_KEY;
+  input_state.key_code = code;
   return tqview::help_window_act();
 }
 
 bool ViewerTest::mouse(std::uint16_t kind, std::uint16_t col, std::uint16_t row) {
-  event_kind = kind;
-  mouse_col = col;
-  mouse_row = row;
-  key_code = 0;
+  input_state.event_kind = kind;
+  input_state.mouse_col = col;
+  input_state.mouse_row = row;
+  input_state.key_code = 0;
   return tqview::help_window_act();
 }
 
@@ -113,7 +113,7 @@ int ViewerTest::run_viewer(const std::string& path,
 }
 
 std::string ViewerTest::text_row(int row) const {
-  std::string text = pc.row_text(row, TEXT_LEFT_COL, TEXT_RIGHT_COL);
+  std::string text = pc.row_text(row, tqview::TEXT_LEFT_COL, tqview::TEXT_RIGHT_COL);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
