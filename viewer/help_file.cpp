@@ -4,10 +4,6 @@
 #include <new>
 
 #include "format/help_file_reader.h"
-#include "platform/platform.h"
-#include "viewer/viewer_state.h"
-
-using namespace platform;
 
 namespace tqview {
 
@@ -25,17 +21,7 @@ const char* load_error_message(LoadResult result) {
   return nullptr;
 }
 
-platform::ReadFile& help_file = viewer_state.help_file;
-HelpHeader& help_header = viewer_state.help_header;
-std::unique_ptr<PageEntry[]>& page_index = viewer_state.page_index;
-std::unique_ptr<std::uint8_t[]>& page_text = viewer_state.page_text;
-std::size_t& page_text_size = viewer_state.page_text_size;
-std::uint16_t& current_page = viewer_state.current_page;
-std::uint16_t& previous_page = viewer_state.previous_page;
-std::uint16_t& last_page = viewer_state.last_page;
-std::uint16_t& help_screen_segment = viewer_state.help_screen_segment;
-
-LoadResult open_help_file(const char* name) {
+LoadResult HelpFile::open_help_file(const char* name) {
   // Only a regular file holds a help file; the file layer opens anything
   // else without waiting on it, so that it can be refused here.
   if (!help_file.open(name)) return LOAD_CANNOT_OPEN;
@@ -79,25 +65,18 @@ LoadResult open_help_file(const char* name) {
   // supply stay zero.
   help_file.read(page_index.get(), index_bytes);
 
-  current_page = 0;
-  previous_page = 0;
   last_page = static_cast<std::uint16_t>(help_header.page_count - 1);
-  select_help_screen();
   return LOAD_OK;
 }
 
-void close_help_file() {
+void HelpFile::close_help_file() {
   page_text.reset();
   page_text_size = 0;
   page_index.reset();
   help_file.close();
 }
 
-void select_help_screen() {
-  help_screen_segment = video_get_mode() == VIDEO_MODE_MONO ? MONO_SEGMENT : COLOUR_SEGMENT;
-}
-
-void read_page_text(const PageEntry& entry) {
+void HelpFile::read_page_text(const PageEntry& entry) {
   std::size_t wanted = entry.length;
   if (wanted > help_header.max_page_length) wanted = help_header.max_page_length;
   std::size_t got = 0;

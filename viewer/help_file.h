@@ -1,5 +1,5 @@
-// The loaded help file: header, page index, the page text buffer and the
-// page numbers that the help window works with.
+// The loaded help file: the open file, its header, the page index and the
+// buffer that holds the text of the page on show.
 #pragma once
 
 #include <cstddef>
@@ -28,30 +28,35 @@ const char* load_error_message(LoadResult result);
 // Room after the longest page text, all of it page ends.
 inline constexpr std::size_t PAGE_TEXT_SLACK = 20;
 
-extern platform::ReadFile& help_file;  // open from the load until F10
-extern HelpHeader& help_header;
-extern std::unique_ptr<PageEntry[]>& page_index;    // help_header.page_count records
-extern std::unique_ptr<std::uint8_t[]>& page_text;  // max_page_length + 20 bytes
-extern std::size_t& page_text_size;
-extern std::uint16_t& current_page;
-extern std::uint16_t& previous_page;
-extern std::uint16_t& last_page;
-extern std::uint16_t& help_screen_segment;  // screen memory the help window draws into
+// A help file from its load to its close. The file stays open in between,
+// since the text of each page is read from it when the page is shown. It
+// moves (into the help window that shows it) and is not copied.
+struct HelpFile {
+  // Loads and checks the help file; LOAD_OK, or a failure after which the
+  // file is closed and nothing is left allocated.
+  LoadResult open_help_file(const char* name);
+  // Frees the page text buffer and the page index, then closes the file.
+  void close_help_file();
 
-// Loads and checks the help file; LOAD_OK, or a failure after which the
-// file is closed and nothing is left allocated.
-LoadResult open_help_file(const char* name);
-// Frees the page text buffer and the page index, then closes the file.
-void close_help_file();
-// B000h in video mode 7, B800h otherwise.
-void select_help_screen();
+  // Reads the text of one page into page_text: at most max_page_length
+  // bytes and at most what the file still holds. Every byte after those
+  // read is a page end, so no reader of the page can run past it.
+  void read_page_text(const PageEntry& entry);
 
-// Reads the text of one page into page_text: at most max_page_length bytes
-// and at most what the file still holds. Every byte after those read is a
-// page end, so no reader of the page can run past it.
-void read_page_text(const PageEntry& entry);
+  // All of page_text, for the page text reader.
+  std::span<const std::uint8_t> page_text_bytes() const { return {page_text.get(), page_text_size}; }
+  // The page index, page n at n; empty unless loaded.
+  std::span<const PageEntry> pages() const {
+    return page_index ? std::span<const PageEntry>{page_index.get(), help_header.page_count}
+                      : std::span<const PageEntry>{};
+  }
 
-// All of page_text, for the page text reader.
-inline std::span<const std::uint8_t> page_text_bytes() { return {page_text.get(), page_text_size}; }
+  platform::ReadFile help_file;  // open from the load until the close
+  HelpHeader help_header{};
+  std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
+  std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
+  std::size_t page_text_size = 0;
+  std::uint16_t last_page = 0;  // page_count - 1
+};
 
 }  // namespace tqview

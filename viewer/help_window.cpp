@@ -7,20 +7,11 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/video.h"
-#include "viewer/help_file.h"
-#include "viewer/link_lookup.h"
-#include "viewer/page_display.h"
-#include "viewer/viewer_state.h"
 
 using namespace platform;
 using namespace screen;
 
 namespace tqview {
-
-std::int16_t& top_line = viewer_state.top_line;
-std::int16_t& cursor_line = viewer_state.cursor_line;
-std::int16_t& last_line = viewer_state.last_line;
-std::unique_ptr<std::uint8_t[]>& window_buffer = viewer_state.window_buffer;
 
 namespace {
 
@@ -34,8 +25,15 @@ inline constexpr int CLICK_RIGHT_COL = 67;
 
 std::int16_t as_line(int value) { return static_cast<std::int16_t>(value); }
 
+}  // namespace
+
+HelpWindow::HelpWindow(HelpFile&& loaded, const HelpColours& colours) : file(std::move(loaded)) {
+  display.colours = colours;
+  display.select_help_screen();
+}
+
 // Moves the text under a cursor that keeps its place on the screen.
-void scroll_lines(int delta) {
+void HelpWindow::scroll_lines(int delta) {
   top_line = as_line(top_line + delta);
   cursor_line = as_line(cursor_line + delta);
   render_page(top_line);
@@ -44,7 +42,7 @@ void scroll_lines(int delta) {
 // The line arrows and the wheel scroll as far as the page goes: up to its
 // first line, down until its last line is on the bottom row. True when the
 // text moved.
-bool scroll_within_page(int lines) {
+bool HelpWindow::scroll_within_page(int lines) {
   if (lines < 0) lines = std::max(lines, -static_cast<int>(top_line));
   int lowest_top = std::max(0, last_line - (TEXT_ROWS - 1));
   if (lines > 0) lines = std::min(lines, std::max(0, lowest_top - top_line));
@@ -53,7 +51,7 @@ bool scroll_within_page(int lines) {
   return true;
 }
 
-void cursor_up() {
+void HelpWindow::cursor_up() {
   if (cursor_line == 0) return;
   if (help_cursor_row > TEXT_TOP_ROW) {
     --help_cursor_row;
@@ -64,7 +62,7 @@ void cursor_up() {
   }
 }
 
-void cursor_down() {
+void HelpWindow::cursor_down() {
   if (cursor_line >= last_line) return;
   if (help_cursor_row < TEXT_BOTTOM_ROW) {
     ++help_cursor_row;
@@ -75,7 +73,7 @@ void cursor_down() {
   }
 }
 
-void cursor_right() {
+void HelpWindow::cursor_right() {
   if (help_cursor_col < CLICK_RIGHT_COL) {
     ++help_cursor_col;
     place_help_cursor();
@@ -94,27 +92,34 @@ void cursor_right() {
   place_help_cursor();
 }
 
-void cursor_left() {
+void HelpWindow::cursor_left() {
   if (help_cursor_col <= TEXT_LEFT_COL) return;
   --help_cursor_col;
   place_help_cursor();
 }
 
-void change_page(std::uint16_t page) {
+void HelpWindow::change_page(std::uint16_t page) {
   previous_page = current_page;
   current_page = page;
   load_page();
 }
 
-void mouse_action() {
+void HelpWindow::follow(std::optional<std::uint16_t> page) {
+  if (page) change_page(*page);
+}
+
+void HelpWindow::mouse_action() {
   switch (input_state.event_kind) {
     case EV_LEFT_RELEASE:
-      if (input_state.mouse_row >= TEXT_TOP_ROW && input_state.mouse_row <= TEXT_BOTTOM_ROW && input_state.mouse_col >= TEXT_LEFT_COL &&
-          input_state.mouse_col <= CLICK_RIGHT_COL) {
-        go_to_position(static_cast<std::uint8_t>(input_state.mouse_col), static_cast<std::uint8_t>(input_state.mouse_row));
-      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ESCAPE_FIRST_COL && input_state.mouse_col <= ESCAPE_LAST_COL) {
+      if (input_state.mouse_row >= TEXT_TOP_ROW && input_state.mouse_row <= TEXT_BOTTOM_ROW &&
+          input_state.mouse_col >= TEXT_LEFT_COL && input_state.mouse_col <= CLICK_RIGHT_COL) {
+        follow(go_to_position(static_cast<std::uint8_t>(input_state.mouse_col),
+                              static_cast<std::uint8_t>(input_state.mouse_row)));
+      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ESCAPE_FIRST_COL &&
+                 input_state.mouse_col <= ESCAPE_LAST_COL) {
         input_state.key_code = KEY_ESC;
-      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ALT_F1_FIRST_COL && input_state.mouse_col <= ALT_F1_LAST_COL) {
+      } else if (input_state.mouse_row == STATUS_ROW && input_state.mouse_col >= ALT_F1_FIRST_COL &&
+                 input_state.mouse_col <= ALT_F1_LAST_COL) {
         input_state.key_code = KEY_ALT_F1;
       }
       break;
@@ -163,10 +168,10 @@ void mouse_action() {
 }
 
 // True for Esc.
-bool key_action() {
+bool HelpWindow::key_action() {
   switch (input_state.key_code) {
     case KEY_ENTER:
-      go_to_position(help_cursor_col, help_cursor_row);
+      follow(go_to_position(help_cursor_col, help_cursor_row));
       break;
     case KEY_ESC:
       return true;
@@ -212,7 +217,7 @@ bool key_action() {
       if (current_page > 0) change_page(static_cast<std::uint16_t>(current_page - 1));
       break;
     case KEY_CTRL_PGUP:
-      if (current_page < last_page) change_page(static_cast<std::uint16_t>(current_page + 1));
+      if (current_page < file.last_page) change_page(static_cast<std::uint16_t>(current_page + 1));
       break;
     default:
       break;
@@ -220,9 +225,7 @@ bool key_action() {
   return false;
 }
 
-}  // namespace
-
-void page_up() {
+void HelpWindow::page_up() {
   if (top_line == 0) return;
   if (top_line < TEXT_ROWS) {
     cursor_line = as_line(cursor_line - top_line);
@@ -234,7 +237,7 @@ void page_up() {
   render_page(top_line);
 }
 
-void page_down() {
+void HelpWindow::page_down() {
   // The page moves only when at least two lines lie below the window.
   if (top_line + TEXT_ROWS >= last_line) return;
   if (last_line - top_line >= 2 * TEXT_ROWS) {
@@ -248,14 +251,14 @@ void page_down() {
   render_page(top_line);
 }
 
-void load_page() {
+void HelpWindow::load_page() {
   // The page number comes from a link search or the page keys and always
   // lies below page_count.
-  const PageEntry& entry = page_index[current_page];
-  read_page_text(entry);
+  const PageEntry& entry = file.page_index[current_page];
+  file.read_page_text(entry);
   top_line = 0;
   cursor_line = 0;
-  show_page(&entry);
+  display.show_page(file.page_text_bytes(), &entry);
   help_cursor_col = TEXT_LEFT_COL;
   help_cursor_row = TEXT_TOP_ROW;
   place_help_cursor();
@@ -266,7 +269,7 @@ void load_page() {
   last_line = as_line(lines - 1);
 }
 
-bool help_window_act() {
+bool HelpWindow::help_window_act() {
   if (input_state.event_kind != EV_KEY) {
     input_state.key_code = 0;  // only the mouse action may turn a mouse event into a key
     mouse_action();
@@ -274,25 +277,32 @@ bool help_window_act() {
   return key_action();
 }
 
-bool help_window_open() {
+bool HelpWindow::help_window_open() {
   window_buffer.reset(new (std::nothrow) std::uint8_t[HELP_WINDOW_BUFFER_BYTES]);
   if (!window_buffer) return false;  // no window, no message: the host screen stays as it is
-  save_whole_screen(window_buffer.get());
-  draw_help_frame();
+  display.save_whole_screen(window_buffer.get());
+  display.draw_help_frame();
   load_page();
-  help_status_line();
+  display.help_status_line();
   input_set_scroll_zone(SCROLL_ZONE_COL, SCROLL_ZONE_ROW);
   return true;
 }
 
-void help_window_close() {
-  if (window_buffer) restore_whole_screen(window_buffer.get());
+void HelpWindow::help_window_close() {
+  if (window_buffer) display.restore_whole_screen(window_buffer.get());
   window_buffer.reset();
   input_clear_scroll_zone();
 }
 
-void help_window() {
-  if (!help_window_open()) return;
+void HelpWindow::help_window() { help_window_at(current_page); }
+
+std::optional<std::uint16_t> HelpWindow::help_window_at(std::uint16_t page) {
+  if (page >= file.pages().size()) return std::nullopt;
+  if (page != current_page) {
+    previous_page = current_page;
+    current_page = page;
+  }
+  if (!help_window_open()) return std::nullopt;
   for (;;) {
     cursor_show();
     show_pointer();
@@ -302,6 +312,30 @@ void help_window() {
     if (help_window_act()) break;
   }
   help_window_close();
+  return current_page;
+}
+
+void HelpWindow::cursor_to_line_end() {
+  int width = cursor_line > last_line ? 1 : line_width(cursor_line);
+  // A line widened by space runs may be wider than the text area; the
+  // cursor stays inside it.
+  int col = TEXT_LEFT_COL - 1 + width;
+  if (col > TEXT_RIGHT_COL) col = TEXT_RIGHT_COL;
+  help_cursor_col = static_cast<std::uint8_t>(col);
+  place_help_cursor();
+}
+
+std::optional<std::uint16_t> HelpWindow::go_to_position(std::uint8_t col, std::uint8_t row) {
+  int line = row + top_line - TEXT_TOP_ROW;
+  if (line > last_line) return std::nullopt;  // below the page's end
+  std::optional<std::uint16_t> target = link_page_at(
+      file, static_cast<std::int16_t>(line), static_cast<std::int16_t>(col - (TEXT_LEFT_COL - 1)), link_text);
+  if (target) return target;
+  cursor_line = static_cast<std::int16_t>(line);
+  help_cursor_col = col;
+  help_cursor_row = row;
+  place_help_cursor();
+  return std::nullopt;
 }
 
 }  // namespace tqview

@@ -1,13 +1,21 @@
-// The help window from its opening on F1 to its closing on Esc: the scroll
-// and cursor state and the rules by which every key and mouse action
-// changes it.
+// The help window over a loaded help file: the pages it has shown, the
+// scroll and cursor state, the colours and the last link text, and the
+// rules by which every key and mouse action changes them. It lives from the
+// load to the close of its file and opens and closes any number of times
+// in between, each time on the page it showed last.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/pc_keys.h"
+#include "viewer/colours.h"
+#include "viewer/help_file.h"
+#include "viewer/link_lookup.h"
+#include "viewer/page_display.h"
 
 namespace tqview {
 
@@ -21,27 +29,85 @@ inline constexpr std::uint16_t PAGE_ARROW_PAUSE_MS = 172;
 // The buffer the window owns while open: the whole-screen save and room.
 inline constexpr std::size_t HELP_WINDOW_BUFFER_BYTES = 4010;
 
-extern std::int16_t& top_line;     // the page line on the text area's first row
-extern std::int16_t& cursor_line;  // the page line under the cursor
-extern std::int16_t& last_line;    // the number of the page's last line
-// The screen under the window, saved at its opening, while it is open.
-extern std::unique_ptr<std::uint8_t[]>& window_buffer;
+class HelpWindow {
+ public:
+  // A window over a file that open_help_file has loaded (LOAD_OK), on page
+  // 0 with page 0 as the page before; it draws into the screen memory of
+  // the video mode in force now, in the given colours. Nothing is drawn
+  // until it opens.
+  HelpWindow(HelpFile&& loaded, const HelpColours& colours);
+  HelpWindow(const HelpWindow&) = delete;
+  HelpWindow& operator=(const HelpWindow&) = delete;
 
-// The window's whole life: opening, its loop of events, closing.
-void help_window();
-// Opening: the screen saved into window_buffer, the frame, the current page,
-// the status line and the scroll zone. False when the buffer cannot be had
-// (then nothing is drawn).
-bool help_window_open();
-// Closing: the screen put back as it was at the opening, the buffer given
-// back, the scroll zone cleared.
-void help_window_close();
-void load_page();
-void page_up();
-void page_down();
+  // The window's whole life on current_page: opening, its loop of events
+  // until Esc, closing.
+  void help_window();
+  // The same, opening on `page` (the current page becomes the page before
+  // when they differ). The page shown last when the window closed; none,
+  // with nothing drawn, when the file has no such page or the window cannot
+  // open.
+  std::optional<std::uint16_t> help_window_at(std::uint16_t page);
 
-// One pass of the window's loop after an event is in: the mouse action,
-// which may set key_code, then the key. True when the window is to close.
-bool help_window_act();
+  // Opening: the screen saved into window_buffer, the frame, the current
+  // page, the status line and the scroll zone. False when the buffer cannot
+  // be had (then nothing is drawn).
+  bool help_window_open();
+  // Closing: the screen put back as it was at the opening, the buffer given
+  // back, the scroll zone cleared.
+  void help_window_close();
+  // One pass of the window's loop after an event is in: the mouse action,
+  // which may set the input's key_code, then the key. True when the window
+  // is to close.
+  bool help_window_act();
+
+  // current_page from its first line, the cursor at the text area's start.
+  void load_page();
+  // Goes to `page`, remembering the current page as the page before.
+  void change_page(std::uint16_t page);
+  void page_up();
+  void page_down();
+  // End: the cursor to the last cell of its line.
+  void cursor_to_line_end();
+  // Enter or a click at a screen cell of the text area: the page its link
+  // leads to, for the caller to change to; otherwise none, and the cursor
+  // moves there. A row below the page's last line changes nothing.
+  std::optional<std::uint16_t> go_to_position(std::uint8_t col, std::uint8_t row);
+
+  // The link lookup and line measures on the page on show.
+  int find_link_at(std::int16_t line, std::int16_t cell) {
+    return tqview::find_link_at(file.page_text_bytes(), line, cell, link_text);
+  }
+  int line_width(std::int16_t line) const { return tqview::line_width(file.page_text_bytes(), line); }
+  std::optional<std::size_t> line_start(std::int16_t n) const {
+    return tqview::line_start(file.page_text_bytes(), n);
+  }
+  // The page on show from line `top` on, in the text area.
+  void render_page(std::int16_t top) const { display.render_page(file.page_text_bytes(), top); }
+  void place_help_cursor() const { display.place_help_cursor(help_cursor_col, help_cursor_row); }
+
+  HelpFile file;                    // the help file on show, until its close
+  PageDisplay display;              // where and in which colours the window draws
+  std::uint16_t current_page = 0;   // the page on show, or shown last
+  std::uint16_t previous_page = 0;  // the page Alt+F1 goes back to
+  std::int16_t top_line = 0;        // the page line on the text area's first row
+  std::int16_t cursor_line = 0;     // the page line under the cursor
+  std::int16_t last_line = 0;       // the number of the page's last line
+  std::uint8_t help_cursor_col = TEXT_LEFT_COL;
+  std::uint8_t help_cursor_row = TEXT_TOP_ROW;
+  LinkText link_text = {};
+  // The screen under the window, saved at its opening, while it is open.
+  std::unique_ptr<std::uint8_t[]> window_buffer;
+
+ private:
+  void scroll_lines(int delta);
+  bool scroll_within_page(int lines);
+  void cursor_up();
+  void cursor_down();
+  void cursor_right();
+  void cursor_left();
+  void follow(std::optional<std::uint16_t> page);
+  void mouse_action();
+  bool key_action();
+};
 
 }  // namespace tqview

@@ -27,8 +27,9 @@ int main(int argc, char** argv) {
         stdout);
     return tqview::EXIT_AFTER_QUIT;
   }
+  tqview::Viewer viewer;
   // Without a file name the viewer only prints its message: no terminal set-up.
-  if (!tqview::help_file_named(argc)) return tqview::run(argc, argv);
+  if (!tqview::help_file_named(argc)) return viewer.run(argc, argv);
 
   PlatformBackend* terminal = terminal_backend_start();
   if (terminal == nullptr) {
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform_install(terminal);
-  int status = tqview::run(argc, argv);
+  int status = viewer.run(argc, argv);
   terminal_backend_stop();
   return status;
 }

@@ -1,6 +1,7 @@
 #include "viewer/startup.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/platform.h"
 #include "screen/input.h"
@@ -8,10 +9,6 @@
 #include "screen/video.h"
 #include "screen/windows.h"
 #include "viewer/colours.h"
-#include "viewer/help_file.h"
-#include "viewer/help_window.h"
-#include "viewer/link_lookup.h"
-#include "viewer/viewer_state.h"
 
 using namespace platform;
 using namespace screen;
@@ -37,7 +34,7 @@ void shut_down() {
 
 bool help_file_named(int argc) { return argc >= 2; }
 
-void host_loop() {
+void Viewer::host_loop() {
   cursor_hide();
   for (;;) {
     show_pointer();
@@ -51,43 +48,44 @@ void host_loop() {
         input_state.key_code = KEY_F10;
     }
     if (input_state.key_code == KEY_F1) {
-      help_window();
+      window->help_window();
     } else if (input_state.key_code == KEY_F10) {
-      close_help_file();
+      window->file.close_help_file();
       return;
     }
   }
 }
 
-int run(int argc, char** argv) {
+int Viewer::run(int argc, char** argv) {
   if (!help_file_named(argc)) {
     std::fputs(missing_name_message, stdout);
     std::fflush(stdout);
     return EXIT_AFTER_QUIT;
   }
-  viewer_reset();
+  window.reset();
+  file = HelpFile{};
 
   video_detect();
   input_init();
   cursor_save_shape();
-  set_colours();
+  HelpColours colours;
+  set_colours(colours);
   screen_save_all(HOST_SCREEN_ATTR);
   status_line(opening_status_text);
   // The host screen is on show while the file opens, however long that takes.
   screen_show();
 
-  LoadResult result = open_help_file(argv[1]);
+  LoadResult result = file.open_help_file(argv[1]);
   if (result != LOAD_OK) {
     message_box(load_error_message(result));
     shut_down();
     return EXIT_AFTER_LOAD_FAILURE;
   }
+  window.emplace(std::exchange(file, HelpFile{}), colours);
   status_line(host_status_text);
   host_loop();
   shut_down();
   return EXIT_AFTER_QUIT;
 }
-
-void viewer_reset() { viewer_state = ViewerState{}; }
 
 }  // namespace tqview

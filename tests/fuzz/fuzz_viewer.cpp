@@ -14,6 +14,7 @@
 // bit selects video mode 7 here, so both screen memories are drawn into.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ constexpr int LINKS_FOLLOWED = 6;
 constexpr unsigned PAGES_SWEPT = 24;
 
 ScriptedPlatform* pc = nullptr;
+std::optional<HelpWindow> window;  // over the input while it is a help file
+HelpWindow& w() { return *window; }
 std::vector<std::uint8_t> frame_screen;  // the screen after the window was drawn
 
 // The cells a step may draw: the text area and the title field.
@@ -74,25 +77,27 @@ void check_screen(const std::string& after) {
 
 void check_state(const std::string& after) {
   std::string fault;
-  if (top_line < 0 || top_line > cursor_line || cursor_line > last_line) fault = "line order";
-  if (help_cursor_row < TEXT_TOP_ROW || help_cursor_row > TEXT_BOTTOM_ROW) fault = "cursor row";
-  if (help_cursor_col < TEXT_LEFT_COL || help_cursor_col > TEXT_RIGHT_COL) fault = "cursor column";
-  if (cursor_line != top_line + help_cursor_row - TEXT_TOP_ROW) fault = "cursor row and cursor line disagree";
-  if (current_page > last_page || previous_page > last_page) fault = "page number";
-  if (last_page != help_header.page_count - 1) fault = "last page";
+  if (w().top_line < 0 || w().top_line > w().cursor_line || w().cursor_line > w().last_line)
+    fault = "line order";
+  if (w().help_cursor_row < TEXT_TOP_ROW || w().help_cursor_row > TEXT_BOTTOM_ROW) fault = "cursor row";
+  if (w().help_cursor_col < TEXT_LEFT_COL || w().help_cursor_col > TEXT_RIGHT_COL) fault = "cursor column";
+  if (w().cursor_line != w().top_line + w().help_cursor_row - TEXT_TOP_ROW)
+    fault = "cursor row and cursor line disagree";
+  if (w().current_page > w().file.last_page || w().previous_page > w().file.last_page) fault = "page number";
+  if (w().file.last_page != w().file.help_header.page_count - 1) fault = "last page";
   if (!fault.empty())
-    finding("after " + after + ": " + fault + ": top_line " + std::to_string(top_line) + " cursor_line " +
-            std::to_string(cursor_line) + " last_line " + std::to_string(last_line) + " cursor " +
-            std::to_string(help_cursor_col) + "," + std::to_string(help_cursor_row) + " page " +
-            std::to_string(current_page) + "/" + std::to_string(previous_page) + " of " +
-            std::to_string(help_header.page_count));
+    finding("after " + after + ": " + fault + ": w().top_line " + std::to_string(w().top_line) +
+            " w().cursor_line " + std::to_string(w().cursor_line) + " w().last_line " +
+            std::to_string(w().last_line) + " cursor " + std::to_string(w().help_cursor_col) + "," +
+            std::to_string(w().help_cursor_row) + " page " + std::to_string(w().current_page) + "/" +
+            std::to_string(w().previous_page) + " of " + std::to_string(w().file.help_header.page_count));
   check_screen(after);
 }
 
 bool key(std::uint16_t code) {
   input_state.event_kind = EV_KEY;
   input_state.key_code = code;
-  bool closes = help_window_act();
+  bool closes = w().help_window_act();
   check_state("key " + std::to_string(code));
   return closes;
 }
@@ -102,15 +107,15 @@ bool mouse(std::uint16_t kind, std::uint16_t col, std::uint16_t row) {
   input_state.mouse_col = col;
   input_state.mouse_row = row;
   input_state.key_code = 0;
-  bool closes = help_window_act();
+  bool closes = w().help_window_act();
   check_state("mouse event " + std::to_string(kind) + " at " + std::to_string(col) + "," +
               std::to_string(row));
   return closes;
 }
 
 void show(std::uint16_t page) {
-  current_page = page;
-  load_page();
+  w().current_page = page;
+  w().load_page();
   check_state("loading page " + std::to_string(page));
 }
 
@@ -118,22 +123,22 @@ void show(std::uint16_t page) {
 // from each of them; returns link cells worth following.
 std::vector<std::pair<int, int>> sweep_page(std::uint16_t page) {
   std::vector<std::pair<int, int>> links;
-  int lines = last_line + 1;  // one past the last line too
+  int lines = w().last_line + 1;  // one past the last line too
   if (lines > LINES_SWEPT) lines = LINES_SWEPT;
   for (int line = 0; line <= lines; ++line) {
     std::int16_t l = static_cast<std::int16_t>(line);
-    if (line_width(l) < 1) finding("line_width below 1 on line " + std::to_string(line));
+    if (w().line_width(l) < 1) finding("line_width below 1 on line " + std::to_string(line));
     for (int cell = 0; cell <= TEXT_COLS + 1; ++cell) {
-      std::memset(link_text, 0xAA, sizeof link_text);
-      if (find_link_at(l, static_cast<std::int16_t>(cell)) == 1) {
-        if (std::memchr(link_text, 0, sizeof link_text) == nullptr)
+      std::memset(w().link_text, 0xAA, sizeof w().link_text);
+      if (w().find_link_at(l, static_cast<std::int16_t>(cell)) == 1) {
+        if (std::memchr(w().link_text, 0, sizeof w().link_text) == nullptr)
           finding("a link text without its NUL, page " + std::to_string(page) + " line " +
                   std::to_string(line));
         if (line < TEXT_ROWS && cell >= 1 && cell <= 57 && links.size() < LINKS_FOLLOWED)
           links.emplace_back(TEXT_LEFT_COL - 1 + cell, TEXT_TOP_ROW + line);
       }
     }
-    render_page(l);
+    w().render_page(l);
     check_screen("drawing page " + std::to_string(page) + " from line " + std::to_string(line));
   }
   return links;
@@ -148,10 +153,10 @@ void exercise_page(std::uint16_t page) {
     mouse(EV_LEFT_RELEASE, static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(row));
     show(page);
     // Enter with the cursor on the same cell, where the page has that line.
-    if (row - TEXT_TOP_ROW <= last_line) {
-      help_cursor_col = static_cast<std::uint8_t>(col);
-      help_cursor_row = static_cast<std::uint8_t>(row);
-      cursor_line = static_cast<std::int16_t>(row - TEXT_TOP_ROW);
+    if (row - TEXT_TOP_ROW <= w().last_line) {
+      w().help_cursor_col = static_cast<std::uint8_t>(col);
+      w().help_cursor_row = static_cast<std::uint8_t>(row);
+      w().cursor_line = static_cast<std::int16_t>(row - TEXT_TOP_ROW);
       key(KEY_ENTER);
     }
   }
@@ -201,35 +206,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   pc->set_video_mode(size > 54 && (data[54] & 1) ? 7 : 3);
   pc->fill(' ', 0x1F);
   screen_library_reset();
-  viewer_reset();
+  window.reset();
   video_detect();
-  set_colours();
+  HelpColours colours;
+  set_colours(colours);
 
-  LoadResult result = open_help_file(FILE_NAME);
+  HelpFile loaded;
+  LoadResult result = loaded.open_help_file(FILE_NAME);
   if (result != LOAD_OK) {
     if (result != LOAD_NOT_HELP_FILE && result != LOAD_NO_BUFFERS)
       finding("open_help_file gave " + std::to_string(static_cast<int>(result)));
-    if (help_file.is_open() || page_index || page_text)
+    if (loaded.help_file.is_open() || loaded.page_index || loaded.page_text)
       finding("a refused file left something open or allocated");
     return 0;
   }
-  if (help_header.page_count == 0) finding("a file without pages was accepted");
+  window.emplace(std::move(loaded), colours);
+  if (w().file.help_header.page_count == 0) finding("a file without pages was accepted");
 
-  draw_help_frame();
-  help_status_line();
+  w().display.draw_help_frame();
+  w().display.help_status_line();
   frame_screen = pc->snapshot();
   frame_screen.resize(WHOLE_SCREEN_BYTES);
 
   std::size_t records_in_file = size > HELP_HEADER_SIZE ? (size - HELP_HEADER_SIZE) / PAGE_ENTRY_SIZE : 0;
-  std::size_t pages = help_header.page_count;
+  std::size_t pages = w().file.help_header.page_count;
   if (pages > records_in_file + 1) pages = records_in_file + 1;
   if (pages > PAGES_SWEPT) pages = PAGES_SWEPT;
   for (std::size_t page = 0; page < pages; ++page) exercise_page(static_cast<std::uint16_t>(page));
-  if (help_header.page_count - 1u >= pages)
-    exercise_page(static_cast<std::uint16_t>(help_header.page_count - 1));
+  if (w().file.help_header.page_count - 1u >= pages)
+    exercise_page(static_cast<std::uint16_t>(w().file.help_header.page_count - 1));
 
-  close_help_file();
-  if (help_file.is_open() || page_index || page_text)
+  w().file.close_help_file();
+  if (w().file.help_file.is_open() || w().file.page_index || w().file.page_text)
     finding("close_help_file left something open or allocated");
   return 0;
 }

@@ -253,15 +253,14 @@ TEST_F(LinkAgreement, NoPageExactlyWhenTheViewerFindsNone) {
     std::set<std::size_t> no_page;
     for (const auto& d : found)
       if (d.kind == CheckKind::link_no_page) no_page.insert(d.offset);
-    tqview::viewer_reset();
-    ASSERT_EQ(tqview::open_help_file(write_file(compile(source)).c_str()), tqview::LOAD_OK);
+    ASSERT_EQ(load(write_file(compile(source))), tqview::LOAD_OK);
     char file_title[25] = {};
     std::size_t start = 0;
-    for (std::uint16_t page_no = 0; page_no < tqview::help_header.page_count; ++page_no) {
+    for (std::uint16_t page_no = 0; page_no < win().file.help_header.page_count; ++page_no) {
       tqtool::ScannedPage scanned = tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, file_title);
       start = scanned.end;
-      tqview::current_page = page_no;
-      tqview::load_page();
+      win().current_page = page_no;
+      win().load_page();
       const auto& text = scanned.text;
       int line = 0;
       int cell = 0;
@@ -287,11 +286,10 @@ TEST_F(LinkAgreement, NoPageExactlyWhenTheViewerFindsNone) {
           ++links;
           bool leads = false;
           for (int c = first; c <= std::min(last, 59) && !leads; ++c) {
-            if (!tqview::find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(c)))
-              continue;
-            for (std::uint16_t n = 0; n < tqview::help_header.page_count; ++n)
-              if (std::strcmp(tqview::page_index[n].title,
-                              reinterpret_cast<const char*>(tqview::link_text)) == 0)
+            if (!win().find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(c))) continue;
+            for (std::uint16_t n = 0; n < win().file.help_header.page_count; ++n)
+              if (std::strcmp(win().file.page_index[n].title,
+                              reinterpret_cast<const char*>(win().link_text)) == 0)
                 leads = true;
           }
           bool said_dead = no_page.count(scanned.origin[i]) > 0;
@@ -309,7 +307,7 @@ TEST_F(LinkAgreement, NoPageExactlyWhenTheViewerFindsNone) {
         }
       }
     }
-    tqview::close_help_file();
+    win().file.close_help_file();
   }
   EXPECT_GT(links, 100);
   EXPECT_GT(dead, 5);

@@ -13,22 +13,16 @@ using namespace screen;
 
 namespace {
 
-using tqview::cursor_line;
-using tqview::help_cursor_col;
-using tqview::help_cursor_row;
-using tqview::last_line;
-using tqview::top_line;
-
 class HelpWindowTest : public ViewerTest {
  protected:
   // Puts a mark into the text area; a redraw wipes it out.
   void mark() { pc.set_cell(40, 12, '#', 0x07); }
   bool redrawn() const { return pc.cell(40, 12).character != '#'; }
   void expect_state(int top, int line, int col, int row) {
-    EXPECT_EQ(top_line, top);
-    EXPECT_EQ(cursor_line, line);
-    EXPECT_EQ(help_cursor_col, col);
-    EXPECT_EQ(help_cursor_row, row);
+    EXPECT_EQ(win().top_line, top);
+    EXPECT_EQ(win().cursor_line, line);
+    EXPECT_EQ(win().help_cursor_col, col);
+    EXPECT_EQ(win().help_cursor_row, row);
     EXPECT_EQ(pc.cursor_col(), col);
     EXPECT_EQ(pc.cursor_row(), row);
     EXPECT_EQ(text_row(4), "Line " + std::to_string(top));
@@ -37,7 +31,7 @@ class HelpWindowTest : public ViewerTest {
 
 TEST_F(HelpWindowTest, PageDownAndUpOnAFiftyLinePage) {
   open_window(numbered_page("Long", 50));
-  EXPECT_EQ(last_line, 49);
+  EXPECT_EQ(win().last_line, 49);
   key(KEY_DOWN);  // the cursor on row 5 keeps its place on the screen
   for (int want : {16, 32, 34}) {
     SCOPED_TRACE("page down to " + std::to_string(want));
@@ -72,7 +66,6 @@ TEST_F(HelpWindowTest, PageDownOnShortPages) {
   }
   {
     SCOPED_TRACE("17 lines: one line below the window");
-    tqview::viewer_reset();
     open_window(numbered_page("", 17));
     mark();
     key(KEY_PGDN);
@@ -127,7 +120,7 @@ TEST_F(HelpWindowTest, TheWheelScrollsThreeLinesAStep) {
     SCOPED_TRACE("steps " + std::to_string(t.steps) + " to top " + std::to_string(t.top));
     pc.clear_log();
     mark();
-    int before = top_line;
+    int before = win().top_line;
     input_state.wheel_steps = static_cast<std::int16_t>(t.steps);
     EXPECT_FALSE(mouse(EV_WHEEL, 40, 12));
     expect_state(t.top, t.top + 1, 11, 5);
@@ -213,8 +206,8 @@ TEST_F(HelpWindowTest, EndGoesToTheLastCellOfTheLine) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE("line " + std::to_string(i));
     key(KEY_END);
-    EXPECT_EQ(help_cursor_col, lines[i].second);
-    EXPECT_EQ(help_cursor_row, 4 + static_cast<int>(i));
+    EXPECT_EQ(win().help_cursor_col, lines[i].second);
+    EXPECT_EQ(win().help_cursor_row, 4 + static_cast<int>(i));
     EXPECT_EQ(pc.cursor_col(), lines[i].second);
     key(KEY_HOME);
     key(KEY_DOWN);
@@ -226,8 +219,8 @@ TEST_F(HelpWindowTest, PageCommandsAndThePreviousPage) {
   for (int i = 0; i < 9; ++i) source += numbered_page("Page " + std::to_string(i), 30);
   open_window(source);
   auto expect_page = [&](int current, int previous) {
-    EXPECT_EQ(tqview::current_page, current);
-    EXPECT_EQ(tqview::previous_page, previous);
+    EXPECT_EQ(win().current_page, current);
+    EXPECT_EQ(win().previous_page, previous);
     EXPECT_EQ(pc.row_text(2, 10, 15), "Page " + std::to_string(current));
     expect_state(0, 0, 11, 4);  // always from the first line
   };
@@ -264,11 +257,9 @@ TEST_F(HelpWindowTest, PageCommandsAndThePreviousPage) {
 TEST_F(HelpWindowTest, PageChangesReadThePageFromTheFileEachTime) {
   std::vector<std::uint8_t> file = compile(page("Only", "before"));
   std::string path = write_file(file);
-  video_detect();
-  tqview::set_colours();
-  ASSERT_EQ(tqview::open_help_file(path.c_str()), tqview::LOAD_OK);
-  tqview::draw_help_frame();
-  tqview::load_page();
+  ASSERT_EQ(load(path), tqview::LOAD_OK);
+  win().display.draw_help_frame();
+  win().load_page();
   EXPECT_EQ(text_row(4), "before");
   // Change the file under the open viewer: F1 shows the new text.
   std::size_t at = page_text_offset(file, 0);
@@ -305,15 +296,15 @@ TEST_F(HelpWindowTest, MouseButtonsAndTheStatusLine) {
     EXPECT_FALSE(mouse(EV_LEFT_RELEASE, col, row));
     EXPECT_FALSE(redrawn());
     EXPECT_TRUE(pc.cursor_position_log().empty());
-    EXPECT_EQ(tqview::current_page, 1);
+    EXPECT_EQ(win().current_page, 1);
   }
   EXPECT_FALSE(mouse(EV_LEFT_RELEASE, 52, 24));  // ALT+F1
-  EXPECT_EQ(tqview::current_page, 0);
+  EXPECT_EQ(win().current_page, 0);
   EXPECT_FALSE(mouse(EV_LEFT_RELEASE, 57, 24));
-  EXPECT_EQ(tqview::current_page, 1);
+  EXPECT_EQ(win().current_page, 1);
   EXPECT_FALSE(mouse(EV_MIDDLE_RELEASE, 50, 15));  // page 0
-  EXPECT_EQ(tqview::current_page, 0);
-  EXPECT_EQ(tqview::previous_page, 1);
+  EXPECT_EQ(win().current_page, 0);
+  EXPECT_EQ(win().previous_page, 1);
   EXPECT_TRUE(mouse(EV_LEFT_RELEASE, 34, 24));  // ESCape
   EXPECT_TRUE(mouse(EV_LEFT_RELEASE, 39, 24));
   EXPECT_TRUE(mouse(EV_RIGHT_RELEASE, 0, 0));

@@ -15,9 +15,6 @@ using namespace screen;
 
 namespace {
 
-using tqview::help_cursor_col;
-using tqview::help_cursor_row;
-
 class LinkLookupTest : public ViewerTest {
  protected:
   // Page 0 holds the given line under a first line; pages 1 and 2 are the
@@ -28,17 +25,17 @@ class LinkLookupTest : public ViewerTest {
   }
   // The page shown after a click on screen column col of row 5.
   int click_on_row5(int col) {
-    if (!tqview::page_index) {
+    if (!win().file.page_index) {
       ADD_FAILURE() << "no help file is loaded";
       return -1;
     }
-    tqview::current_page = 0;
-    tqview::previous_page = 0;
-    tqview::load_page();
+    win().current_page = 0;
+    win().previous_page = 0;
+    win().load_page();
     mouse(EV_LEFT_RELEASE, col, 5);
-    return tqview::current_page;
+    return win().current_page;
   }
-  std::string found_text() const { return reinterpret_cast<const char*>(tqview::link_text); }
+  std::string found_text() { return reinterpret_cast<const char*>(win().link_text); }
 
  public:
   void open_line(const std::string& line, const std::string& more_pages) { open_with_line(line, more_pages); }
@@ -48,27 +45,26 @@ class LinkLookupTest : public ViewerTest {
 TEST_F(LinkLookupTest, EnterOrAClickOnEitherLinkStyleOpensThePageItNames) {
   for (const char* line : {"See \x92Index\x93 for more", "See \x94Index\x95 for more"}) {
     SCOPED_TRACE(line);
-    tqview::viewer_reset();
     open_with_line(line);
     for (int col = 15; col <= 19; ++col) {  // the five letters of Index
       SCOPED_TRACE(col);
       EXPECT_EQ(click_on_row5(col), 1);
-      EXPECT_EQ(tqview::previous_page, 0);
+      EXPECT_EQ(win().previous_page, 0);
       EXPECT_EQ(pc.row_text(2, 10, 14), "Index");
-      EXPECT_EQ(help_cursor_col, 11);
-      EXPECT_EQ(help_cursor_row, 4);
+      EXPECT_EQ(win().help_cursor_col, 11);
+      EXPECT_EQ(win().help_cursor_row, 4);
       EXPECT_EQ(pc.cursor_col(), 11);
       EXPECT_EQ(pc.cursor_row(), 4);
     }
     // Enter on the link, with the cursor brought there by the keys.
-    tqview::current_page = 0;
-    tqview::load_page();
+    win().current_page = 0;
+    win().load_page();
     key(KEY_DOWN);
     for (int i = 0; i < 6; ++i) key(KEY_RIGHT);
-    EXPECT_EQ(help_cursor_col, 17);
+    EXPECT_EQ(win().help_cursor_col, 17);
     key(KEY_ENTER);
-    EXPECT_EQ(tqview::current_page, 1);
-    EXPECT_EQ(tqview::previous_page, 0);
+    EXPECT_EQ(win().current_page, 1);
+    EXPECT_EQ(win().previous_page, 0);
   }
 }
 
@@ -92,12 +88,11 @@ TEST_F(LinkLookupTest, CellsOffALinkOnlyMoveTheCursor) {
   };
   for (const Miss& m : misses) {
     SCOPED_TRACE(m.name);
-    tqview::viewer_reset();
     open_with_line(m.line);
     EXPECT_EQ(click_on_row5(m.col), 0);
-    EXPECT_EQ(help_cursor_col, m.col);
-    EXPECT_EQ(help_cursor_row, 5);
-    EXPECT_EQ(tqview::cursor_line, 1);
+    EXPECT_EQ(win().help_cursor_col, m.col);
+    EXPECT_EQ(win().help_cursor_row, 5);
+    EXPECT_EQ(win().cursor_line, 1);
     EXPECT_EQ(pc.cursor_col(), m.col);
     EXPECT_EQ(pc.cursor_row(), 5);
     EXPECT_EQ(pc.row_text(2, 10, 14), "Start");
@@ -108,8 +103,8 @@ TEST_F(LinkLookupTest, AClickBelowTheLastLineDoesNothingAtAll) {
   open_with_line("x");
   pc.clear_log();
   mouse(EV_LEFT_RELEASE, 11, 7);  // line 3 of a three-line page
-  EXPECT_EQ(help_cursor_row, 4);
-  EXPECT_EQ(tqview::cursor_line, 0);
+  EXPECT_EQ(win().help_cursor_row, 4);
+  EXPECT_EQ(win().cursor_line, 0);
   EXPECT_TRUE(pc.cursor_position_log().empty());
 }
 
@@ -118,14 +113,14 @@ TEST_F(LinkLookupTest, TheFirstPageWithTheTitleWinsAndTheOwnTitleReloads) {
               numbered_page("Twin", 3));
   EXPECT_EQ(click_on_row5(11), 0) << "row 5 is below this one-line page";
   mouse(EV_LEFT_RELEASE, 12, 4);
-  EXPECT_EQ(tqview::current_page, 1);
-  tqview::current_page = 0;
-  tqview::load_page();
+  EXPECT_EQ(win().current_page, 1);
+  win().current_page = 0;
+  win().load_page();
   key(KEY_END);
   mouse(EV_LEFT_RELEASE, 23, 4);  // "Start" leads to the page it is on
-  EXPECT_EQ(tqview::current_page, 0);
-  EXPECT_EQ(tqview::previous_page, 0);
-  EXPECT_EQ(help_cursor_col, 11);
+  EXPECT_EQ(win().current_page, 0);
+  EXPECT_EQ(win().previous_page, 0);
+  EXPECT_EQ(win().help_cursor_col, 11);
 }
 
 TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
@@ -181,10 +176,9 @@ TEST_F(LinkLookupTest, LinkTextLengthsAndGlyphs) {
   };
   for (const Link& l : links) {
     SCOPED_TRACE(l.name);
-    tqview::viewer_reset();
     open_with_line(l.line, pages);
-    std::memset(tqview::link_text, 0x55, sizeof tqview::link_text);
-    EXPECT_EQ(tqview::find_link_at(1, static_cast<std::int16_t>(l.col - 10)), l.found);
+    std::memset(win().link_text, 0x55, sizeof win().link_text);
+    EXPECT_EQ(win().find_link_at(1, static_cast<std::int16_t>(l.col - 10)), l.found);
     if (l.found) {
       EXPECT_EQ(found_text(), l.text);
     }
@@ -271,9 +265,8 @@ TEST_F(LinkLookupTest, ALinkTextThatRunsIntoARunOrAGlyphTakesThemAsTheyStand) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tqview::viewer_reset();
     open_with_line(c.line);
-    ASSERT_EQ(tqview::find_link_at(1, static_cast<std::int16_t>(c.col - 10)), 1);
+    ASSERT_EQ(win().find_link_at(1, static_cast<std::int16_t>(c.col - 10)), 1);
     EXPECT_EQ(found_text(), c.text);
   }
 }
@@ -283,18 +276,17 @@ TEST_F(LinkLookupTest, LineWidthCountsCellsWithinTheTextArea) {
       "ab\x9D"
       "cd\x9C\xE1\x05\xE1     e",
       page("", "\xE1\x01\xE1\xE1\x02\xE1" + std::string(40, ' ') + "z"));
-  EXPECT_EQ(tqview::line_width(0), 10);  // "first line"
-  EXPECT_EQ(tqview::line_width(1), 4 + 1 + 5 + 1);
-  EXPECT_EQ(tqview::line_width(3), 1);  // no such line
-  tqview::current_page = 3;
-  tqview::load_page();
-  EXPECT_EQ(tqview::line_width(0), 1 + 1 + 40 + 1);  // two glyphs, a run of 40 and a letter
-  EXPECT_EQ(tqview::line_width(-1), 1);
+  EXPECT_EQ(win().line_width(0), 10);  // "first line"
+  EXPECT_EQ(win().line_width(1), 4 + 1 + 5 + 1);
+  EXPECT_EQ(win().line_width(3), 1);  // no such line
+  win().current_page = 3;
+  win().load_page();
+  EXPECT_EQ(win().line_width(0), 1 + 1 + 40 + 1);  // two glyphs, a run of 40 and a letter
+  EXPECT_EQ(win().line_width(-1), 1);
 }
 
 void expect_link_cells(LinkLookupTest& t, const LinkPlace& l, int target, const std::string& pages) {
   SCOPED_TRACE(l.name);
-  tqview::viewer_reset();
   t.open_line(l.line, pages);
   for (int col = 11; col <= l.last_col + 3; ++col) {
     SCOPED_TRACE("column " + std::to_string(col));

@@ -23,20 +23,20 @@ class LoaderSafetyTest : public ViewerTest {
   // loaded, scrolled to every top line, every cell of the text area looked
   // up, End on every row. Returns open_help_file's result.
   tqview::LoadResult exercise(const std::vector<std::uint8_t>& file) {
-    tqview::LoadResult result = tqview::open_help_file(write_file(file).c_str());
+    tqview::LoadResult result = load(write_file(file));
     if (result != tqview::LOAD_OK) return result;
-    tqview::draw_help_frame();
-    unsigned pages = std::min<unsigned>(tqview::help_header.page_count, 8);
+    win().display.draw_help_frame();
+    unsigned pages = std::min<unsigned>(win().file.help_header.page_count, 8);
     for (unsigned n = 0; n < pages; ++n) {
-      tqview::current_page = static_cast<std::uint16_t>(n);
-      tqview::load_page();
-      int tops = std::min<int>(tqview::last_line, 40);
+      win().current_page = static_cast<std::uint16_t>(n);
+      win().load_page();
+      int tops = std::min<int>(win().last_line, 40);
       for (int top = 0; top <= tops; top += 7) {
-        tqview::render_page(static_cast<std::int16_t>(top));
+        win().render_page(static_cast<std::int16_t>(top));
         for (int line = top; line < top + 16; ++line) {
-          tqview::line_width(static_cast<std::int16_t>(line));
+          win().line_width(static_cast<std::int16_t>(line));
           for (int cell = 1; cell <= 59; ++cell)
-            tqview::find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(cell));
+            win().find_link_at(static_cast<std::int16_t>(line), static_cast<std::int16_t>(cell));
         }
       }
       for (int i = 0; i < 20; ++i) {
@@ -47,7 +47,7 @@ class LoaderSafetyTest : public ViewerTest {
       key(KEY_PGDN);
       key(KEY_PGUP);
     }
-    tqview::close_help_file();
+    win().file.close_help_file();
     return result;
   }
 
@@ -132,28 +132,28 @@ TEST_F(LoaderSafetyTest, APageReadStopsAtTheBufferAndTheFileAndEndsInPageEnds) {
   std::vector<std::uint8_t> file = compile(page("", "abcdef") + page("", "xyzzy"));
   // Page 0 claims 50 bytes though the longest page is 7: only 7 are read.
   file[HELP_HEADER_SIZE + 32] = 50;
-  ASSERT_EQ(tqview::open_help_file(write_file(file).c_str()), tqview::LOAD_OK);
-  ASSERT_EQ(tqview::page_text_size, 7u + 20u);
-  tqview::read_page_text(tqview::page_index[0]);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(tqview::page_text.get()), 7), "abcdef\f");
-  for (std::size_t i = 7; i < tqview::page_text_size; ++i) EXPECT_EQ(tqview::page_text[i], PT_PAGE_END);
+  ASSERT_EQ(load(write_file(file)), tqview::LOAD_OK);
+  ASSERT_EQ(win().file.page_text_size, 7u + 20u);
+  win().file.read_page_text(win().file.page_index[0]);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(win().file.page_text.get()), 7), "abcdef\f");
+  for (std::size_t i = 7; i < win().file.page_text_size; ++i) EXPECT_EQ(win().file.page_text[i], PT_PAGE_END);
   // Page 1 lies at the end of the file: what the file holds, then page ends.
-  PageEntry last = tqview::page_index[1];
+  PageEntry last = win().file.page_index[1];
   last.offset += 1;
-  tqview::read_page_text(last);
-  ASSERT_EQ(tqview::help_header.page_count, 2);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(tqview::page_text.get()), 5), "yzzy\f");
-  for (std::size_t i = 5; i < tqview::page_text_size; ++i) EXPECT_EQ(tqview::page_text[i], PT_PAGE_END);
-  tqview::close_help_file();
+  win().file.read_page_text(last);
+  ASSERT_EQ(win().file.help_header.page_count, 2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(win().file.page_text.get()), 5), "yzzy\f");
+  for (std::size_t i = 5; i < win().file.page_text_size; ++i) EXPECT_EQ(win().file.page_text[i], PT_PAGE_END);
+  win().file.close_help_file();
 }
 
 TEST_F(LoaderSafetyTest, AnEntryWithoutLinesHasOneLine) {
   std::vector<std::uint8_t> file = compile(page("", "one\ntwo"));
   file[HELP_HEADER_SIZE + 34] = 0;
   open_window(file);
-  EXPECT_EQ(tqview::last_line, 0);
+  EXPECT_EQ(win().last_line, 0);
   key(KEY_DOWN);
-  EXPECT_EQ(tqview::cursor_line, 0);
+  EXPECT_EQ(win().cursor_line, 0);
   EXPECT_EQ(text_row(4), "one");
   EXPECT_EQ(text_row(5), "two");
 }

@@ -63,9 +63,9 @@ TEST_F(PageDisplayTest, ClosingTheWindowPutsBackTheScreenItOpenedOver) {
   EXPECT_EQ(input_state.input_event, &wait_event_zone);
   key(KEY_CTRL_PGUP);  // what the window shows in between does not matter
   ASSERT_TRUE(key(KEY_ESC));
-  tqview::help_window_close();
+  win().help_window_close();
   EXPECT_EQ(pc.snapshot(), host);
-  EXPECT_EQ(tqview::window_buffer, nullptr);
+  EXPECT_EQ(win().window_buffer, nullptr);
   EXPECT_EQ(input_state.input_event, &wait_event_mouse) << "the scroll zone is cleared";
 }
 
@@ -105,7 +105,6 @@ struct RenderCase {
 
 void expect_rendered(PageDisplayTest& t, const RenderCase& c) {
   SCOPED_TRACE(c.name);
-  tqview::viewer_reset();
   t.show(page("T", c.text));
   for (int row = 4; row <= 19; ++row) {
     std::string want = row - 4 < static_cast<int>(c.rows.size()) ? c.rows[row - 4] : "";
@@ -224,9 +223,9 @@ TEST_F(PageDisplayTest, ALineCountBeyondThePageLeavesTheTextAreaBlank) {
   std::vector<std::uint8_t> file = compile(page("", "one\ntwo"));
   file[HELP_HEADER_SIZE + 34] = 40;  // lines
   open_window(file);
-  EXPECT_EQ(tqview::last_line, 39);
+  EXPECT_EQ(win().last_line, 39);
   for (int i = 0; i < 5; ++i) key(KEY_PGDN);
-  EXPECT_EQ(tqview::top_line, 24);
+  EXPECT_EQ(win().top_line, 24);
   for (int row = 4; row <= 19; ++row) {
     EXPECT_EQ(text_row(row), "");
     for (std::uint8_t a : pc.row_attributes(row, 11, 69)) EXPECT_EQ(a, TEXT);
@@ -236,7 +235,7 @@ TEST_F(PageDisplayTest, ALineCountBeyondThePageLeavesTheTextAreaBlank) {
 TEST_F(PageDisplayTest, InVideoMode7EverythingGoesToTheMonochromeScreen) {
   pc.set_video_mode(7);
   open_window(page("Mono", "text"));
-  EXPECT_EQ(tqview::help_screen_segment, 0xB000);
+  EXPECT_EQ(win().display.help_screen_segment, 0xB000);
   EXPECT_EQ(pc.shown_segment(), 0xB000);
   EXPECT_EQ(pc.row_text(2, 10, 13), "Mono");
   EXPECT_EQ(text_row(4), "text");
@@ -249,10 +248,11 @@ TEST_F(PageDisplayTest, ScreenSaveAndRestoreCopyAllCells) {
   pc.fill_pattern();
   std::vector<std::uint8_t> before = pc.snapshot();
   std::vector<std::uint8_t> buffer(4000);
-  tqview::save_whole_screen(buffer.data());
+  tqview::PageDisplay display;
+  display.save_whole_screen(buffer.data());
   EXPECT_EQ(buffer, before);
   pc.fill('z', 0x07);
-  tqview::restore_whole_screen(buffer.data());
+  display.restore_whole_screen(buffer.data());
   EXPECT_EQ(pc.snapshot(), before);
 }
 
@@ -261,13 +261,13 @@ TEST_F(PageDisplayTest, LineStartStepsOverOperands) {
   open_window(page("",
                    "a          b\n\xE1\x0A\xE1"
                    "c\nd\xE1\x01\xE1\ne"));
-  EXPECT_EQ(tqview::last_line, 3);
-  ASSERT_TRUE(tqview::line_start(2).has_value());
-  EXPECT_EQ(tqview::page_text[*tqview::line_start(2)], 'd');
-  EXPECT_EQ(*tqview::line_start(0), 0u);
-  ASSERT_TRUE(tqview::line_start(3).has_value()) << "a glyph right before a line end";
-  EXPECT_EQ(tqview::page_text[*tqview::line_start(3)], 'e');
-  EXPECT_FALSE(tqview::line_start(4).has_value());
+  EXPECT_EQ(win().last_line, 3);
+  ASSERT_TRUE(win().line_start(2).has_value());
+  EXPECT_EQ(win().file.page_text[*win().line_start(2)], 'd');
+  EXPECT_EQ(*win().line_start(0), 0u);
+  ASSERT_TRUE(win().line_start(3).has_value()) << "a glyph right before a line end";
+  EXPECT_EQ(win().file.page_text[*win().line_start(3)], 'e');
+  EXPECT_FALSE(win().line_start(4).has_value());
   EXPECT_EQ(text_row(4), "a          b");
   EXPECT_EQ(pc.cell(11, 5).character, 0x0A);
 }

@@ -60,8 +60,8 @@ TEST_F(ReadFaultTest, AFailedHeaderReadOrSeekRefusesTheFile) {
     SCOPED_TRACE("read " + std::to_string(f.read) + " seek " + std::to_string(f.seek));
     fault = f;
     reads = seeks = 0;
-    EXPECT_EQ(tqview::open_help_file(path.c_str()), tqview::LOAD_NOT_HELP_FILE);
-    EXPECT_FALSE(tqview::help_file.is_open());
+    EXPECT_EQ(load(path), tqview::LOAD_NOT_HELP_FILE);
+    EXPECT_FALSE(viewer.file.help_file.is_open());
   }
 }
 
@@ -73,7 +73,7 @@ TEST_F(ReadFaultTest, AFailedIndexReadLeavesRecordsWithoutText) {
   key(KEY_DOWN);
   key(KEY_END);
   key(KEY_ENTER);
-  EXPECT_EQ(tqview::current_page, 0);
+  EXPECT_EQ(win().current_page, 0);
 }
 
 TEST_F(ReadFaultTest, APageReadThatFailsOrStopsShortShowsOnlyWhatWasRead) {
@@ -89,7 +89,6 @@ TEST_F(ReadFaultTest, APageReadThatFailsOrStopsShortShowsOnlyWhatWasRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tqview::viewer_reset();
     fault = c.fault;
     reads = seeks = 0;
     open_window(sample());

@@ -37,7 +37,7 @@ TEST_F(StartupTest, WithoutAnArgumentPrintsTheMessageAndTouchesNothing) {
   testing::internal::CaptureStdout();
   std::string name = "tqview";
   char* argv[] = {name.data(), nullptr};
-  int status = tqview::run(1, argv);
+  int status = viewer.run(1, argv);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n     Require help file name!\nAborting. . .\n");
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(pc.calls().empty()) << pc.calls().front().text();
@@ -112,9 +112,10 @@ TEST_F(StartupTest, EachLoadFailureShowsItsMessageAndGivesBackTheScreen) {
     EXPECT_EQ(pc.cursor_col(), 12);
     EXPECT_EQ(pc.cursor_row(), 7);
     EXPECT_EQ(pc.cursor_shape(), 0x0D0E);
-    EXPECT_FALSE(tqview::help_file.is_open());
-    EXPECT_EQ(tqview::page_index, nullptr);
-    EXPECT_EQ(tqview::page_text, nullptr);
+    EXPECT_FALSE(viewer.window.has_value());
+    EXPECT_FALSE(viewer.file.help_file.is_open());
+    EXPECT_EQ(viewer.file.page_index, nullptr);
+    EXPECT_EQ(viewer.file.page_text, nullptr);
     screen_library_reset();
   }
   ::close(fifo_writer);
@@ -126,7 +127,7 @@ TEST_F(StartupTest, TheHostScreenIsOnShowBeforeTheFileIsOpened) {
     ++shown;
     EXPECT_EQ(p.row_text(24, 0, 22), " Opening Help file. . .");
     EXPECT_EQ(p.cell(0, 0).attribute, 0x1F);
-    EXPECT_FALSE(tqview::help_file.is_open()) << "the file is opened only once the screen is on show";
+    EXPECT_FALSE(viewer.file.help_file.is_open()) << "the file is opened only once the screen is on show";
   });
   int status =
       run_viewer(write_file(compile(kTwoPages)), {[](ScriptedPlatform& p) { p.key(bios_key::F10); }});
@@ -139,14 +140,13 @@ TEST_F(StartupTest, AFileIsAcceptedOnItsMagicAlone) {
   std::memset(file.data(), 'x', 26);            // file title without a zero byte, ctrl-z gone
   std::memcpy(file.data() + 42, "V9.9.9X", 8);  // another version
   file[50] = file[51] = 0xFF;                   // data_offset is not looked at
-  tqview::set_colours();
-  ASSERT_EQ(tqview::open_help_file(write_file(file).c_str()), tqview::LOAD_OK);
-  EXPECT_EQ(tqview::last_page, 1);
-  EXPECT_EQ(tqview::current_page, 0);
-  EXPECT_EQ(tqview::previous_page, 0);
-  EXPECT_STREQ(tqview::page_index[1].title, "Second");
-  tqview::close_help_file();
-  EXPECT_FALSE(tqview::help_file.is_open());
+  ASSERT_EQ(load(write_file(file)), tqview::LOAD_OK);
+  EXPECT_EQ(win().file.last_page, 1);
+  EXPECT_EQ(win().current_page, 0);
+  EXPECT_EQ(win().previous_page, 0);
+  EXPECT_STREQ(win().file.page_index[1].title, "Second");
+  win().file.close_help_file();
+  EXPECT_FALSE(win().file.help_file.is_open());
 }
 
 TEST_F(StartupTest, HostScreenShowsTheStatusLineAndF10GivesBackTheScreenOfTheStart) {
@@ -175,7 +175,7 @@ TEST_F(StartupTest, HostScreenShowsTheStatusLineAndF10GivesBackTheScreenOfTheSta
   EXPECT_EQ(pc.cursor_row(), 20);
   EXPECT_EQ(pc.cursor_shape(), 0x0B0C);
   EXPECT_FALSE(pc.mouse_cursor_visible());
-  EXPECT_FALSE(tqview::help_file.is_open());
+  EXPECT_FALSE(win().file.help_file.is_open());
 }
 
 TEST_F(StartupTest, ClicksOnTheHostStatusLine) {
@@ -254,7 +254,7 @@ TEST_F(StartupTest, EscGivesBackTheHostScreenAndTheWindowReopensOnTheLastPage) {
                                        EXPECT_EQ(text_row(4), "Line 0");
                                        EXPECT_EQ(p.cursor_col(), 11);
                                        EXPECT_EQ(p.cursor_row(), 4);
-                                       EXPECT_EQ(tqview::previous_page, 0);
+                                       EXPECT_EQ(win().previous_page, 0);
                                        p.click(MOUSE_RIGHT, 0, 0);  // closes too
                                      },
                                      [&](ScriptedPlatform& p) {
@@ -299,24 +299,24 @@ TEST_F(StartupTest, AHeldScrollArrowRepeatsAtItsPace) {
         p.hold(3);
         p.release(MOUSE_LEFT, 70, 6);
       },
-      [](ScriptedPlatform& p) {
-        EXPECT_EQ(tqview::top_line, 3);
+      [this](ScriptedPlatform& p) {
+        EXPECT_EQ(win().top_line, 3);
         EXPECT_EQ(p.pause_log(), (std::vector<std::uint16_t>{88, 88, 88}));
         p.clear_log();
         p.press(MOUSE_LEFT, 70, 3);  // the up arrow, four times but three lines to go
         p.hold(4);
         p.release(MOUSE_LEFT, 70, 3);
       },
-      [](ScriptedPlatform& p) {
-        EXPECT_EQ(tqview::top_line, 0);
+      [this](ScriptedPlatform& p) {
+        EXPECT_EQ(win().top_line, 0);
         EXPECT_EQ(p.pause_log(), (std::vector<std::uint16_t>{88, 88, 88}));
         p.clear_log();
         p.press(MOUSE_LEFT, 70, 4);  // the page-up arrow pauses even when nothing moves
         p.hold(2);
         p.release(MOUSE_LEFT, 70, 4);
       },
-      [](ScriptedPlatform& p) {
-        EXPECT_EQ(tqview::top_line, 0);
+      [this](ScriptedPlatform& p) {
+        EXPECT_EQ(win().top_line, 0);
         EXPECT_EQ(p.pause_log(), (std::vector<std::uint16_t>{172, 172}));
         p.key(bios_key::ESC);
         p.key(bios_key::F10);

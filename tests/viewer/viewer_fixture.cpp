@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "screen/input.h"
 #include "screen/library_reset.h"
@@ -45,7 +46,6 @@ std::size_t page_text_offset(const std::vector<std::uint8_t>& file, int page) {
 
 ViewerTest::ViewerTest() {
   screen_library_reset();
-  tqview::viewer_reset();
   char templ[] = "/tmp/tqview-test-XXXXXX";
   const char* made = mkdtemp(templ);
   if (made == nullptr) ADD_FAILURE() << "cannot make a temporary directory";
@@ -53,7 +53,7 @@ ViewerTest::ViewerTest() {
 }
 
 ViewerTest::~ViewerTest() {
-  tqview::viewer_reset();
+  viewer.window.reset();
   screen_library_reset();
   std::error_code ignored;
   if (dir_ != "/tmp") std::filesystem::remove_all(dir_, ignored);
@@ -73,16 +73,33 @@ std::string ViewerTest::write_file(const std::vector<std::uint8_t>& bytes) {
 }
 
 void ViewerTest::open_window(const std::vector<std::uint8_t>& file) {
+  ASSERT_EQ(load(write_file(file)), tqview::LOAD_OK);
+  ASSERT_TRUE(viewer.window->help_window_open());
+}
+
+tqview::LoadResult ViewerTest::load(const std::string& path) {
   video_detect();
-  tqview::set_colours();
-  ASSERT_EQ(tqview::open_help_file(write_file(file).c_str()), tqview::LOAD_OK);
-  ASSERT_TRUE(tqview::help_window_open());
+  tqview::HelpColours colours;
+  tqview::set_colours(colours);
+  viewer.window.reset();
+  tqview::LoadResult result = viewer.file.open_help_file(path.c_str());
+  if (result == tqview::LOAD_OK)
+    viewer.window.emplace(std::exchange(viewer.file, tqview::HelpFile{}), colours);
+  return result;
+}
+
+tqview::HelpWindow& ViewerTest::win() {
+  if (!viewer.window) {
+    ADD_FAILURE() << "no help window: no file was loaded";
+    std::abort();
+  }
+  return *viewer.window;
 }
 
 bool ViewerTest::key(std::uint16_t code) {
   input_state.event_kind = EV_KEY;
   input_state.key_code = code;
-  return tqview::help_window_act();
+  return win().help_window_act();
 }
 
 bool ViewerTest::mouse(std::uint16_t kind, std::uint16_t col, std::uint16_t row) {
@@ -90,7 +107,7 @@ bool ViewerTest::mouse(std::uint16_t kind, std::uint16_t col, std::uint16_t row)
   input_state.mouse_col = col;
   input_state.mouse_row = row;
   input_state.key_code = 0;
-  return tqview::help_window_act();
+  return win().help_window_act();
 }
 
 int ViewerTest::run_viewer(const std::string& path,
@@ -103,7 +120,7 @@ int ViewerTest::run_viewer(const std::string& path,
   std::vector<char*> argv = {name.data(), const_cast<char*>(path.c_str()), nullptr};
   int status = -1;
   try {
-    status = tqview::run(2, argv.data());
+    status = viewer.run(2, argv.data());
   } catch (const ScriptExhausted& e) {
     ADD_FAILURE() << "the viewer still waits after the last stage: " << e.what();
   }

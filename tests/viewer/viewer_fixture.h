@@ -15,6 +15,7 @@
 #include "screen/video.h"
 #include "tests/scripted/scripted_platform.h"
 #include "viewer/colours.h"
+#include "viewer/help_window.h"
 #include "viewer/startup.h"
 
 // A source page: an optional title line, then the text; a form feed ends it.
@@ -39,8 +40,12 @@ class ViewerTest : public ::testing::Test {
   // Writes bytes to a new file in the test's own directory; returns its path.
   std::string write_file(const std::vector<std::uint8_t>& bytes);
 
-  // Loads the help file as start-up does and opens the help window on page 0
-  // as F1 does (help_window_open), without entering its wait loop.
+  // Loads the help file as start-up does (into viewer.file) and, when that
+  // succeeds, makes the viewer's window over it without opening it.
+  tqview::LoadResult load(const std::string& path);
+  // Loads the help file as start-up does, makes the viewer's window over it
+  // and opens it on page 0 as F1 does (help_window_open), without entering
+  // its wait loop.
   void open_window(const std::vector<std::uint8_t>& file);
   void open_window(const std::string& source) { open_window(compile(source)); }
 
@@ -57,7 +62,12 @@ class ViewerTest : public ::testing::Test {
   // The text area's row (4 to 19), as text without trailing blanks.
   std::string text_row(int row) const;
 
+  // The viewer's help window, made by open_window or by a run's load; the
+  // test ends when there is none.
+  tqview::HelpWindow& win();
+
   ScriptedPlatform pc;
+  tqview::Viewer viewer;
 
  private:
   std::string dir_;

@@ -1,7 +1,0 @@
-#include "viewer/viewer_state.h"
-
-namespace tqview {
-
-ViewerState viewer_state;
-
-}  // namespace tqview
