@@ -16,7 +16,7 @@ constexpr std::uint8_t IRET_OPCODE = 0xCF;
 constexpr std::uint16_t LEFT_BUTTON_ONLY = 1;
 constexpr std::uint16_t ZONE_HEIGHT = 5;
 
-// Step 1 of a zone pass: the left button alone held down on the zone.
+// The first check of a zone pass: the left button alone held down on the zone.
 bool zone_check() {
   MouseButtonData d = mouse_press_data(0);
   if (d.state != LEFT_BUTTON_ONLY) return false;

@@ -2,6 +2,8 @@
 // they change.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "screen/input.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "viewer/help_file.h"
@@ -252,6 +254,68 @@ TEST_F(HelpWindowTest, PageCommandsAndThePreviousPage) {
   key(KEY_PGDN);
   key(KEY_F1);
   expect_page(0, 0);
+}
+
+// Opened on a given page, as a program asks for help on one of its own
+// screens: the window runs until Esc, gives the screen back cell for cell
+// and tells the page it showed last.
+TEST_F(HelpWindowTest, OpenedOnAGivenPageItReturnsThePageShownLast) {
+  std::string path =
+      write_file(compile(numbered_page("Zero", 3) + numbered_page("One", 3) + numbered_page("Two", 3)));
+  struct Case {
+    const char* name;
+    std::uint16_t page;
+    std::vector<std::uint16_t> keys;
+    std::string title;  // on show at the opening
+    std::uint16_t last;
+    std::uint16_t previous;
+  };
+  const Case cases[] = {
+      {"Esc at once", 2, {bios_key::ESC}, "Two", 2, 0},
+      {"on to the page after", 1, {bios_key::CTRL_PGUP, bios_key::ESC}, "One", 2, 1},
+      {"back with Alt+F1", 1, {bios_key::ALT_F1, bios_key::ESC}, "One", 0, 1},
+      {"the page it is on", 0, {bios_key::CTRL_PGUP, bios_key::CTRL_PGDN, bios_key::ESC}, "Zero", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(load(path), tqview::LOAD_OK);
+    pc.fill_pattern();
+    std::vector<std::uint8_t> before = pc.snapshot();
+    std::string shown;
+    pc.set_input_hook([&](ScriptedPlatform& p) {
+      if (!shown.empty()) return;  // the keys are in: a further wait is a fault
+      shown = p.row_text(2, 10, 10 + static_cast<int>(c.title.size()) - 1);
+      for (std::uint16_t k : c.keys) p.key(k);
+    });
+    std::optional<std::uint16_t> last;
+    try {
+      last = win().help_window_at(c.page);
+    } catch (const ScriptExhausted& e) {
+      ADD_FAILURE() << "the window did not close: " << e.what();
+    }
+    pc.set_input_hook(nullptr);
+    EXPECT_EQ(shown, c.title);
+    EXPECT_EQ(last, std::optional<std::uint16_t>{c.last});
+    EXPECT_EQ(win().current_page, c.last);
+    EXPECT_EQ(win().previous_page, c.previous);
+    EXPECT_EQ(pc.snapshot(), before);
+    EXPECT_EQ(win().window_buffer, nullptr);
+  }
+}
+
+TEST_F(HelpWindowTest, APageBeyondTheFileOpensNoWindow) {
+  ASSERT_EQ(load(write_file(compile(numbered_page("Zero", 3) + numbered_page("One", 3)))), tqview::LOAD_OK);
+  pc.fill_pattern();
+  std::vector<std::uint8_t> before = pc.snapshot();
+  pc.clear_log();
+  for (std::uint16_t page : {2, 0xFFFF}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(win().help_window_at(page), std::nullopt);
+    EXPECT_TRUE(pc.calls().empty()) << pc.calls().front().text();
+    EXPECT_EQ(pc.snapshot(), before);
+    EXPECT_EQ(win().current_page, 0);
+    EXPECT_EQ(win().previous_page, 0);
+  }
 }
 
 TEST_F(HelpWindowTest, PageChangesReadThePageFromTheFileEachTime) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "screen/input.h"
 #include "tests/viewer/viewer_fixture.h"
@@ -66,6 +67,21 @@ TEST_F(LinkLookupTest, EnterOrAClickOnEitherLinkStyleOpensThePageItNames) {
     EXPECT_EQ(win().current_page, 1);
     EXPECT_EQ(win().previous_page, 0);
   }
+}
+
+// The lookup finds the page a link leads to; the window is the one that
+// goes there.
+TEST_F(LinkLookupTest, GoToPositionFindsThePageAndLeavesTheChangeToTheWindow) {
+  open_with_line("See \x92Index\x93 for more");
+  EXPECT_EQ(win().go_to_position(16, 5), std::optional<std::uint16_t>{1});
+  EXPECT_EQ(found_text(), "Index");
+  EXPECT_EQ(win().current_page, 0);
+  EXPECT_EQ(pc.row_text(2, 10, 14), "Start");
+  EXPECT_EQ(win().help_cursor_col, 11) << "the cursor stays until the page changes";
+  EXPECT_EQ(win().go_to_position(12, 5), std::nullopt);  // "See"
+  EXPECT_EQ(win().current_page, 0);
+  EXPECT_EQ(win().help_cursor_col, 12);
+  EXPECT_EQ(win().cursor_line, 1);
 }
 
 TEST_F(LinkLookupTest, CellsOffALinkOnlyMoveTheCursor) {
