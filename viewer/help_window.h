@@ -45,7 +45,10 @@ class HelpWindow {
   // The same, opening on `page` (the current page becomes the page before
   // when they differ). The page shown last when the window closed; none,
   // with nothing drawn, when the file has no such page or the window cannot
-  // open.
+  // open. The screen under the window comes back cell for cell; the text
+  // cursor is left hidden. It reads events through the screen library's
+  // input (input_init chooses mouse or keyboard) and shows and hides the
+  // cursor in the shape cursor_save_shape saved.
   std::optional<std::uint16_t> help_window_at(std::uint16_t page);
 
   // Opening: the screen saved into window_buffer, the frame, the current

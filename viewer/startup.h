@@ -26,7 +26,8 @@ struct Viewer {
   // output and returns 0 without touching the platform. Can run more than
   // once: each run starts without a file or a window.
   int run(int argc, char** argv);
-  // The host screen's wait loop, until F10 has closed the help file.
+  // The host screen's wait loop over the loaded window, until F10 has closed
+  // the help file.
   void host_loop();
 
   HelpFile file;                     // the help file while it loads
