@@ -1,5 +1,6 @@
 // tqview: shows a help file the way a program with context help would.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -31,9 +32,18 @@ int main(int argc, char** argv) {
   // Without a file name the viewer only prints its message: no terminal set-up.
   if (!tqview::help_file_named(argc)) return viewer.run(argc, argv);
 
-  PlatformBackend* terminal = terminal_backend_start();
+  TerminalRefusal refusal = TerminalRefusal::NONE;
+  PlatformBackend* terminal = terminal_backend_start(&refusal);
   if (terminal == nullptr) {
-    std::fputs("tqview: standard input and standard output must be a terminal\n", stderr);
+    if (refusal == TerminalRefusal::NO_CURSOR_ADDRESSING) {
+      const char* term = std::getenv("TERM");
+      std::fprintf(stderr,
+                   "tqview: the terminal type %s cannot place the cursor; tqview needs a terminal such as "
+                   "xterm or the Linux console\n",
+                   term != nullptr ? term : "");
+    } else {
+      std::fputs("tqview: standard input and standard output must be a terminal\n", stderr);
+    }
     return 1;
   }
   platform_install(terminal);

@@ -124,7 +124,7 @@ void report(const char* what, std::size_t bytes, std::size_t goal, std::size_t c
 std::size_t text_change(int from_top, int to_top, std::size_t* cells) {
   const PresenterCursor cursor{11, 4, 0x0607};
   Presenter p;
-  presenter_init(p, false, CursorStyle::DECSCUSR);
+  presenter_init(p, PresenterOptions{});
   Screen before;
   before.fill(' ', 0x1F);
   draw_help_window(before);
@@ -145,7 +145,7 @@ int main() {
   const PresenterCursor cursor{11, 4, 0x0607};
   {
     Presenter p;
-    presenter_init(p, false, CursorStyle::DECSCUSR);
+    presenter_init(p, PresenterOptions{});
     Screen host;
     host.fill(' ', 0x1F);
     draw_status(host, " Press ~F1~ to get started        ~F10~ to quit program. . .", 0x31, 0x3F);
@@ -180,7 +180,7 @@ int main() {
   }
   {
     Presenter p;
-    presenter_init(p, false, CursorStyle::DECSCUSR);
+    presenter_init(p, PresenterOptions{});
     Screen help;
     help.fill(' ', 0x1F);
     draw_help_window(help);

@@ -1,5 +1,6 @@
 #include "platform/terminal/presenter.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/cp437.h"
@@ -10,26 +11,100 @@ namespace {
 
 constexpr const char* CSI = "\x1b[";
 
-// A look is what SGR can show of an attribute. In colour it is the
-// attribute itself; in the monochrome mode, as the monochrome adapter
-// shows it, a set of the bits below.
-constexpr int MONO_INTENSE = 1, MONO_UNDERLINE = 2, MONO_BLINK = 4, MONO_REVERSE = 8;
+// The reading scheme's looks: sets of SGR flags.
+constexpr std::uint8_t LOOK_BOLD = 1, LOOK_UNDERLINE = 2, LOOK_BLINK = 4, LOOK_REVERSE = 8;
 
-// 00h, 08h, 80h and 88h show nothing on the monochrome adapter.
-bool mono_hidden(std::uint8_t attribute) { return (attribute & 0x77) == 0; }
+// PC characters the reading scheme draws the frame with.
+constexpr std::uint8_t LINE_HORIZONTAL = 0xC4, LINE_VERTICAL = 0xB3, LINE_CROSS = 0xC5;
+constexpr std::uint8_t CORNER_TOP_LEFT = 0xDA, CORNER_TOP_RIGHT = 0xBF;
+constexpr std::uint8_t CORNER_BOTTOM_LEFT = 0xC0, CORNER_BOTTOM_RIGHT = 0xD9;
 
-int look_of(const Presenter& p, std::uint8_t attribute) {
-  if (!p.mono) return attribute;
-  if (mono_hidden(attribute)) return 0;  // drawn as a plain blank
-  int fg = attribute & 7, bg = (attribute >> 4) & 7;
-  int look = 0;
-  if (attribute & 0x08) look |= MONO_INTENSE;
-  if (attribute & 0x80) look |= MONO_BLINK;
-  if (fg == 0 && bg == 7)
-    look |= MONO_REVERSE;
-  else if (fg == 1)
-    look |= MONO_UNDERLINE;
+constexpr int BACKGROUND_CYAN = 3, BACKGROUND_GREY = 7;
+
+// A cell on a light grey background, off the status row: part of a
+// window's frame band, whose blanks the reading scheme draws as lines and
+// whose characters (the title, the arrows) it keeps.
+bool frame_band(const std::uint8_t* cells, int col, int row) {
+  const std::uint8_t* cell = cells + (row * SCREEN_COLUMNS + col) * 2;
+  return row != STATUS_ROW && ((cell[1] >> 4) & 7) == BACKGROUND_GREY;
+}
+
+bool blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+
+// The reading scheme's look of a PC attribute; characters on a grey
+// background off the status row are a frame's: its arrows plain, its
+// title in reverse video.
+std::uint8_t reading_look(std::uint8_t ch, std::uint8_t attribute, int row) {
+  int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
+  std::uint8_t look = attribute & 0x80 ? LOOK_BLINK : 0;
+  if (bg == BACKGROUND_CYAN) {
+    // Text, emphasis, the two link styles; on the status row, highlights.
+    if (fg == 0x0F) look |= row == STATUS_ROW ? LOOK_REVERSE : LOOK_BOLD;
+    if (fg == 0x00) look |= LOOK_UNDERLINE;
+    if (fg == 0x0E) look |= LOOK_BOLD | LOOK_UNDERLINE;
+  } else if (bg == BACKGROUND_GREY) {
+    bool arrow = ch == 0x18 || ch == 0x19 || ch == 0x1E || ch == 0x1F;
+    if (row != STATUS_ROW && !arrow && !blank(ch)) look |= LOOK_REVERSE;
+  } else if (fg == 0 && bg != 0) {
+    look |= LOOK_REVERSE;
+  }
   return look;
+}
+
+// The cells as the reading scheme draws them. A frame band is drawn as a
+// line along its inner edge, where it meets the inside of the window (the
+// cells no path from the screen's edge reaches without crossing a frame).
+void reading_cells(const std::uint8_t* cells, std::uint8_t* display) {
+  bool frame[SCREEN_ROWS][SCREEN_COLUMNS];
+  bool outside[SCREEN_ROWS][SCREEN_COLUMNS] = {};
+  int queue[SCREEN_CELLS];
+  int queued = 0;
+  for (int row = 0; row < SCREEN_ROWS; ++row)
+    for (int col = 0; col < SCREEN_COLUMNS; ++col) {
+      frame[row][col] = frame_band(cells, col, row);
+      bool edge = row == 0 || col == 0 || row == LAST_ROW || col == LAST_COL;
+      if (edge && !frame[row][col]) {
+        outside[row][col] = true;
+        queue[queued++] = row * SCREEN_COLUMNS + col;
+      }
+    }
+  for (int next = 0; next < queued; ++next) {
+    int row = queue[next] / SCREEN_COLUMNS, col = queue[next] % SCREEN_COLUMNS;
+    const int steps[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    for (const auto& s : steps) {
+      int r = row + s[0], c = col + s[1];
+      if (r < 0 || r >= SCREEN_ROWS || c < 0 || c >= SCREEN_COLUMNS || outside[r][c] || frame[r][c]) continue;
+      outside[r][c] = true;
+      queue[queued++] = r * SCREEN_COLUMNS + c;
+    }
+  }
+  auto inside = [&](int r, int c) {
+    return r >= 0 && r < SCREEN_ROWS && c >= 0 && c < SCREEN_COLUMNS && !frame[r][c] && !outside[r][c];
+  };
+  for (int row = 0; row < SCREEN_ROWS; ++row)
+    for (int col = 0; col < SCREEN_COLUMNS; ++col) {
+      int index = (row * SCREEN_COLUMNS + col) * 2;
+      std::uint8_t ch = cells[index], attribute = cells[index + 1];
+      if (frame[row][col] && blank(ch)) {
+        bool beside = inside(row, col - 1) || inside(row, col + 1);
+        bool over = inside(row - 1, col) || inside(row + 1, col);
+        ch = beside && over             ? LINE_CROSS
+             : beside                   ? LINE_VERTICAL
+             : over                     ? LINE_HORIZONTAL
+             : inside(row + 1, col + 1) ? CORNER_TOP_LEFT
+             : inside(row + 1, col - 1) ? CORNER_TOP_RIGHT
+             : inside(row - 1, col + 1) ? CORNER_BOTTOM_LEFT
+             : inside(row - 1, col - 1) ? CORNER_BOTTOM_RIGHT
+                                        : ' ';
+        display[index] = ch;
+        display[index + 1] = attribute & 0x80 ? LOOK_BLINK : 0;
+        continue;
+      }
+      // A shadow or an attribute with no colours at all shows a blank.
+      if ((attribute & 0x77) == 0) ch = ' ';
+      display[index] = ch;
+      display[index + 1] = reading_look(ch, attribute, row);
+    }
 }
 
 // PC colour numbers run blue-green-red in their low bits, ANSI numbers
@@ -54,19 +129,29 @@ void add_parameter(std::string& params, int n) {
 void set_look(Presenter& p, int look, std::string& out) {
   if (look == p.look) return;
   std::string params;
-  if (p.mono) {
+  if (p.options.mono) {
     params = "0";
-    if (look & MONO_INTENSE) params += ";1";
-    if (look & MONO_UNDERLINE) params += ";4";
-    if (look & MONO_BLINK) params += ";5";
-    if (look & MONO_REVERSE) params += ";7";
+    if (look & LOOK_BOLD) params += ";1";
+    if (look & LOOK_UNDERLINE) params += ";4";
+    if (look & LOOK_BLINK) params += ";5";
+    if (look & LOOK_REVERSE) params += ";7";
   } else {
     int fg = look & 0x0F, bg = (look >> 4) & 7;
     bool blink = look & 0x80;
     bool all = p.look < 0;
     int old = all ? 0 : p.look;
     if (all) params = "0";
-    if (all || (old & 0x0F) != fg) add_parameter(params, (fg & 8 ? 90 : 30) + ansi_colour(fg & 7));
+    if (all || (old & 0x0F) != fg) {
+      if (!p.options.intensity_sgr) {
+        add_parameter(params, (fg & 8 ? 90 : 30) + ansi_colour(fg & 7));
+      } else {
+        // Intensity is a state of its own there: set or cleared only when
+        // it changes (SGR 0 cleared it).
+        bool bright = fg & 8, was_bright = !all && (old & 8);
+        if (bright != was_bright) add_parameter(params, bright ? 1 : 22);
+        add_parameter(params, 30 + ansi_colour(fg & 7));
+      }
+    }
     if (all || ((old >> 4) & 7) != bg) add_parameter(params, 40 + ansi_colour(bg));
     if (blink && (all || !(old & 0x80))) add_parameter(params, 5);
     if (!blink && !all && (old & 0x80)) add_parameter(params, 25);
@@ -78,8 +163,7 @@ void set_look(Presenter& p, int look, std::string& out) {
 }
 
 const Utf8Glyph& glyph_of(const Presenter& p, const std::uint8_t* cell) {
-  if (p.mono && mono_hidden(cell[1])) return cp437_utf8(' ');
-  return cp437_utf8(cell[0]);
+  return glyph_in_charset(cell[0], p.options.charset);
 }
 
 std::string cup(int col, int row) {
@@ -102,47 +186,40 @@ std::string csi_count(int n, char final_byte) {
   return s;
 }
 
-// The shortest bytes that take the terminal's cursor to (col, row): a
-// cursor position, a column or a relative move, line feeds, or rewriting
-// the cells in between when they already show the look in force.
-void move_to(Presenter& p, const std::uint8_t* cells, int col, int row, std::string& out) {
+// The shortest bytes that take the terminal's cursor to (col, row): on
+// another row always a cursor position; on the same row a carriage return,
+// a column, or rewriting the cells in between when they already show the
+// look in force. No move counts columns from where the cursor is.
+void move_to(Presenter& p, const std::uint8_t* display, int col, int row, std::string& out) {
   if (p.at_row == row && p.at_col == col) return;
   std::string best = cup(col, row);
   auto consider = [&best](const std::string& s) {
     if (s.size() < best.size()) best = s;
   };
   bool known = p.at_row >= 0 && p.at_col >= 0;
-  bool wrapped = p.at_col >= SCREEN_COLUMNS;  // relative moves are unsafe there
+  bool wrapped = p.at_col >= SCREEN_COLUMNS;
   if (known && p.at_row == row) {
     consider(col == 0 ? std::string("\r") : csi_count(col + 1, 'G'));
     if (!wrapped && col > p.at_col) {
-      consider(csi_count(col - p.at_col, 'C'));
       std::string gap;
       bool same_look = true;
       for (int c = p.at_col; c < col && same_look; ++c) {
-        const std::uint8_t* cell = cells + (row * SCREEN_COLUMNS + c) * 2;
-        same_look = look_of(p, cell[1]) == p.look && std::memcmp(cell, p.shown + (cell - cells), 2) == 0;
+        const std::uint8_t* cell = display + (row * SCREEN_COLUMNS + c) * 2;
+        same_look = cell[1] == p.look && std::memcmp(cell, p.shown + (cell - display), 2) == 0;
         const Utf8Glyph& g = glyph_of(p, cell);
         gap.append(g.bytes, g.length);
       }
       if (same_look) consider(gap);
     }
-    if (!wrapped && col < p.at_col) consider(csi_count(p.at_col - col, 'D'));
-  } else if (known && p.at_row + 1 == row) {
-    if (col == 0) consider("\r\n");
-    if (!wrapped && col == p.at_col) consider("\n");
-    if (!wrapped && col < p.at_col) consider(std::string("\n").append(csi_count(p.at_col - col, 'D')));
-    if (!wrapped && col > p.at_col) consider(std::string("\n").append(csi_count(col - p.at_col, 'C')));
-    if (col > 0) consider(std::string("\r\n").append(csi_count(col, 'C')));
   }
   out += best;
   p.at_col = col;
   p.at_row = row;
 }
 
-void write_cell(Presenter& p, const std::uint8_t* cells, int index, std::string& out) {
-  const std::uint8_t* cell = cells + index * 2;
-  set_look(p, look_of(p, cell[1]), out);
+void write_cell(Presenter& p, const std::uint8_t* display, int index, std::string& out) {
+  const std::uint8_t* cell = display + index * 2;
+  set_look(p, cell[1], out);
   const Utf8Glyph& g = glyph_of(p, cell);
   out.append(g.bytes, g.length);
   p.shown[index * 2] = cell[0];
@@ -152,11 +229,11 @@ void write_cell(Presenter& p, const std::uint8_t* cells, int index, std::string&
 
 void set_cursor_kind(Presenter& p, int kind, std::string& out) {
   if (kind == p.cursor_kind) return;
-  if (p.cursor_style == CursorStyle::DECSCUSR) {
+  if (p.options.cursor_style == CursorStyle::DECSCUSR) {
     out += CSI;
     append_number(out, kind);
     out += " q";
-  } else if (p.cursor_style == CursorStyle::LINUX_CONSOLE) {
+  } else if (p.options.cursor_style == CursorStyle::LINUX_CONSOLE) {
     out += kind == 1 ? "\x1b[?6c" : "\x1b[?2c";
   }
   p.cursor_kind = kind;
@@ -180,7 +257,7 @@ void forget_terminal(Presenter& p) {
 // PC attribute; in monochrome they are the plain look.
 void reset_look(Presenter& p, std::string& out) {
   out += "\x1b[0m";
-  p.look = p.mono ? 0 : -1;
+  p.look = p.options.mono ? 0 : -1;
 }
 
 // A block of rows [top, bottom] moved by shift rows: up when shift > 0
@@ -287,10 +364,8 @@ int cursor_kind_of_shape(std::uint16_t shape, bool mono) {
   return end - start + 1 >= height / 2 ? 1 : 3;
 }
 
-void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style, bool scroll_region) {
-  presenter.mono = mono;
-  presenter.cursor_style = cursor_style;
-  presenter.scroll_region = scroll_region;
+void presenter_init(Presenter& presenter, const PresenterOptions& options) {
+  presenter.options = options;
   std::memset(presenter.shown, 0, sizeof presenter.shown);
   forget_terminal(presenter);
 }
@@ -298,6 +373,12 @@ void presenter_init(Presenter& presenter, bool mono, CursorStyle cursor_style, b
 void presenter_invalidate(Presenter& presenter) { forget_terminal(presenter); }
 
 void present_screen(Presenter& p, const std::uint8_t* cells, PresenterCursor cursor, std::string& out) {
+  std::uint8_t reading[SCREEN_BYTES];
+  const std::uint8_t* display = cells;
+  if (p.options.mono) {
+    reading_cells(cells, reading);
+    display = reading;
+  }
   bool repaint = !p.valid;
   if (repaint) {
     // The cursor hides while the whole screen is drawn.
@@ -306,27 +387,29 @@ void present_screen(Presenter& p, const std::uint8_t* cells, PresenterCursor cur
     out += "\x1b[2J";
   }
   // Most presentations change no cell: one comparison tells.
-  bool unchanged = !repaint && std::memcmp(cells, p.shown, SCREEN_BYTES) == 0;
+  bool unchanged = !repaint && std::memcmp(display, p.shown, SCREEN_BYTES) == 0;
   bool unknown[SCREEN_ROWS] = {};
-  if (!repaint && !unchanged && p.scroll_region) {
-    RowScroll s = find_scroll(p, cells);
+  if (!repaint && !unchanged && p.options.scroll_region) {
+    RowScroll s = find_scroll(p, display);
     if (s.shift != 0) scroll_rows(p, s, unknown, out);
   }
   for (int row = 0; row < SCREEN_ROWS && !unchanged; ++row) {
     for (int col = 0; col < SCREEN_COLUMNS; ++col) {
       int index = row * SCREEN_COLUMNS + col;
-      if (!repaint && !unknown[row] && std::memcmp(cells + index * 2, p.shown + index * 2, 2) == 0) continue;
-      move_to(p, cells, col, row, out);
-      write_cell(p, cells, index, out);
+      if (!repaint && !unknown[row] && std::memcmp(display + index * 2, p.shown + index * 2, 2) == 0)
+        continue;
+      move_to(p, display, col, row, out);
+      write_cell(p, display, index, out);
     }
   }
   p.valid = true;
 
-  int kind = cursor_kind_of_shape(cursor.shape, p.mono);
+  int kind = cursor_kind_of_shape(cursor.shape, p.options.mono);
+  if (p.options.mono && kind != 0) kind = 1;
   bool shown = kind != 0 && cursor.col < SCREEN_COLUMNS && cursor.row < SCREEN_ROWS;
   if (shown) {
     set_cursor_kind(p, kind, out);
-    move_to(p, cells, cursor.col, cursor.row, out);
+    move_to(p, display, cursor.col, cursor.row, out);
   }
   set_cursor_shown(p, shown, out);
 }
@@ -334,15 +417,19 @@ void present_screen(Presenter& p, const std::uint8_t* cells, PresenterCursor cur
 void present_size_notice(Presenter& p, int columns, int rows, std::string& out) {
   forget_terminal(p);
   set_cursor_shown(p, false, out);
-  out += "\x1b[0m\x1b[2J\x1b[H";
-  if (columns > 0 && rows > 0) {
-    std::string text = "The terminal must be at least 80 x 25 (it is ";
-    append_number(text, columns);
-    text += " x ";
-    append_number(text, rows);
-    text += ").";
-    if (text.size() > static_cast<std::size_t>(columns)) text.resize(columns);
-    out += text;
+  out += "\x1b[0m\x1b[2J";
+  // Broken between words where the terminal is narrower, so that the way
+  // out stays in sight; a word longer than a row is cut.
+  std::string text = SIZE_NOTICE;
+  std::size_t at = 0;
+  for (int row = 0; row < rows && at < text.size() && columns > 0; ++row) {
+    std::size_t width = static_cast<std::size_t>(columns);
+    std::size_t end = text.size() - at <= width ? text.size() : text.rfind(' ', at + width);
+    if (end == std::string::npos || end <= at) end = std::min(text.size(), at + width);
+    out += cup(0, row);
+    out.append(text, at, end - at);
+    at = end;
+    while (at < text.size() && text[at] == ' ') ++at;
   }
   // Everything the terminal showed is gone; the screen comes back whole.
   forget_terminal(p);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/cursor_style_query.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/mouse_decoder.h"
 #include "platform/terminal/presenter.h"
@@ -35,6 +36,7 @@ constexpr std::uint16_t MONO_CURSOR_SHAPE = 0x0B0C;
 // start with an IRET (CFh) counts as one.
 constexpr VectorInfo MOUSE_DRIVER_VECTOR = {0xC800, 0x0010, 0xEB};
 constexpr int HELD_BUTTON_WAIT_MS = 10;  // well under the arrows' own repeat pauses
+constexpr std::uint16_t F10_KEY_WORD = 0x4400;
 
 long long now_ms() {
   struct timespec ts;
@@ -44,9 +46,15 @@ long long now_ms() {
 
 class TerminalBackend final : public PlatformBackend {
  public:
-  TerminalBackend(int in_fd, int out_fd, const TerminalProfile& profile)
+  TerminalBackend(int in_fd, int out_fd, const TerminalProfile& profile, OutputCharset charset)
       : in_fd_(in_fd), out_fd_(out_fd), profile_(profile) {
-    presenter_init(presenter_, !profile.colour, profile.cursor_style, profile.scroll_region);
+    PresenterOptions options;
+    options.mono = !profile.colour;
+    options.cursor_style = profile.cursor_style;
+    options.scroll_region = profile.scroll_region;
+    options.intensity_sgr = profile.intensity_sgr;
+    options.charset = charset;
+    presenter_init(presenter_, options);
     key_decoder_reset(decoder_);
     mouse_state_reset(mouse_);
     cursor_shape_ = profile.colour ? COLOUR_CURSOR_SHAPE : MONO_CURSOR_SHAPE;
@@ -56,7 +64,17 @@ class TerminalBackend final : public PlatformBackend {
   // Taken again after a stop: the terminal shows nothing of ours yet.
   void restart() {
     key_decoder_reset(decoder_);
+    keys_.clear();
     update_size();
+  }
+
+  // Keys typed while the terminal was asked for its cursor style.
+  void take_typed(const std::string& bytes) {
+    if (bytes.empty()) return;
+    decoded_.clear();
+    key_decoder_feed(decoder_, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), decoded_);
+    take_decoded();
+    if (key_decoder_pending(decoder_)) escape_deadline_ = now_ms() + ESC_WAIT_MS;
   }
 
   std::uint8_t video_get_mode() override { return profile_.colour ? VIDEO_MODE_COLOUR : VIDEO_MODE_MONO; }
@@ -186,6 +204,9 @@ class TerminalBackend final : public PlatformBackend {
     too_small_ = columns_ < SCREEN_COLUMNS || rows_ < SCREEN_ROWS;
     notice_shown_ = false;
     presenter_invalidate(presenter_);
+    terminal_signals_block();
+    terminal_mode_set_rows(rows_);
+    terminal_signals_unblock();
   }
 
   void present() {
@@ -226,10 +247,13 @@ class TerminalBackend final : public PlatformBackend {
     take_decoded();
   }
 
-  // True when a key or a mouse report came in.
+  // True when a key or a mouse report came in. While the terminal is too
+  // small to show the screen, nothing acts on the screen unseen: only F10
+  // is kept (Ctrl+C is a signal).
   bool take_decoded() {
     bool took = false;
     for (const DecodedInput& in : decoded_) {
+      if (too_small_ && (in.is_mouse || in.key_word != F10_KEY_WORD)) continue;
       if (in.is_mouse) {
         if (!profile_.mouse) continue;
         mouse_apply_report(mouse_, in.mouse);
@@ -331,12 +355,49 @@ void stop_then_terminate() {
   std::abort();
 }
 
+// Asks for the cursor style and waits a little for the answer; what is
+// typed meanwhile is kept for the keys.
+std::string ask_cursor_style(int in_fd, int out_fd) {
+  terminal_write_all(out_fd, CURSOR_STYLE_QUERY, std::strlen(CURSOR_STYLE_QUERY));
+  CursorStyleReplies replies;
+  long long deadline = now_ms() + CURSOR_STYLE_WAIT_MS;
+  for (long long left = CURSOR_STYLE_WAIT_MS; left > 0 && !replies.finished(); left = deadline - now_ms()) {
+    struct pollfd fd {
+      in_fd, POLLIN, 0
+    };
+    int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(fd.revents & POLLIN)) break;
+    std::uint8_t buffer[256];
+    ssize_t n = read(in_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    replies.feed(buffer, static_cast<std::size_t>(n));
+  }
+  replies.give_up();
+  terminal_signals_block();
+  terminal_mode_set_cursor_kind(replies.cursor_kind());
+  terminal_signals_unblock();
+  return replies.typed();
+}
+
 }  // namespace
 
-PlatformBackend* terminal_backend_start() {
+PlatformBackend* terminal_backend_start(TerminalRefusal* refusal) {
+  TerminalRefusal ignored;
+  if (refusal == nullptr) refusal = &ignored;
+  *refusal = TerminalRefusal::NONE;
   if (running != nullptr && terminal_mode_started()) return running;
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    *refusal = TerminalRefusal::NOT_A_TERMINAL;
+    return nullptr;
+  }
   TerminalProfile profile = terminal_profile_from(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  if (!profile.cursor_addressing) {
+    *refusal = TerminalRefusal::NO_CURSOR_ADDRESSING;
+    return nullptr;
+  }
+  *refusal = TerminalRefusal::NOT_A_TERMINAL;
   if (!terminal_signals_install()) return nullptr;
   static bool exit_hooks = false;
   if (!exit_hooks) {
@@ -348,12 +409,16 @@ PlatformBackend* terminal_backend_start() {
   bool entered = terminal_mode_enter(STDIN_FILENO, STDOUT_FILENO, profile);
   terminal_signals_unblock();
   if (!entered) return nullptr;
+  *refusal = TerminalRefusal::NONE;
+  std::string typed;
+  if (profile.cursor_style == CursorStyle::DECSCUSR) typed = ask_cursor_style(STDIN_FILENO, STDOUT_FILENO);
   // Kept for the life of the process: handlers and late calls may still
   // reach it after a stop.
   if (running == nullptr)
-    running = new TerminalBackend(STDIN_FILENO, STDOUT_FILENO, profile);
+    running = new TerminalBackend(STDIN_FILENO, STDOUT_FILENO, profile, output_charset_of_locale());
   else
     running->restart();
+  running->take_typed(typed);
   return running;
 }
 

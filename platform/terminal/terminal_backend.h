@@ -1,18 +1,29 @@
 // The PC in a real terminal: the back end that the programs install.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/platform.h"
 
 namespace platform {
 
-// When standard input and standard output are terminals: saves the
-// terminal's state, enters raw mode and the alternate screen, turns on
-// mouse reports where the terminal has them, arranges the restore on every
-// way out (normal end, signals, an uncaught exception, a crash) and
-// returns the back end, for the caller to install with platform_install.
-// Otherwise returns nullptr and touches nothing. A second call returns the
-// same back end.
-PlatformBackend* terminal_backend_start();
+// Why the terminal could not be taken.
+enum class TerminalRefusal : std::uint8_t {
+  NONE,
+  NOT_A_TERMINAL,        // standard input or output is no terminal, or its settings cannot be read
+  NO_CURSOR_ADDRESSING,  // TERM names a terminal that cannot place the cursor (dumb, VT52)
+};
+
+// When standard input and standard output are terminals that can be
+// driven: saves the terminal's state, enters raw mode and the alternate
+// screen, turns on mouse reports where the terminal has them, asks for the
+// cursor style, arranges the restore on every way out (normal end,
+// signals, an uncaught exception, a crash) and returns the back end, for
+// the caller to install with platform_install. The locale's character set
+// decides how the PC's characters are written. Otherwise returns nullptr,
+// says why in refusal (when given) and writes nothing. A second call
+// returns the same back end.
+PlatformBackend* terminal_backend_start(TerminalRefusal* refusal = nullptr);
 
 // Gives the terminal back. Safe to call more than once, and without a
 // start.

@@ -20,8 +20,11 @@ int terminal_in = -1;
 int terminal_out = -1;
 char enter_bytes[96];
 std::size_t enter_length = 0;
-char restore_bytes[96];
+char restore_bytes[128];
 std::size_t restore_length = 0;
+TerminalProfile mode_profile;
+int cursor_kind_before = -1;  // the DECSCUSR kind the terminal reported; -1 none
+int terminal_rows = 25;
 volatile std::sig_atomic_t active = 0;
 volatile std::sig_atomic_t started = 0;
 
@@ -30,6 +33,47 @@ void append(char* buffer, std::size_t& length, std::size_t capacity, const char*
   if (length + n <= capacity) {
     std::memcpy(buffer + length, text, n);
     length += n;
+  }
+}
+
+void append_number(char* buffer, std::size_t& length, std::size_t capacity, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0 && count < 11);
+  char text[12];
+  for (int i = 0; i < count; ++i) text[i] = digits[count - 1 - i];
+  text[count] = '\0';
+  append(buffer, length, capacity, text);
+}
+
+// The bytes that give the terminal back, made whenever what they depend
+// on changes, so that a handler only has to write them.
+void compose_restore() {
+  restore_length = 0;
+  const std::size_t cap = sizeof restore_bytes;
+  if (mode_profile.mouse) append(restore_bytes, restore_length, cap, "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
+  append(restore_bytes, restore_length, cap, "\x1b[0m");
+  if (mode_profile.cursor_style == CursorStyle::DECSCUSR) {
+    // The shape the terminal said it had, or else its own default.
+    append(restore_bytes, restore_length, cap, "\x1b[");
+    append_number(restore_bytes, restore_length, cap, cursor_kind_before >= 0 ? cursor_kind_before : 0);
+    append(restore_bytes, restore_length, cap, " q");
+  } else if (mode_profile.cursor_style == CursorStyle::LINUX_CONSOLE) {
+    append(restore_bytes, restore_length, cap, "\x1b[?0c");
+  }
+  append(restore_bytes, restore_length, cap, "\x1b[?25h\x1b[?7h");
+  if (mode_profile.alternate_screen) {
+    append(restore_bytes, restore_length, cap, "\x1b[?1049l");
+  } else {
+    // What the program drew would stay: the screen is cleared in the
+    // default colours and the shell goes on from the start of the last
+    // row, or from the row below the PC screen on a taller terminal.
+    append(restore_bytes, restore_length, cap, "\x1b[2J\x1b[");
+    append_number(restore_bytes, restore_length, cap, terminal_rows > 25 ? 26 : terminal_rows);
+    append(restore_bytes, restore_length, cap, "H");
   }
 }
 
@@ -58,22 +102,28 @@ bool terminal_mode_enter(int in_fd, int out_fd, const TerminalProfile& profile) 
   raw_settings.c_cc[VMIN] = 0;
   raw_settings.c_cc[VTIME] = 0;
 
-  enter_length = restore_length = 0;
-  append(enter_bytes, enter_length, sizeof enter_bytes, "\x1b[?1049h\x1b[?7l");
-  if (profile.mouse) {
+  mode_profile = profile;
+  cursor_kind_before = -1;
+  enter_length = 0;
+  if (profile.alternate_screen) append(enter_bytes, enter_length, sizeof enter_bytes, "\x1b[?1049h");
+  append(enter_bytes, enter_length, sizeof enter_bytes, "\x1b[?7l");
+  if (profile.mouse)
     append(enter_bytes, enter_length, sizeof enter_bytes, "\x1b[?1000h\x1b[?1002h\x1b[?1006h");
-    append(restore_bytes, restore_length, sizeof restore_bytes, "\x1b[?1006l\x1b[?1002l\x1b[?1000l");
-  }
-  append(restore_bytes, restore_length, sizeof restore_bytes, "\x1b[0m");
-  if (profile.cursor_style == CursorStyle::DECSCUSR)
-    append(restore_bytes, restore_length, sizeof restore_bytes, "\x1b[0 q");
-  else if (profile.cursor_style == CursorStyle::LINUX_CONSOLE)
-    append(restore_bytes, restore_length, sizeof restore_bytes, "\x1b[?0c");
-  append(restore_bytes, restore_length, sizeof restore_bytes, "\x1b[?25h\x1b[?7h\x1b[?1049l");
+  compose_restore();
 
   started = 1;
   apply_program_mode();
   return true;
+}
+
+void terminal_mode_set_cursor_kind(int kind) {
+  cursor_kind_before = kind;
+  compose_restore();
+}
+
+void terminal_mode_set_rows(int rows) {
+  terminal_rows = rows > 0 ? rows : 25;
+  compose_restore();
 }
 
 void terminal_mode_resume() {

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "format/cp437.h"
+#include "platform/terminal/output_charset.h"
 #include "tests/support/process_time.h"
 #include "tests/support/shell_command.h"
+#include "tests/support/terminal_emulator.h"
 #include "tests/support/tmux_session.h"
 
 namespace {
@@ -45,7 +47,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 // it starts the probe. With job control the probe runs in a process group of
 // its own, as from an interactive shell, and the shell brings it back with
 // fg once the test creates the file "resume".
-std::string probe_folder(const std::string& term, bool job_control) {
+std::string probe_folder(const std::string& term, bool job_control, const std::string& locale) {
   char dir_template[] = "/tmp/tq-e2e-XXXXXX";
   std::string dir = mkdtemp(dir_template);
   std::ofstream script(dir + "/run.sh");
@@ -55,7 +57,8 @@ std::string probe_folder(const std::string& term, bool job_control) {
          << "while [ ! -e " << dir << "/go ]; do sleep 0.02; done\n"
          << "stty -g > " << dir << "/before\n"
          << "printf 'MAIN-SCREEN-MARK\\r\\n'\n"
-         << "env -u NO_COLOR TERM=" << term << " " << PROBE_PATH << " " << dir << "/log\n"
+         << "env -u NO_COLOR -u LANG LC_ALL=" << locale << " TERM=" << term << " " << PROBE_PATH << " " << dir
+         << "/log\n"
          << "echo $? > " << dir << "/status\n";
   if (job_control)
     script << "while [ ! -e " << dir << "/resume ]; do sleep 0.02; done\n"
@@ -77,12 +80,29 @@ TmuxSessionOptions session_options(const std::string& dir) {
   return options;
 }
 
+struct ProbeOptions {
+  std::string term = "screen";
+  bool job_control = false;
+  std::string locale = "C.UTF-8";
+  std::string typed_before;  // bytes typed before the probe starts
+};
+
+ProbeOptions options_for(const std::string& term, bool job_control) {
+  ProbeOptions options;
+  options.term = term;
+  options.job_control = job_control;
+  return options;
+}
+
 // One tmux server with one 80 x 25 window running the probe.
 class ProbeTerminal {
  public:
   explicit ProbeTerminal(const std::string& term = "screen", bool job_control = false)
-      : dir_(probe_folder(term, job_control)),
+      : ProbeTerminal(options_for(term, job_control)) {}
+  explicit ProbeTerminal(const ProbeOptions& options)
+      : dir_(probe_folder(options.term, options.job_control, options.locale)),
         tmux_("tq-e2e-", "sh " + dir_ + "/run.sh", session_options(dir_)) {
+    if (!options.typed_before.empty()) tmux_.literal(options.typed_before);
     std::ofstream(dir_ + "/go").close();
     started_ = wait_for_log("ready");
   }
@@ -442,13 +462,19 @@ TEST(TerminalE2E, TakenAgainAfterAStopTheScreenComesBackWhole) {
   EXPECT_EQ(s.file("after"), s.file("before"));
 }
 
-TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
+TEST(TerminalE2E, ASmallTerminalShowsANoticeIgnoresKeysAndTheScreenComesBack) {
   ProbeTerminal s;
   ASSERT_TRUE(s.started());
   s.resize(60, 20);
-  ASSERT_TRUE(s.wait_for_screen("The terminal must be at least 80 x 25 (it is 60 x 20)."));
+  ASSERT_TRUE(s.wait_for_screen("Make the terminal at least 80 x 25, or press F10 to quit"));
   std::vector<std::string> rows = s.screen();
   for (std::size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r].find_first_not_of(' '), std::string::npos);
+  // Nothing acts on the screen unseen: not the key the box waits for, not
+  // a click.
+  s.keys("Space a Escape F1");
+  s.literal("\x1b[<0;5;5M\x1b[<0;5;5m");
+  std::this_thread::sleep_for(300ms);
+  for (const std::string& line : s.log()) EXPECT_NE(line, "closed") << "a key reached the hidden box";
   s.resize(90, 30);
   ASSERT_TRUE(s.wait_for_screen("Probe message"));
   rows = s.screen();
@@ -458,6 +484,13 @@ TEST(TerminalE2E, ASmallTerminalShowsANoticeAndTheScreenComesBack) {
   // The box still takes its key after all that.
   s.keys("Space");
   EXPECT_TRUE(s.wait_for_log("closed"));
+  // Too small again: F10 still comes through, and only F10.
+  s.resize(79, 25);
+  ASSERT_TRUE(s.wait_for_screen("Make the terminal at least 80 x 25"));
+  s.keys("k F1 F10");
+  ASSERT_TRUE(s.wait_for_log("event ", 1));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(s.events(), std::vector<std::string>{"0 0144 0 0"});
 }
 
 TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
@@ -475,45 +508,140 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
   EXPECT_TRUE(s.wait_for_end());
 }
 
-TEST(TerminalE2E, AMonochromeTerminalGetsModeSevenWithoutColours) {
+// A terminal with no alternate screen is left cleared in its default
+// colours, the cursor at the start of its last row.
+void expect_cleared_at_the_end(ProbeTerminal& s) {
+  EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag} #{cursor_x} #{cursor_y}"), "0 1 0 24");
+  for (const std::string& row : s.screen(true)) {
+    std::string text = row;
+    for (std::size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[")) {
+      std::size_t end = text.find_first_not_of("0123456789;", at + 2);
+      text.erase(at, end + 1 - at);
+    }
+    EXPECT_EQ(text.find_first_not_of(' '), std::string::npos) << row;
+    EXPECT_EQ(row.find("\x1b[4"), std::string::npos) << "a background left: " << row;
+  }
+}
+
+TEST(TerminalE2E, AMonochromeTerminalGetsTheReadingScheme) {
   ProbeTerminal s("vt220");
   ASSERT_TRUE(s.started());
   ASSERT_TRUE(s.wait_for_screen("ERROR"));
   EXPECT_TRUE(s.wait_for_log("mode 7 mouse 0"));
+  EXPECT_EQ(s.display("#{alternate_on}"), "0") << "the VT220 has no alternate screen";
   std::vector<std::string> coloured = s.screen(true);
   for (const std::string& row : coloured) {
     for (int colour : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47})
       EXPECT_EQ(row.find("\x1b[" + std::to_string(colour) + "m"), std::string::npos) << row;
   }
-  // Attribute 01h underlines, 09h adds intensity, 00h and 08h show
-  // nothing; the prompt blinks.
-  EXPECT_NE(coloured[6].find("\x1b[4mB"), std::string::npos) << coloured[6];
-  EXPECT_NE(coloured[6].find("\x1b[1;4mJ"), std::string::npos) << coloured[6];
+  // Black on black shows nothing; the status line's highlight is in reverse
+  // video; the prompt blinks.
   EXPECT_EQ(s.screen()[6].substr(8, 10), " BCDEFGH J");
+  EXPECT_NE(coloured[24].find("\x1b[7mready"), std::string::npos) << coloured[24];
   EXPECT_NE(coloured[11].find("\x1b[5mpress any key"), std::string::npos) << coloured[11];
   s.keys("Escape");
   EXPECT_TRUE(s.wait_for_log("closed"));
   s.keys("q");
   EXPECT_TRUE(s.wait_for_end());
-  EXPECT_EQ(s.display("#{alternate_on} #{cursor_flag}"), "0 1");
+  expect_cleared_at_the_end(s);
+  EXPECT_EQ(s.file("after"), s.file("before"));
+}
+
+// With the C locale every character is one ASCII byte: every row keeps its
+// 80 columns and the box its frame.
+TEST(TerminalE2E, TheCLocaleGetsAsciiStandIns) {
+  ProbeOptions options;
+  options.locale = "C";
+  ProbeTerminal s(options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("ERROR"));
+  std::vector<std::string> rows = s.screen();
+  ASSERT_EQ(rows.size(), 25u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(rows[r].size(), 80u) << r << ": " << rows[r];
+  for (int r = 0; r < 4; ++r) {
+    std::string expected;
+    for (int ch = r * 64; ch < r * 64 + 64; ++ch)
+      expected += platform::ascii_stand_in(static_cast<std::uint8_t>(ch));
+    EXPECT_EQ(rows[1 + r].substr(8, 64), expected) << r;
+  }
+  EXPECT_EQ(rows[9].substr(28, 10), "+- ERROR -");
+  EXPECT_EQ(rows[10].substr(28, 15), "| Probe message");
+  EXPECT_EQ(rows[12].substr(28, 3), "+--");
+  EXPECT_EQ(rows[12].substr(50, 1), "+");
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("q");
+  ASSERT_TRUE(s.wait_for_end());
+  for (unsigned char b : s.file("output")) ASSERT_LT(b, 0x80);
+}
+
+// A cursor style reported at start comes back at the end; the answer is
+// never taken as keys (here it would close the box).
+TEST(TerminalE2E, TheCursorStyleReportedAtStartIsGivenBack) {
+  ProbeOptions options;
+  options.typed_before = "\x1bP1$r2 q\x1b\\";
+  ProbeTerminal s(options);
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for_screen("ERROR"));
+  std::this_thread::sleep_for(300ms);
+  for (const std::string& line : s.log()) EXPECT_NE(line, "closed") << "the answer was taken as a key";
+  s.keys("Space");
+  ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("q");
+  ASSERT_TRUE(s.wait_for_end());
+  EXPECT_EQ(s.events(), std::vector<std::string>{"0 0071 0 0"});
+  std::string output = s.file("output");
+  EXPECT_NE(output.find("\x1bP$q q\x1b\\"), std::string::npos) << "the question";
+  EXPECT_NE(output.find("\x1b[0m\x1b[2 q\x1b[?25h\x1b[?7h\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[0 q"), std::string::npos);
 }
 
 }  // namespace
 
 namespace {
 
-TEST(TerminalE2E, TheLinuxConsoleHasNoMouseDriver) {
+// The console's colours from the bytes the probe wrote, replayed through a
+// model of the console's rules: every cell as the probe's screen memory
+// asks.
+TEST(TerminalE2E, TheLinuxConsoleShowsEveryColourAndIsLeftCleared) {
   ProbeTerminal s("linux");
   ASSERT_TRUE(s.started());
   EXPECT_TRUE(s.wait_for_log("mode 3 mouse 0"));
-  EXPECT_EQ(s.display("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"), "1 0 0");
+  EXPECT_EQ(s.display("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 0 0");
   s.keys("Space");
   ASSERT_TRUE(s.wait_for_log("closed"));
+  s.keys("d");
+  ASSERT_TRUE(s.wait_for_log("dumped"));
+  std::string cells = s.file("log.cells");
+  ASSERT_EQ(cells.size(), 4000u);
+  static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  std::string mismatch;
+  bool right = ProbeTerminal::wait_until([&] {
+    TerminalRules rules;
+    rules.linux_console = true;
+    rules.strict = false;
+    rules.rows = 25;
+    TerminalEmulator t(rules);
+    t.run(s.file("output"));
+    for (int i = 0; i < 2000; ++i) {
+      auto attr = static_cast<unsigned char>(cells[i * 2 + 1]);
+      const TerminalEmulator::Cell& c = t.cell(i % 80, i / 80);
+      if (c.fg != ansi[attr & 7] + (attr & 8) || c.bg != ansi[(attr >> 4) & 7] ||
+          c.blink != ((attr & 0x80) != 0)) {
+        mismatch = "cell " + std::to_string(i % 80) + "," + std::to_string(i / 80);
+        return false;
+      }
+    }
+    return true;
+  });
+  EXPECT_TRUE(right) << mismatch;
   s.keys("q");
   ASSERT_TRUE(s.wait_for_end());
   std::string output = s.file("output");
   EXPECT_EQ(output.find("\x1b[?1000"), std::string::npos);
-  EXPECT_NE(output.find("\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(output.find("\x1b[?1049"), std::string::npos);
+  EXPECT_NE(output.find("\x1b[0m\x1b[?0c\x1b[?25h\x1b[?7h\x1b[2J\x1b[25H"), std::string::npos);
+  expect_cleared_at_the_end(s);
   EXPECT_EQ(s.file("after"), s.file("before"));
 }
 

@@ -7,11 +7,13 @@
 // Keys with a meaning: q ends normally, p pauses 300 ms, x throws an
 // exception nobody catches, s raises a crash signal, c shows a block
 // cursor, r gives the terminal back and takes it again, z sets a scroll zone
-// on column 79 from row 0 (the wheel gives events only then).
+// on column 79 from row 0 (the wheel gives events only then), d writes the
+// screen's 4000 bytes of cells to the file LOG.cells.
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
@@ -107,6 +109,14 @@ int main(int argc, char** argv) {
       log_line("restarted");
     }
     if (input_state.key_code == 'z') input_set_scroll_zone(79, 0);
+    if (input_state.key_code == 'd') {
+      std::FILE* cells = std::fopen((std::string(argv[1]) + ".cells").c_str(), "wb");
+      if (cells != nullptr) {
+        std::fwrite(screen_memory(video_state.screen_segment), 1, 4000, cells);
+        std::fclose(cells);
+      }
+      log_line("dumped");
+    }
     if (input_state.key_code == 'c') {
       cursor_set(5, 7);
       video_set_cursor_shape(0x0007);

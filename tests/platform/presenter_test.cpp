@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "format/cp437.h"
+#include "tests/support/terminal_emulator.h"
 
 using namespace platform;
 
@@ -16,191 +17,17 @@ namespace {
 
 constexpr std::uint16_t HIDDEN = 0x2607;
 
-// A small terminal that understands what the presenter may send, and fails
-// the test on anything else: a screen of code points with their SGR state,
-// and a scroll region. The lines that DL and IL bring in show a glyph the
-// presenter never sends, so that a cell left unwritten there shows.
-struct Terminal {
-  struct Glyph {
-    char32_t cp = ' ';
-    int fg = -1, bg = -1;  // SGR colour numbers; -1 the default
-    bool blink = false, bold = false, underline = false, reverse = false;
-    bool operator==(const Glyph&) const = default;
-  };
-  static constexpr char32_t UNWRITTEN = 0xFFFD;
-  // Taller than the screen, as a terminal often is: the rows below it must
-  // stay as the clear left them.
-  static constexpr int ROWS = SCREEN_ROWS + 5;
-  Glyph cells[ROWS][SCREEN_COLUMNS];
-  Glyph pen;
-  int row = 0, col = 0;
-  int top = 0, bottom = ROWS - 1;  // the scroll region
-  std::size_t scrolls = 0;         // DL and IL
-  std::size_t regions = 0;         // DECSTBM
-  bool cursor_visible = true;
-  int cursor_kind = 0;
-  std::size_t cursor_moves = 0;  // CUP, CHA, CUF, CUB, CR, LF
-  std::size_t sgr_changes = 0;
-
-  void run(const std::string& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      unsigned char b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "at " << i;
-        std::size_t j = i + 2;
-        while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
-        ASSERT_LT(j, bytes.size()) << "unfinished sequence";
-        control(bytes.substr(i + 2, j - i - 2), bytes[j]);
-        i = j + 1;
-      } else if (b == '\r') {
-        col = 0;
-        if (i + 1 == bytes.size() || bytes[i + 1] != '\n') ++cursor_moves;  // CR LF is one move
-        ++i;
-      } else if (b == '\n') {
-        ASSERT_NE(row, bottom) << "a line feed would scroll";
-        ASSERT_LT(row, SCREEN_ROWS - 1) << "a line feed would scroll";
-        ++row;
-        ++cursor_moves;
-        ++i;
-      } else {
-        ASSERT_GE(b, 0x20) << "raw control byte " << int(b);
-        ASSERT_NE(b, 0x7F);
-        char32_t cp;
-        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
-        if (len == 1)
-          cp = b;
-        else if (len == 2)
-          cp = (b & 0x1F) << 6 | (bytes[i + 1] & 0x3F);
-        else
-          cp = (b & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
-        ASSERT_LT(col, SCREEN_COLUMNS) << "write past the last column";
-        Glyph g = pen;
-        g.cp = cp;
-        cells[row][col++] = g;
-        i += len;
-      }
-    }
-  }
-
-  std::vector<int> numbers(const std::string& params) {
-    std::vector<int> n;
-    std::size_t start = 0;
-    while (start <= params.size()) {
-      std::size_t end = params.find(';', start);
-      if (end == std::string::npos) end = params.size();
-      std::string part = params.substr(start, end - start);
-      n.push_back(part.empty() ? -1 : std::stoi(part));
-      start = end + 1;
-    }
-    return n;
-  }
-
-  void control(const std::string& params, char final_byte) {
-    if (final_byte == 'q') {
-      ASSERT_EQ(params.back(), ' ');
-      cursor_kind = std::stoi(params.substr(0, params.size() - 1));
-      return;
-    }
-    if (params == "?25" && (final_byte == 'h' || final_byte == 'l')) {
-      cursor_visible = final_byte == 'h';
-      return;
-    }
-    std::vector<int> n = numbers(params);
-    auto arg = [&](std::size_t k, int missing) { return k < n.size() && n[k] >= 0 ? n[k] : missing; };
-    switch (final_byte) {
-      case 'H':
-        row = arg(0, 1) - 1;
-        col = arg(1, 1) - 1;
-        ++cursor_moves;
-        break;
-      case 'G':
-        col = arg(0, 1) - 1;
-        ++cursor_moves;
-        break;
-      case 'C':
-        ASSERT_LT(col, SCREEN_COLUMNS) << "relative move from the last column";
-        col += arg(0, 1);
-        ++cursor_moves;
-        break;
-      case 'D':
-        ASSERT_LT(col, SCREEN_COLUMNS) << "relative move from the last column";
-        col -= arg(0, 1);
-        ++cursor_moves;
-        break;
-      case 'r': {
-        int t = arg(0, 1), b = arg(1, ROWS);
-        ASSERT_TRUE(t >= 1 && t < b && b <= ROWS) << "region " << params;
-        top = t - 1;
-        bottom = b - 1;
-        row = col = 0;  // DECSTBM takes the cursor home
-        ++cursor_moves;
-        ++regions;
-        break;
-      }
-      case 'L':
-      case 'M': {
-        ASSERT_TRUE(row >= top && row <= bottom) << "DL or IL outside the region";
-        int n = arg(0, 1);
-        ASSERT_LE(n, bottom - row + 1);
-        ++scrolls;
-        for (int k = 0; k < n; ++k) {
-          if (final_byte == 'M') {
-            for (int r = row; r < bottom; ++r)
-              std::copy(cells[r + 1], cells[r + 1] + SCREEN_COLUMNS, cells[r]);
-            std::fill(cells[bottom], cells[bottom] + SCREEN_COLUMNS, Glyph{UNWRITTEN});
-          } else {
-            for (int r = bottom; r > row; --r)
-              std::copy(cells[r - 1], cells[r - 1] + SCREEN_COLUMNS, cells[r]);
-            std::fill(cells[row], cells[row] + SCREEN_COLUMNS, Glyph{UNWRITTEN});
-          }
-        }
-        col = 0;  // as some terminals do; the presenter must not count on it either way
-        break;
-      }
-      case 'J':
-        ASSERT_EQ(params, "2");
-        for (auto& r : cells)
-          for (auto& c : r) c = Glyph{' ', pen.fg, pen.bg};
-        break;
-      case 'm':
-        ++sgr_changes;
-        for (int v : n) {
-          if (v <= 0)
-            pen = Glyph{};
-          else if (v == 1)
-            pen.bold = true;
-          else if (v == 4)
-            pen.underline = true;
-          else if (v == 5)
-            pen.blink = true;
-          else if (v == 7)
-            pen.reverse = true;
-          else if (v == 25)
-            pen.blink = false;
-          else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97))
-            pen.fg = v;
-          else if (v >= 40 && v <= 47)
-            pen.bg = v;
-          else
-            ADD_FAILURE() << "SGR " << v;
-        }
-        break;
-      default:
-        ADD_FAILURE() << "unexpected sequence " << params << final_byte;
-    }
-    ASSERT_TRUE(row >= 0 && row < SCREEN_ROWS && col >= 0 && col <= SCREEN_COLUMNS);
-  }
-};
+// The presenter's own bytes in a strict terminal, of xterm's rules unless
+// a test says otherwise.
+using Terminal = TerminalEmulator;
 
 // What a colour cell must look like: PC colours to ANSI numbers.
-Terminal::Glyph colour_glyph(std::uint8_t ch, std::uint8_t attr) {
+Terminal::Cell colour_glyph(std::uint8_t ch, std::uint8_t attr) {
   static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // PC black blue green cyan red magenta brown grey
-  Terminal::Glyph g;
+  Terminal::Cell g;
   g.cp = cp437_code_point(ch);
-  g.fg = (attr & 8 ? 90 : 30) + ansi[attr & 7];
-  g.bg = 40 + ansi[(attr >> 4) & 7];
+  g.fg = (attr & 8) + ansi[attr & 7];
+  g.bg = ansi[(attr >> 4) & 7];
   g.blink = attr & 0x80;
   return g;
 }
@@ -230,16 +57,16 @@ void expect_terminal_shows(const Terminal& t, const Screen& s) {
   for (int row = 0; row < SCREEN_ROWS; ++row)
     for (int col = 0; col < SCREEN_COLUMNS; ++col) {
       const std::uint8_t* cell = s.bytes + (row * SCREEN_COLUMNS + col) * 2;
-      ASSERT_EQ(t.cells[row][col], colour_glyph(cell[0], cell[1])) << "cell " << col << "," << row;
+      ASSERT_EQ(t.cell(col, row), colour_glyph(cell[0], cell[1])) << "cell " << col << "," << row;
     }
-  for (int row = SCREEN_ROWS; row < Terminal::ROWS; ++row)
+  for (int row = SCREEN_ROWS; row < t.rows(); ++row)
     for (int col = 0; col < SCREEN_COLUMNS; ++col)
-      ASSERT_EQ(t.cells[row][col].cp, U' ') << "below the screen: cell " << col << "," << row;
+      ASSERT_EQ(t.cell(col, row).cp, U' ') << "below the screen: cell " << col << "," << row;
 }
 
 class PresenterTest : public testing::Test {
  protected:
-  void SetUp() override { presenter_init(p, false, CursorStyle::DECSCUSR); }
+  void SetUp() override { presenter_init(p, PresenterOptions{}); }
   Presenter p;
   Terminal t;
 };
@@ -279,16 +106,20 @@ TEST_F(PresenterTest, OnlyTheChangedCellsAreWritten) {
       {"two cells side by side", {{10, 5, 'a', 0x1F}, {11, 5, 'b', 0x1F}}, "\x1b[6;11Hab"},
       {"a short gap is rewritten", {{10, 5, 'a', 0x1F}, {13, 5, 'b', 0x1F}}, "\x1b[6;11Ha  b"},
       {"a long gap is skipped", {{10, 5, 'a', 0x1F}, {30, 5, 'b', 0x1F}}, "\x1b[6;11Ha\x1b[31Gb"},
-      {"next row, first column", {{79, 5, 'a', 0x1F}, {0, 6, 'b', 0x1F}}, "\x1b[6;80Ha\r\nb"},
-      {"next row, same column", {{10, 5, 'a', 0x1F}, {11, 6, 'b', 0x1F}}, "\x1b[6;11Ha\nb"},
-      {"next row, to the left", {{10, 5, 'a', 0x1F}, {9, 6, 'b', 0x1F}}, "\x1b[6;11Ha\n\x1b[2Db"},
-      {"next row, to the right", {{10, 5, 'a', 0x1F}, {14, 6, 'b', 0x1F}}, "\x1b[6;11Ha\n\x1b[3Cb"},
+      // Another row is always reached with a cursor position, never a line
+      // feed or a move by columns, which a glyph drawn too wide would shift.
+      {"next row, first column", {{79, 5, 'a', 0x1F}, {0, 6, 'b', 0x1F}}, "\x1b[6;80Ha\x1b[7Hb"},
+      {"next row, same column", {{10, 5, 'a', 0x1F}, {11, 6, 'b', 0x1F}}, "\x1b[6;11Ha\x1b[7;12Hb"},
+      {"next row, to the left", {{10, 5, 'a', 0x1F}, {9, 6, 'b', 0x1F}}, "\x1b[6;11Ha\x1b[7;10Hb"},
+      {"same row, far apart",
+       {{10, 5, 'a', 0x1F}, {40, 5, 'b', 0x1F}, {2, 5, 'c', 0x1F}},
+       "\x1b[6;3Hc\x1b[11Ga\x1b[41Gb"},
       {"a glyph beyond ASCII", {{0, 1, 0xC9, 0x1F}}, "\x1b[2H\u2554"},
       {"a control code's glyph", {{0, 1, 0x03, 0x1F}}, "\x1b[2H\u2665"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    presenter_init(p, false, CursorStyle::DECSCUSR);
+    presenter_init(p, PresenterOptions{});
     Screen s(0x1F);
     present(p, s);
     for (auto [col, row, ch, attr] : c.changes) s.put(col, row, ch, attr);
@@ -375,7 +206,7 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    presenter_init(p, false, CursorStyle::DECSCUSR);
+    presenter_init(p, PresenterOptions{});
     t = Terminal{};
     Screen s;
     fill_rows(s, 0);
@@ -395,7 +226,7 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
     std::string expected = c.commands;
     for (std::size_t i = 0; i < c.rows_in.size(); ++i) {
       int r = c.rows_in[i];
-      if (i > 0) expected += "\r\n";
+      if (i > 0) expected += "\x1b[" + std::to_string(r + 1) + "H";
       // The look of the row: only the background changes from row to row.
       std::uint8_t attr = moved.bytes[r * ROW_BYTES + 1];
       std::uint8_t before =
@@ -408,7 +239,7 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
     t.run(out);
     expect_terminal_shows(t, moved);
     EXPECT_EQ(t.top, 0) << "the region is reset";
-    EXPECT_EQ(t.bottom, Terminal::ROWS - 1);
+    EXPECT_EQ(t.bottom, t.rows() - 1);
   }
 }
 
@@ -417,7 +248,9 @@ TEST_F(PresenterTest, RowsThatMovedAreScrolledByTheTerminal) {
 TEST_F(PresenterTest, CellsWrittenWhereAScrollCannotHelp) {
   for (bool can_scroll : {false, true}) {
     SCOPED_TRACE(can_scroll ? "a scroll region, but a whole new page" : "no scroll region");
-    presenter_init(p, false, CursorStyle::DECSCUSR, can_scroll);
+    PresenterOptions options;
+    options.scroll_region = can_scroll;
+    presenter_init(p, options);
     t = Terminal{};
     Screen s;
     fill_rows(s, 0);
@@ -470,7 +303,7 @@ TEST_F(PresenterTest, RandomScrollsKeepTheTerminalInStep) {
     t.run(present(p, s, cursor));
     ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(t, s)) << "round " << round;
     ASSERT_EQ(t.top, 0);
-    ASSERT_EQ(t.bottom, Terminal::ROWS - 1);
+    ASSERT_EQ(t.bottom, t.rows() - 1);
     if ((cursor.shape & CURSOR_OFF_BIT) == 0) {
       ASSERT_EQ(t.row, cursor.row);
       ASSERT_EQ(t.col, cursor.col);
@@ -492,7 +325,7 @@ TEST_F(PresenterTest, CursorShapesAndVisibility) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.shape << " at " << int(c.col) << "," << int(c.row));
-    presenter_init(p, false, CursorStyle::DECSCUSR);
+    presenter_init(p, PresenterOptions{});
     Terminal term;
     Screen s;
     term.run(present(p, s, {c.col, c.row, c.shape}));
@@ -509,35 +342,146 @@ TEST_F(PresenterTest, CursorShapesAndVisibility) {
 }
 
 TEST_F(PresenterTest, WithoutCursorStyleTheShapeIsNotSent) {
-  presenter_init(p, false, CursorStyle::NONE);
+  PresenterOptions options;
+  options.cursor_style = CursorStyle::NONE;
+  presenter_init(p, options);
   Screen s;
   std::string out = present(p, s, {1, 1, 0x0007});
   EXPECT_EQ(out.find(" q"), std::string::npos);
   EXPECT_NE(out.find("\x1b[?25h"), std::string::npos);
 }
 
-TEST_F(PresenterTest, MonochromeLooks) {
+// The Linux console keeps intensity across SGR 30-37 and takes 90-97 as
+// bold: with its profile every cell shows the colours the PC asks for,
+// through random changes too; with xterm's SGR it would not.
+TEST_F(PresenterTest, TheLinuxConsoleShowsEveryColour) {
+  TerminalRules console;
+  console.linux_console = true;
+  Screen s;
+  for (int i = 0; i < SCREEN_CELLS; ++i)
+    s.put(i % 80, i / 80, static_cast<std::uint8_t>('A' + i % 26), static_cast<std::uint8_t>(i / 7));
+  {
+    SCOPED_TRACE("xterm's SGR on the console");
+    presenter_init(p, PresenterOptions{});
+    Terminal wrong(console);
+    wrong.run(present(p, s));
+    int differing = 0;
+    for (int i = 0; i < SCREEN_CELLS; ++i) {
+      const std::uint8_t* cell = s.bytes + i * 2;
+      differing += !(wrong.cell(i % 80, i / 80) == colour_glyph(cell[0], cell[1]));
+    }
+    EXPECT_GT(differing, 100) << "the console model tells the two apart";
+  }
+  PresenterOptions options;
+  options.intensity_sgr = true;
+  options.cursor_style = CursorStyle::LINUX_CONSOLE;
+  presenter_init(p, options);
+  Terminal term(console);
+  std::string out = present(p, s);
+  term.run(out);
+  expect_terminal_shows(term, s);
+  // No SGR 90-97: the parameters of every "m" sequence.
+  for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+    if (end == std::string::npos || out[end] != 'm') continue;
+    std::string params = ";" + out.substr(at + 2, end - at - 2) + ";";
+    for (int v = 90; v <= 97; ++v) EXPECT_EQ(params.find(";" + std::to_string(v) + ";"), std::string::npos);
+  }
+  std::mt19937 rng(5);
+  for (int round = 0; round < 100; ++round) {
+    for (int k = static_cast<int>(rng() % 60); k > 0; --k)
+      s.put(static_cast<int>(rng() % 80), static_cast<int>(rng() % 25),
+            static_cast<std::uint8_t>('a' + rng() % 26), static_cast<std::uint8_t>(rng()));
+    term.run(present(p, s));
+    ASSERT_NO_FATAL_FAILURE(expect_terminal_shows(term, s)) << "round " << round;
+  }
+  // Bright after normal and normal after bright, as the help window has them.
+  presenter_init(p, options);
+  Screen window(0x31);
+  present(p, window);
+  window.put(0, 5, 'E', 0x3F);
+  window.put(1, 5, 't', 0x31);
+  EXPECT_EQ(present(p, window), "\x1b[6H\x1b[1;37mE\x1b[22;34mt");
+}
+
+// The reading scheme: looks, never colours.
+TEST_F(PresenterTest, ReadingSchemeLooks) {
   struct Case {
-    std::uint8_t attr;
-    const char* sgr;
-    const char* glyph;
+    const char* what;
+    std::uint8_t ch, attr;
+    int row;
+    bool bold, underline, reverse, blink;
+    char32_t shows;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0m", "A"},     {0x0F, "\x1b[0;1m", "A"}, {0x01, "\x1b[0;4m", "A"},
-      {0x09, "\x1b[0;1;4m", "A"}, {0x70, "\x1b[0;7m", "A"}, {0x87, "\x1b[0;5m", "A"},
-      {0x00, "\x1b[0m", " "},     {0x08, "\x1b[0m", " "},   {0x1F, "\x1b[0;1m", "A"},
+      {"page text", 'a', 0x31, 5, false, false, false, false, U'a'},
+      {"emphasis", 'a', 0x3F, 5, true, false, false, false, U'a'},
+      {"a status line's highlight", 'a', 0x3F, 24, false, false, true, false, U'a'},
+      {"a status line's text", 'a', 0x31, 24, false, false, false, false, U'a'},
+      {"the help status line's text", 'a', 0x74, 24, false, false, false, false, U'a'},
+      {"the first link style", 'a', 0x30, 5, false, true, false, false, U'a'},
+      {"the second link style", 'a', 0x3E, 5, true, true, false, false, U'a'},
+      {"a frame's title", 'T', 0x74, 2, false, false, true, false, U'T'},
+      {"a scroll arrow", 0x1E, 0x74, 3, false, false, false, false, U'\u25B2'},
+      {"the host screen", 'a', 0x1F, 5, false, false, false, false, U'a'},
+      {"a message", 'a', 0x4E, 10, false, false, false, false, U'a'},
+      {"a blinking prompt", 'a', 0xCE, 11, false, false, false, true, U'a'},
+      {"a shadow", 'a', 0x08, 22, false, false, false, false, U' '},
+      {"black on grey", 'a', 0x70, 5, false, false, true, false, U'a'},
   };
+  PresenterOptions options;
+  options.mono = true;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << int(c.attr));
-    presenter_init(p, true, CursorStyle::DECSCUSR);
-    Screen s(0x07);
-    s.put(0, 0, 'B', 0x02);  // a plain cell first, so the look starts known
-    present(p, s);
-    s.put(1, 0, 'A', c.attr);
-    std::string sgr = c.sgr;
-    std::string expected = "\x1b[1;2H" + (sgr == "\x1b[0m" ? std::string() : sgr) + c.glyph;
-    EXPECT_EQ(present(p, s), expected);
+    SCOPED_TRACE(c.what);
+    presenter_init(p, options);
+    Terminal term;
+    Screen s(0x1F);
+    s.put(40, c.row, c.ch, c.attr);
+    term.run(present(p, s));
+    const Terminal::Cell& shown = term.cell(40, c.row);
+    EXPECT_EQ(shown.cp, c.shows);
+    EXPECT_EQ(shown.bold, c.bold);
+    EXPECT_EQ(shown.underline, c.underline);
+    EXPECT_EQ(shown.reverse, c.reverse);
+    EXPECT_EQ(shown.blink, c.blink);
+    EXPECT_EQ(shown.fg, -1);
+    EXPECT_EQ(shown.bg, -1);
+    EXPECT_EQ(term.cell(39, c.row), Terminal::Cell{}) << "the host screen around it is plain";
   }
+}
+
+// A frame band (blanks on light grey, two cells wide at the sides) is drawn
+// as a line along its inside, its title in reverse video; the cursor is a
+// block.
+TEST_F(PresenterTest, ReadingSchemeDrawsAFrameBandAsLines) {
+  PresenterOptions options;
+  options.mono = true;
+  presenter_init(p, options);
+  Screen s(0x1F);
+  for (int row = 2; row <= 8; ++row)
+    for (int col = 10; col <= 30; ++col) {
+      bool band = row == 2 || row == 8 || col <= 11 || col >= 29;
+      s.put(col, row, ' ', band ? 0x74 : 0x31);
+    }
+  s.put(14, 2, 'T', 0x74);
+  std::string out = present(p, s, {13, 4, 0x0607});
+  t.run(out);
+  auto run = [](const char* piece, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += piece;
+    return s;
+  };
+  EXPECT_EQ(t.row_text(2, 10, 30), " ┌──T" + run("─", 14) + "┐ ");
+  for (int row = 3; row <= 7; ++row) EXPECT_EQ(t.row_text(row, 10, 30), " │" + run(" ", 17) + "│ ") << row;
+  EXPECT_EQ(t.row_text(8, 10, 30), " └" + run("─", 17) + "┘ ");
+  EXPECT_TRUE(t.cell(14, 2).reverse);
+  EXPECT_FALSE(t.cell(13, 2).reverse);
+  EXPECT_TRUE(t.cursor_visible);
+  EXPECT_EQ(t.cursor_kind, 1);
+  // The band's lines change with the band: the window gone, the lines go.
+  Screen plain(0x1F);
+  t.run(present(p, plain));
+  EXPECT_EQ(t.row_text(2, 10, 30), std::string(21, ' '));
 }
 
 TEST_F(PresenterTest, InvalidateRepaintsEverything) {
@@ -552,12 +496,24 @@ TEST_F(PresenterTest, InvalidateRepaintsEverything) {
 TEST_F(PresenterTest, SizeNoticeThenTheScreenComesBackWhole) {
   Screen s(0x1F);
   present(p, s);
-  std::string notice;
-  present_size_notice(p, 60, 20, notice);
-  EXPECT_EQ(notice, "\x1b[?25l\x1b[0m\x1b[2J\x1b[HThe terminal must be at least 80 x 25 (it is 60 x 20).");
-  std::string narrow;
-  present_size_notice(p, 12, 3, narrow);
-  EXPECT_EQ(narrow, "\x1b[?25l\x1b[0m\x1b[2J\x1b[HThe terminal");
+  struct Case {
+    int columns, rows;
+    std::string bytes;  // after the cursor is hidden and the terminal cleared
+  };
+  const Case cases[] = {
+      {60, 20, "\x1b[HMake the terminal at least 80 x 25, or press F10 to quit"},
+      {79, 25, "\x1b[HMake the terminal at least 80 x 25, or press F10 to quit"},
+      {30, 20, "\x1b[HMake the terminal at least 80\x1b[2Hx 25, or press F10 to quit"},
+      {12, 3, "\x1b[HMake the\x1b[2Hterminal at\x1b[3Hleast 80 x"},
+      {4, 20, "\x1b[HMake\x1b[2Hthe\x1b[3Hterm\x1b[4Hinal\x1b[5Hat\x1b[6Hleas\x1b[7Ht 80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.columns << " x " << c.rows);
+    std::string notice;
+    present_size_notice(p, c.columns, c.rows, notice);
+    if (c.columns == 4) notice = notice.substr(0, notice.find("\x1b[8H"));
+    EXPECT_EQ(notice, "\x1b[?25l\x1b[0m\x1b[2J" + c.bytes);
+  }
   std::string out = present(p, s);
   t.run(out);
   expect_terminal_shows(t, s);

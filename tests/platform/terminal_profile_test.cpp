@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace platform;
 
 namespace {
@@ -13,6 +15,8 @@ TEST(TerminalProfile, FromTermAndNoColor) {
     bool colour, mouse;
     CursorStyle cursor;
     bool scroll_region = true;
+    bool alternate_screen = true;
+    bool cursor_addressing = true;
   };
   const Case cases[] = {
       {"xterm-256color", nullptr, true, true, CursorStyle::DECSCUSR},
@@ -21,13 +25,13 @@ TEST(TerminalProfile, FromTermAndNoColor) {
       {"rxvt-unicode", nullptr, true, true, CursorStyle::DECSCUSR},
       {"xterm", "1", false, true, CursorStyle::DECSCUSR},
       {"xterm", "", true, true, CursorStyle::DECSCUSR},  // an empty NO_COLOR does not count
-      {"vt100", nullptr, false, false, CursorStyle::NONE, false},
-      {"vt52", nullptr, false, false, CursorStyle::NONE, false},
-      {"vt220", nullptr, false, false, CursorStyle::NONE},
-      {"linux", nullptr, true, false, CursorStyle::LINUX_CONSOLE},
-      {"linux", "yes", false, false, CursorStyle::LINUX_CONSOLE},
+      {"vt100", nullptr, false, false, CursorStyle::NONE, false, false},
+      {"vt52", nullptr, false, false, CursorStyle::NONE, false, false, false},
+      {"vt220", nullptr, false, false, CursorStyle::NONE, true, false},
+      {"linux", nullptr, true, false, CursorStyle::LINUX_CONSOLE, true, false},
+      {"linux-16color", "yes", false, false, CursorStyle::LINUX_CONSOLE, true, false},
       {nullptr, nullptr, true, true, CursorStyle::DECSCUSR},
-      {"dumb", nullptr, true, false, CursorStyle::NONE, false},
+      {"dumb", nullptr, true, false, CursorStyle::NONE, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term ? c.term : "(unset)") +
@@ -37,6 +41,9 @@ TEST(TerminalProfile, FromTermAndNoColor) {
     EXPECT_EQ(p.mouse, c.mouse);
     EXPECT_EQ(p.cursor_style, c.cursor);
     EXPECT_EQ(p.scroll_region, c.scroll_region);
+    EXPECT_EQ(p.alternate_screen, c.alternate_screen);
+    EXPECT_EQ(p.cursor_addressing, c.cursor_addressing);
+    EXPECT_EQ(p.intensity_sgr, std::string(c.term ? c.term : "").starts_with("linux"));
   }
 }
 

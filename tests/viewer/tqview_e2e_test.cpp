@@ -180,8 +180,10 @@ class TqviewE2e : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
   }
   // The shell line the window runs: a marker, the viewer, its exit status.
-  std::string viewer_command() const {
-    return "printf 'before-marker\\n'; " + shell_quoted(TQVIEW_PATH) + " " +
+  // The environment is set for the viewer alone (the locale decides its
+  // character set).
+  std::string viewer_command(const std::string& environment = "LC_ALL=C.UTF-8") const {
+    return "printf 'before-marker\\n'; env " + environment + " " + shell_quoted(TQVIEW_PATH) + " " +
            shell_quoted(dir_ + "/tqview.hlp") + "; echo exit-status=$?; sleep 60";
   }
   testing::AssertionResult host_screen(Tmux& t) {
@@ -418,6 +420,99 @@ TEST_F(TqviewE2e, HoldingAnArrowWithNothingToScrollUsesLittleProcessorTime) {
   ASSERT_TRUE(host_screen(t));
   t.keys("F10");
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// In the C locale every character is ASCII: the window's rows keep their
+// 80 columns and the arrows read ^ ^ v v.
+TEST_F(TqviewE2e, TheCLocaleKeepsEveryRowAt80Columns) {
+  Tmux t(viewer_command("LC_ALL=C"));
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  CaptureOptions whole;
+  whole.trailing_spaces = true;
+  std::string raw = t.capture(whole);
+  for (unsigned char b : raw) ASSERT_LT(b, 0x80);
+  std::vector<std::string> rows;
+  std::stringstream lines(raw);
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 25u);
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(rows[r].size(), 80u) << r;
+  EXPECT_EQ(std::string() + rows[3][70] + rows[4][70] + rows[5][70] + rows[6][70], "^^vv");
+  EXPECT_EQ(rows[24].substr(0, 6), " ^v<> ");
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// NO_COLOR: the reading scheme, with no colour at all.
+TEST_F(TqviewE2e, NoColorGivesTheReadingScheme) {
+  Tmux t(viewer_command("LC_ALL=C.UTF-8 NO_COLOR=1"));
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  CaptureOptions options;
+  options.attributes = true;
+  std::string coloured = t.capture(options);
+  for (int colour : {30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 43, 44, 45, 46, 47})
+    EXPECT_EQ(coloured.find("\x1b[" + std::to_string(colour) + "m"), std::string::npos) << colour;
+  std::vector<std::string> rows = t.screen();
+  EXPECT_EQ(rows[2].substr(0, 8), "       ?") << "the frame's corner";
+  EXPECT_EQ(rows[3][7], '?') << "the frame's side";
+  // The title in reverse video, the status line's highlights too.
+  std::string title = example_.title(0);
+  EXPECT_NE(coloured.find("\x1b[7m" + title), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[7mESCape"), std::string::npos);
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+// Too small: keys do nothing unseen, the screen comes back as it was, and
+// F10 still ends the viewer.
+TEST_F(TqviewE2e, ATooSmallTerminalIgnoresKeysButF10) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.resize(70, 20);
+  ASSERT_TRUE(t.wait_for("the notice", [](const auto& rows) {
+    return rows[0] == "Make the terminal at least 80 x 25, or press F10 to quit";
+  }));
+  t.keys("F1");
+  t.literal("\x1b[<0;8;25M\x1b[<0;8;25m");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.resize(80, 25);
+  ASSERT_TRUE(host_screen(t)) << "F1 and the click did nothing";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(host_screen(t));
+  t.resize(40, 10);
+  // Narrower than the notice, it goes on over the next rows.
+  ASSERT_TRUE(t.wait_for("the notice", [](const auto& rows) {
+    return rows[0] == "Make the terminal at least 80 x 25, or" && rows[1] == "press F10 to quit";
+  }));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) {
+    for (const std::string& row : rows)
+      if (row == "exit-status=0") return true;
+    return false;
+  }));
+}
+
+// A terminal that cannot place the cursor is refused before anything is
+// written to it: the shell's line above stays.
+TEST_F(TqviewE2e, ADumbTerminalIsRefusedBeforeAnythingIsWritten) {
+  Tmux t(viewer_command("TERM=dumb"));
+  ASSERT_TRUE(t.wait_for("the refusal", [](const auto& rows) {
+    return rows[0] == "before-marker" &&
+           rows[1].rfind("tqview: the terminal type dumb cannot place the cursor", 0) == 0;
+  }));
+  ASSERT_TRUE(t.wait_for("the status", [](const auto& rows) {
+    for (const std::string& row : rows)
+      if (row == "exit-status=1") return true;
+    return false;
+  }));
+  EXPECT_EQ(t.display("#{alternate_on} #{mouse_any_flag}"), "0 0");
 }
 
 // A FIFO given as the help file is refused at once, never waited on.
