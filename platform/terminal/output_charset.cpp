@@ -15,7 +15,7 @@ constexpr char STAND_INS[257] =
     " oo*****#o#oo??*"  // 00h: blank, faces, suits, bullet, circles, signs, notes, sun
     "><|!PS-|^v><L-^v"  // 10h: pointers, arrows, pilcrow, section sign, bar, angle
     " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
-    "Cueaaaaceeeiiiaa"    // 80h: accented letters
+    "CueaaaaceeeiiiAA"    // 80h: accented letters
     "EaAooouuyOUcLYPf"    // 90h: accented letters, currency
     "aiounNao?--\?\?!<>"  // A0h: accented letters, ordinals, signs, fractions, guillemets
     "###|++++++|+++++"    // B0h: shades, box drawing
