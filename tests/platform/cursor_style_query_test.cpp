@@ -1,5 +1,7 @@
 #include "platform/terminal/cursor_style_query.h"
 
+#include "platform/terminal/key_decoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +50,27 @@ TEST(CursorStyleReplies, ALongStringIsNoAnswer) {
   std::string junk = "\x1bP" + std::string(100, 'z');
   r.feed(reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size());
   EXPECT_EQ(r.typed(), junk) << "held no longer than an answer could be";
+}
+
+}  // namespace
+
+namespace {
+
+// An answer that comes after the wait reaches the key decoder, which makes
+// no key of it; the keys around it still come through.
+TEST(CursorStyleReplies, ALateAnswerGivesNoKeys) {
+  const std::string late[] = {"\x1bP1$r2 q\x1b\\", "\x1bP0$r\x1b\\", "\x1b[?62;22c", "\x1b[?1;2c"};
+  for (const std::string& answer : late) {
+    SCOPED_TRACE(answer.substr(1));
+    KeyDecoder decoder;
+    key_decoder_reset(decoder);
+    std::vector<DecodedInput> out;
+    std::string bytes = "a" + answer + "b";
+    key_decoder_feed(decoder, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].key_word & 0xFF, 'a');
+    EXPECT_EQ(out[1].key_word & 0xFF, 'b');
+  }
 }
 
 }  // namespace
