@@ -64,7 +64,6 @@ class TerminalBackend final : public PlatformBackend {
   // Taken again after a stop: the terminal shows nothing of ours yet.
   void restart() {
     key_decoder_reset(decoder_);
-    keys_.clear();
     update_size();
   }
 
