@@ -75,6 +75,8 @@ struct SourceFromText {
   std::string source;   // the help source bytes, in the PC character set
   SourceOrigin origin;  // for each byte of source, where the help text holds it (if kept)
   std::vector<TextDiagnostic> diagnostics;
+  std::string lang;                 // the code of a \lang line, or empty
+  int contents_too_long_page = -1;  // a page that its \contents made too long, or -1
   bool has_errors() const;
 };
 

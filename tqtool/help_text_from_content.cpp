@@ -10,6 +10,7 @@
 #include "format/page_text_reader.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_glyphs.h"
+#include "tqtool/help_text_lines.h"
 
 namespace tqtool {
 
@@ -187,11 +188,11 @@ std::string line_text(const Line& line) {
   }
   std::string text;
   for (const Piece& p : pieces) text += p.text;
-  // A page line that only looks like the page break, also with blanks beside
-  // it (which the converter warns of): its backslash is written as \\.
+  // A page line that only looks like a directive (the page break, \fill, ...),
+  // also with blanks beside it (which the converter warns of): its backslash
+  // is written as \\.
   std::size_t first = text.find_first_not_of(' ');
-  if (first != std::string::npos &&
-      text.compare(first, text.find_last_not_of(' ') + 1 - first, "\\page") == 0)
+  if (first != std::string::npos && reads_as_directive(std::string_view(text).substr(first)))
     text.insert(first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
   return text;
 }

@@ -14,6 +14,15 @@ namespace tqtool {
 // not glyphs.
 int pc_character_of(char32_t code_point);
 
+// The character that a letter and a combining mark after it compose to, as
+// Unicode's canonical composition (NFC) makes it, or 0 when they do not
+// compose to a letter the help text can name.
+char32_t composed_character(char32_t base, char32_t mark);
+
+// The character itself, or the one that Unicode's normalization puts in its
+// place (the ohm sign is omega).
+char32_t canonical_character(char32_t code_point);
+
 // The ASCII text that stands for a typographic character that editors put
 // in unasked (curly quotes, dashes, the ellipsis, no-break spaces), or empty.
 std::string_view ascii_stand_in(char32_t code_point);

@@ -6,15 +6,20 @@
 // dropped. The markup becomes the word processor's marks, a \page line or a
 // form feed the form feed, a line end a line feed.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <optional>
 #include <span>
 
 #include "compiler/compile_driver.h"
+#include "format/cp437.h"
 #include "format/source_markup.h"
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_compile.h"
+#include "tqtool/help_text_fill.h"
 #include "tqtool/help_text_glyphs.h"
+#include "tqtool/help_text_lines.h"
 
 namespace tqtool {
 
@@ -22,126 +27,93 @@ namespace {
 
 constexpr std::uint8_t SRC_RUN_BREAK =
     0x09;  // dropped by the compiler: blanks on both sides make separate runs
-constexpr int TAB_STOP = 8;
-constexpr std::size_t LONGEST_NAME = 16;  // of a \(…) escape
 
-struct TextChar {
-  char32_t code_point;  // the byte itself when not valid
-  bool valid;
-  TextPosition at;
+// A \contents range: pages FIRST to LAST, both counted from 0 as tqc
+// numbers them.
+struct PageRange {
+  std::size_t first = 0;
+  std::size_t last = SIZE_MAX;
 };
 
-struct TextLine {
-  std::vector<TextChar> chars;
-  TextPosition end;  // where its line end stands (or the end of the text)
-  bool has_line_end;
-  bool cut;  // it is longer than LONGEST_TEXT_LINE: the rest is not read
-};
-
-// Reads the text a line at a time: LF, CR LF and a lone CR end a line, and a
-// line end at the very end of the text starts no further line.
-class LineReader {
- public:
-  explicit LineReader(std::string_view text) : text_(text) {
-    if (text_.starts_with(BYTE_ORDER_MARK)) at_ = BYTE_ORDER_MARK.size();
-  }
-  bool next(TextLine* line) {
-    if (at_ >= text_.size()) return false;
-    line->chars.clear();
-    line->has_line_end = false;
-    line->cut = false;
-    while (at_ < text_.size()) {
-      char b = text_[at_];
-      if (b == '\n' || b == '\r') {
-        at_ += (b == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') ? 2 : 1;
-        line->has_line_end = true;
-        break;
-      }
-      if (line->chars.size() == LONGEST_TEXT_LINE) {
-        line->cut = true;
-        std::size_t end = text_.find_first_of("\r\n", at_);
-        at_ = end == std::string_view::npos ? text_.size() : end;
-        continue;
-      }
-      Utf8Char c = read_utf8(text_, at_);
-      TextPosition at{number_, static_cast<std::uint32_t>(line->chars.size() + 1)};
-      line->chars.push_back({c.valid ? c.code_point : static_cast<std::uint8_t>(b), c.valid, at});
-      at_ += c.size;
+// "", "N", "N-", "N-M" or "-M", blanks beside it allowed.
+std::optional<PageRange> page_range(std::span<const TextChar> chars) {
+  std::size_t i = 0, end = chars.size();
+  while (i < end && is_blank_char(chars[i])) ++i;
+  while (end > i && is_blank_char(chars[end - 1])) --end;
+  auto number = [&](std::optional<std::size_t>* n) {
+    std::size_t value = 0, digits = 0;
+    for (; i < end && chars[i].valid && chars[i].code_point >= '0' && chars[i].code_point <= '9';
+         ++i, ++digits) {
+      if (digits == 6) return false;  // no help file holds that many pages
+      value = value * 10 + (chars[i].code_point - '0');
     }
-    line->end = {number_++, static_cast<std::uint32_t>(line->chars.size() + 1)};
+    if (digits > 0) *n = value;
     return true;
+  };
+  std::optional<std::size_t> first, last;
+  if (!number(&first)) return std::nullopt;
+  bool dash = i < end && is_text_char(chars[i], '-');
+  if (dash) {
+    ++i;
+    if (!number(&last)) return std::nullopt;
   }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::uint32_t number_ = 1;
-};
-
-// The characters of a line that ends the page.
-bool is_page_line(std::span<const TextChar> chars) {
-  static constexpr char32_t PAGE[] = {'\\', 'p', 'a', 'g', 'e'};
-  return std::equal(chars.begin(), chars.end(), std::begin(PAGE), std::end(PAGE),
-                    [](const TextChar& c, char32_t p) { return c.code_point == p; });
+  if (i != end || (dash && !first && !last)) return std::nullopt;
+  PageRange range;
+  if (first) range.first = *first;
+  if (last) range.last = *last;
+  if (first && !dash) range.last = *first;
+  if (range.first > range.last) return std::nullopt;
+  return range;
 }
 
-// A line that is "\page" but for blanks or tabs beside it, as editors
-// leave them: it is text, which an author hardly means.
-bool is_page_line_with_blanks(const TextLine& line) {
-  auto blank = [](const TextChar& c) { return c.valid && (c.code_point == ' ' || c.code_point == '\t'); };
-  std::size_t first = 0, last = line.chars.size();
-  while (first < last && blank(line.chars[first])) ++first;
-  while (last > first && blank(line.chars[last - 1])) --last;
-  if (last - first == line.chars.size()) return false;
-  return is_page_line(std::span(line.chars).subspan(first, last - first));
-}
-
-int hex_digit(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  return -1;
-}
-
-// The name of a \(…) escape whose backslash is chars[i], and whether a ')'
-// closes it, at chars[close]. Names are short; looking no further keeps a
-// line of many "\(" linear.
-struct EscapeName {
-  std::u32string name;
-  std::size_t close;
-  bool closed;
-};
-
-EscapeName escape_name(const std::vector<TextChar>& chars, std::size_t i) {
-  EscapeName e{{}, i + 2, false};
-  while (e.close < chars.size() && chars[e.close].code_point != ')' && e.name.size() < LONGEST_NAME)
-    e.name += chars[e.close++].code_point;
-  e.closed = e.close < chars.size() && chars[e.close].code_point == ')';
-  return e;
-}
-
-// What a \(…) escape stands for.
-struct NamedEscape {
-  bool known = false;
-  bool is_mark = false;
-  std::uint8_t mark = 0;  // the source mark, for a style
-  std::uint8_t ch = 0;    // the PC character, for XXh
-};
-
-NamedEscape named_escape(const std::u32string& name) {
-  static const struct {
-    const char32_t* name;
-    std::uint8_t mark;
-  } marks[] = {{U"link1", SRC_LINK1_ON},   {U"/link1", SRC_LINK1_OFF}, {U"link2", SRC_LINK2_ON},
-               {U"/link2", SRC_LINK2_OFF}, {U"em", SRC_EMPH_ON},       {U"/em", SRC_EMPH_OFF}};
-  for (const auto& m : marks)
-    if (name == m.name) return {true, true, m.mark, 0};
-  if (name.size() == 3 && (name[2] == 'h' || name[2] == 'H')) {
-    int hi = hex_digit(name[0]);
-    int lo = hex_digit(name[1]);
-    if (hi >= 0 && lo >= 0) return {true, false, 0, static_cast<std::uint8_t>(hi * 16 + lo)};
+// A language tag: letters, then parts of letters and digits after hyphens.
+bool is_language_tag(std::u32string_view tag) {
+  if (tag.empty() || tag.size() > 35) return false;
+  std::size_t part = 0;
+  for (std::size_t i = 0; i < tag.size(); ++i) {
+    char32_t c = tag[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool digit = c >= '0' && c <= '9';
+    if (c == '-') {
+      if (part == 0 || i + 1 == tag.size()) return false;
+      part = 0;
+    } else if (letter || (digit && i > part)) {
+      if (++part > 8) return false;
+    } else {
+      return false;
+    }
   }
-  return {};
+  return true;
+}
+
+// The help text of a link to a page title (PC characters): marks and the
+// backslash escaped, FFh by its number, and blanks kept apart.
+std::vector<TextChar> link_to_title(std::string_view title, TextPosition at) {
+  std::vector<TextChar> chars;
+  auto put = [&](char32_t c) { chars.push_back({c, true, at}); };
+  put('[');
+  put('[');
+  char before = 0;
+  for (char byte : title) {
+    std::uint8_t ch = static_cast<std::uint8_t>(byte);
+    // Blanks stay single blanks, not a run, which no link's text matches.
+    if (byte == ' ' && before == ' ') {
+      put('\\');
+      put('&');
+    }
+    before = byte;
+    if (std::string_view("\\[]{}*").find(byte) != std::string_view::npos) {
+      put('\\');
+      put(ch);
+    } else if (ch == 0xFF) {
+      for (char32_t c : std::u32string_view(U"\\(FFh)")) put(c);
+    } else {
+      put(ch >= 0x20 && ch < 0x7F ? ch : cp437_code_point(ch));
+    }
+  }
+  put(']');
+  put(']');
+  return chars;
 }
 
 // A name as a message shows it: ASCII, anything else as '?'.
@@ -165,6 +137,21 @@ struct Converter {
   std::size_t pages_ended = 0;
   int column = 0;  // of the page line, for tabs
   std::optional<TextPosition> link1, link2, emph;
+  // Filling, and the lines of the paragraph being filled.
+  bool fill = false;
+  std::optional<TextPosition> verbatim;  // where the verbatim lines begin
+  std::vector<TextLine> paragraph;
+  bool after_blank = false;  // the line before was blank
+  bool kept_block = false;   // an indented block is being kept as written
+  // The page titles (PC characters) that \contents lists, from a first
+  // conversion, and each \contents line by its page.
+  const std::vector<std::string>* titles = nullptr;
+  struct Contents {
+    std::size_t page;
+    TextPosition at;
+  };
+  std::vector<Contents> contents;
+  std::optional<TextPosition> lang_at;
 
   void emit(char b, TextPosition at) {
     out.source += b;
@@ -421,6 +408,121 @@ struct Converter {
     return true;
   }
 
+  // One line of the page, as written.
+  void put_line(const TextLine& line) {
+    if (pending_end) line_end(*pending_end);
+    pending_end.reset();
+    page_open = true;
+    if (content_line(line) && line.has_line_end) pending_end = line.end;
+  }
+
+  void flush_paragraph() {
+    if (paragraph.empty()) return;
+    for (const TextLine& l : fill_paragraph(paragraph, &out.diagnostics)) put_line(l);
+    paragraph.clear();
+  }
+
+  // A line of text: filled into its paragraph, or kept as written.
+  void text_line(const TextLine& line) {
+    if (!fill || verbatim) {
+      put_line(line);
+      return;
+    }
+    if (is_blank_line(line)) {
+      flush_paragraph();
+      put_line(line);
+      after_blank = true;
+      kept_block = false;
+      return;
+    }
+    // An indented block after a blank line (an example, a table) is kept
+    // as written up to the next blank line.
+    if (paragraph.empty() && after_blank && is_blank_char(line.chars[0])) kept_block = true;
+    after_blank = false;
+    if (kept_block || is_kept_line(line)) {
+      flush_paragraph();
+      put_line(line);
+      return;
+    }
+    paragraph.push_back(line);
+  }
+
+  void contents_lines(const TextLine& line, std::size_t argument) {
+    std::optional<PageRange> range = page_range(std::span(line.chars).subspan(argument));
+    if (!range) {
+      diagnose(line.chars[0].at, TextSeverity::error,
+               "'\\contents' takes no range or one such as 2, 2-, 2-5 or -5 (pages counted from 0)");
+      return;
+    }
+    contents.push_back({pages_ended, line.chars[0].at});
+    if (titles == nullptr) return;  // the titles are not known yet
+    std::vector<TextLine> lines;
+    for (std::size_t n = range->first; n < titles->size() && n <= range->last; ++n) {
+      if (n == pages_ended || (*titles)[n].empty()) continue;
+      lines.push_back({link_to_title((*titles)[n], line.chars[0].at), line.end, true, false});
+    }
+    if (lines.empty()) {
+      diagnose(line.chars[0].at, TextSeverity::warning,
+               "'\\contents' lists no page: no other page with a title is in its range");
+      return;
+    }
+    lines.back().has_line_end = line.has_line_end;
+    for (const TextLine& l : lines) put_line(l);
+  }
+
+  void language(const TextLine& line, std::size_t argument) {
+    std::u32string tag;
+    for (std::size_t i = argument; i < line.chars.size(); ++i)
+      if (!is_blank_char(line.chars[i])) tag += line.chars[i].code_point;
+    if (!is_language_tag(tag)) {
+      diagnose(line.chars[0].at, TextSeverity::error,
+               "'\\lang' takes a language code such as en, fr or pt-BR");
+    } else if (lang_at) {
+      diagnose(line.chars[0].at, TextSeverity::error,
+               "a second '\\lang' line: the language is named on line " + std::to_string(lang_at->line));
+    } else {
+      lang_at = line.chars[0].at;
+      out.lang.assign(tag.begin(), tag.end());
+    }
+  }
+
+  void directive(const TextLine& line, const DirectiveLine& d) {
+    flush_paragraph();
+    kept_block = after_blank = false;
+    TextPosition at = line.chars[0].at;
+    switch (d.directive) {
+      case Directive::none:
+        break;
+      case Directive::page:
+        pending_end.reset();  // the page ends after the line before
+        page_end(at);
+        break;
+      case Directive::fill:
+        fill = true;
+        break;
+      case Directive::nofill:
+        fill = false;
+        break;
+      case Directive::verbatim:
+        if (verbatim)
+          diagnose(at, TextSeverity::error,
+                   "'\\verbatim' inside the verbatim lines from line " + std::to_string(verbatim->line));
+        else
+          verbatim = at;
+        break;
+      case Directive::endverbatim:
+        if (!verbatim) diagnose(at, TextSeverity::error, "'\\endverbatim' ends no '\\verbatim'");
+        verbatim.reset();
+        break;
+      case Directive::contents:
+        contents_lines(line, d.argument);
+        break;
+      case Directive::lang:
+        language(line, d.argument);
+        break;
+    }
+  }
+
   void convert(std::string_view text) {
     LineReader reader(text);
     TextLine line;
@@ -431,19 +533,24 @@ struct Converter {
         diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
                  "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
                      " characters, more than any page holds: the rest of it is not read");
-      if (is_page_line(line.chars)) {
-        pending_end.reset();  // the page ends after the line before
-        page_end(line.chars[0].at);
+      DirectiveLine d = directive_of(line.chars);
+      if (d.directive != Directive::none) {
+        directive(line, d);
         continue;
       }
-      if (is_page_line_with_blanks(line))
+      DirectiveLine near = directive_with_blanks(line.chars);
+      if (near.directive == Directive::page)
         diagnose(line.chars[0].at, TextSeverity::warning,
                  "this line is text: only a line that holds '\\page' and nothing else ends the page");
-      if (pending_end) line_end(*pending_end);
-      pending_end.reset();
-      page_open = true;
-      if (content_line(line) && line.has_line_end) pending_end = line.end;
+      else if (near.directive != Directive::none)
+        diagnose(line.chars[0].at, TextSeverity::warning,
+                 "this line is text: only a line that starts with '\\" + std::string(near.word) +
+                     "' in its first column is read as the directive");
+      text_line(line);
     }
+    flush_paragraph();
+    if (verbatim)
+      diagnose(*verbatim, TextSeverity::error, "'\\verbatim' is not ended by a line '\\endverbatim'");
     if (page_open) page_end(last_end);
     // The compiler stops when fewer than five bytes follow a page: a short
     // last page is lengthened with bytes that it drops.
@@ -495,10 +602,39 @@ bool SourceFromText::has_errors() const {
 }
 
 SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
-  Converter converter;
-  converter.keep_origin = keep_origin;
-  converter.convert(text);
-  return std::move(converter.out);
+  Converter first;
+  first.keep_origin = keep_origin;
+  first.convert(text);
+  if (first.contents.empty()) return std::move(first.out);
+  // \contents needs the titles of all pages, as tqc compiles them: they are
+  // taken from the source made without the contents, which is then made
+  // again with them.
+  CompiledSource without = compile_source_in_memory(first.out.source);
+  std::vector<std::string> titles;
+  for (const HelpPageContent& page : without.content.pages) titles.push_back(page.title);
+  Converter second;
+  second.keep_origin = keep_origin;
+  second.titles = &titles;
+  second.convert(text);
+  SourceFromText out = std::move(second.out);
+  if (out.has_errors()) return out;
+  CompiledSource with = compile_source_in_memory(out.source);
+  bool fitted = without.result != SourceCompileResult::too_long || without.problem_page != with.problem_page;
+  if (with.result == SourceCompileResult::too_long && fitted) {
+    for (const Converter::Contents& c : second.contents)
+      if (c.page == with.problem_page) {
+        out.diagnostics.push_back({c.at, TextSeverity::error,
+                                   "the contents make page " + std::to_string(c.page) +
+                                       " too long: tqc compiles a page of up to " +
+                                       std::to_string(MAX_PAGE_TEXT) + " bytes"});
+        out.contents_too_long_page = static_cast<int>(c.page);
+      }
+    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),
+                     [](const TextDiagnostic& a, const TextDiagnostic& b) {
+                       return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+                     });
+  }
+  return out;
 }
 
 std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d) {
