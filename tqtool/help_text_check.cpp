@@ -52,6 +52,8 @@ std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, cons
   std::size_t own = found.size();
   for (Diagnostic& d : check_source({source, converted.source.size()}, on_text)) {
     if (cannot_concern_help_text(d.kind)) continue;
+    // A page that its contents made too long has its error at the \contents line.
+    if (d.kind == CheckKind::page_too_long && d.page == converted.contents_too_long_page) continue;
     // A mark left open on its line has been reported as the error it is.
     bool told = d.kind == CheckKind::style_not_closed &&
                 std::any_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(own),

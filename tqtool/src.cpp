@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_compile.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
 #include "tqtool/tool_output.h"
@@ -24,6 +25,13 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
     lines += format_text_diagnostic(names.input, d) + '\n';
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
+  // A source that tqc would refuse is no source to write either.
+  CompiledSource compiled = compile_source_in_memory(converted.source);
+  if (compiled.result != SourceCompileResult::complete) {
+    streams.err << names.input + ": error: tqc does not compile the source of this text: " +
+                       compile_problem_text(compiled) + '\n';
+    return ExitStatus::found_errors;
+  }
   return write_output(streams, names.to_standard_output, names.output, names.input, converted.source);
 }
 
@@ -42,14 +50,25 @@ const Subcommand src_subcommand = {
     "characters. Every other character is one of the PC character set's glyphs\n"
     "(é, ─, ☺, ♥ ...). A tab moves to the next multiple of 8 columns.\n"
     "\n"
+    "Lines of their own, from the first column: \\fill fills the paragraphs\n"
+    "that follow (lines up to a blank line) into lines of at most 58 columns,\n"
+    "keeping the first line's indent and taking the second line's for the\n"
+    "rest, until \\nofill; an indented block after a blank line, a line with\n"
+    "box drawing and the lines between \\verbatim and \\endverbatim stay as\n"
+    "written. \\contents lists the other pages as links to their titles, and\n"
+    "\\contents 2-5 (or 2-, -5, 2) the pages of a range, counted from 0.\n"
+    "\\lang CODE names the text's language, for 'tqtool export --html'.\n"
+    "\n"
     "What only a help source can hold has a form of its own, as 'tqtool text'\n"
     "writes it: \\(00h) to \\(FFh) a PC character by its number, \\& between\n"
     "blanks that stand as two runs, and \\(link1), \\(/link1), \\(link2),\n"
     "\\(/link2), \\(em) and \\(/em) a mark that does not pair on its line.\n"
     "\n"
-    "Problems are reported as FILE:LINE:COLUMN; with an error nothing is\n"
-    "written and the exit status is 1. Typographic quotes, dashes, the ellipsis\n"
-    "and the no-break space are written as ASCII, with a warning.\n",
+    "Problems are reported as FILE:LINE:COLUMN. After an error, or when tqc\n"
+    "would not compile the source (a page too long, ...), nothing is written\n"
+    "and the exit status is 1. Typographic quotes, dashes, the ellipsis and\n"
+    "the no-break space are written as ASCII, with a warning; a letter and a\n"
+    "combining accent after it are the accented letter.\n",
     run_src,
 };
 

@@ -1,4 +1,6 @@
 // tqtool text FILE.src [-o FILE.tqt]: a help source as help text.
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,17 +36,29 @@ std::string source_as_it_stands(const std::string& source, const std::string& pr
 ExitStatus run_text(Arguments args, ToolStreams streams) {
   // --diff is for git's textconv, which must always succeed: a source that
   // tqc does not compile is shown as it stands instead of failing the diff.
-  bool for_diff = false;
+  bool for_diff = false, force = false, output_named = false;
   std::vector<std::string_view> rest;
   for (std::string_view a : args) {
     if (a == "--diff")
       for_diff = true;
+    else if (a == "--force")
+      force = true;
     else
       rest.push_back(a);
+    output_named = output_named || a == "-o";
   }
   Conversion names;
   std::string error;
   if (!parse_conversion(rest, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
+  // The help text beside the source may be the author's own, with tabs and
+  // typographic quotes that the source no longer holds: only a name given
+  // with -o, or --force, replaces it.
+  struct stat existing;
+  if (!output_named && !force && ::lstat(names.output.c_str(), &existing) == 0) {
+    streams.err << "tqtool: text: " + names.output + " is there already: -o " + names.output +
+                       " or --force replaces it\n";
+    return ExitStatus::usage_error;
+  }
   std::string source;
   if (!read_named_input(names.input, InputKind::help_source, streams, &source))
     return ExitStatus::usage_error;
@@ -69,10 +83,12 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
 const Subcommand text_subcommand = {
     "text",
     "show a help source as help text (UTF-8), for reading and for diffs",
-    "usage: tqtool text [--diff] FILE.src [-o FILE.tqt]\n"
+    "usage: tqtool text [--diff] [--force] FILE.src [-o FILE.tqt]\n"
     "\n"
     "Writes the help source as help text, by default FILE.tqt (-o - writes to\n"
-    "standard output). The text holds the pages that tqc compiles from the\n"
+    "standard output). An existing FILE.tqt is replaced only when -o names it\n"
+    "or with --force: it may be help text written by hand. The text holds the pages that tqc compiles from "
+    "the\n"
     "source, so 'tqtool src' turns it back into a source of the same help\n"
     "file; bytes that tqc drops are left out. A source that tqc does not\n"
     "compile gives its problem and exit status 1; with --diff it is shown\n"

@@ -2,6 +2,7 @@
 // and git's diff of a help source through tqtool text.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -96,6 +97,64 @@ TEST(HelpTextCommands, AnErrorWritesNothingAndAnOldOutputStays) {
   EXPECT_EQ(run.out,
             "(tqc does not compile this source: Problem: page 0   line 1 has unknown code.)\n"
             "Caf\u00e9 \nnext\u2640");
+}
+
+// An author's help text beside the source is replaced only when asked for.
+TEST(HelpTextCommands, TextKeepsAnExistingHelpTextUnlessToldToReplaceIt) {
+  ScratchDir dir;
+  write_file_bytes("help.src", HELP_SOURCE);
+  const std::string mine = "\\#Contents\n\tmy \u201cown\u201d text\n";
+  write_file_bytes("help.tqt", mine);
+  auto run = run_tool({"text", "help.src"});
+  EXPECT_EQ(run.status, ExitStatus::usage_error);
+  EXPECT_EQ(run.err, "tqtool: text: help.tqt is there already: -o help.tqt or --force replaces it\n");
+  EXPECT_EQ(read_file_text("help.tqt"), mine);
+  // Also a link there, even one that leads nowhere, is not written through.
+  ::symlink("nowhere.tqt", "linked.tqt");
+  write_file_bytes("linked.src", HELP_SOURCE);
+  EXPECT_EQ(run_tool({"text", "linked.src"}).status, ExitStatus::usage_error);
+  EXPECT_FALSE(file_is_there("nowhere.tqt"));
+
+  for (std::initializer_list<std::string_view> args :
+       {std::initializer_list<std::string_view>{"text", "help.src", "-o", "help.tqt"},
+        std::initializer_list<std::string_view>{"text", "--force", "help.src"}}) {
+    write_file_bytes("help.tqt", mine);
+    run = run_tool(args);
+    EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+    EXPECT_EQ(read_file_text("help.tqt"), HELP_TEXT);
+  }
+  run = run_tool({"text", "help.src", "-o", "-"});
+  EXPECT_EQ(run.status, ExitStatus::success);
+  EXPECT_EQ(run.out, HELP_TEXT);
+}
+
+// What tqc would refuse, src refuses too, and writes nothing.
+TEST(HelpTextCommands, SrcRefusesATextWhoseSourceTqcWouldRefuse) {
+  ScratchDir dir;
+  std::string too_long = "\\#Long\n";
+  for (int n = 0; n < 400; ++n) too_long += std::string(58, 'x') + "\n";
+  std::string too_many;
+  for (int n = 0; n < 1637; ++n) too_many += "p\n\\page\n";
+  const struct {
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"\\#First\nok\n\\page\n" + too_long,
+       "help.tqt: error: tqc does not compile the source of this text: Problem: page 1 is too long.\n"},
+      {too_many,
+       "help.tqt: error: tqc does not compile the source of this text: Problem: page 1636 is one too many "
+       "(1636 at most).\n"},
+  };
+  for (const auto& c : cases) {
+    write_file_bytes("help.tqt", c.text);
+    auto run = run_tool({"src", "help.tqt", "-o", "-"});
+    EXPECT_EQ(run.status, ExitStatus::found_errors);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+    run = run_tool({"src", "help.tqt"});
+    EXPECT_EQ(run.status, ExitStatus::found_errors);
+    EXPECT_FALSE(file_is_there("help.src"));
+  }
 }
 
 TEST(HelpTextCommands, RefusesWhatItCannotDo) {
