@@ -1,14 +1,17 @@
-// tqtool export --html|--text [-o OUT] FILE.hlp: a help file for a browser,
-// or as plain text for grep and diff.
+// tqtool export --html|--text [-o OUT] FILE.hlp|FILE.tqt: a help file for a
+// browser, or as plain text for grep and diff.
+#include <algorithm>
+#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "format/help_file_reader.h"
-#include "format/page_links.h"
 #include "format/page_text_reader.h"
-#include "format/text_area.h"
+#include "tqtool/export_html.h"
+#include "tqtool/help_text.h"
+#include "tqtool/help_text_check.h"
+#include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -19,232 +22,23 @@ namespace tqtool {
 
 namespace {
 
-enum class Look : std::uint8_t { text, link1, link2, emphasis };
-
-// One cell of a page as the help window draws it.
-struct Cell {
-  std::uint8_t ch = ' ';
-  Look look = Look::text;
-  int link = -1;  // the link whose text this cell can be clicked on, or -1
+// The pages to export, from a help file or compiled from help text.
+struct ExportedPages {
+  std::string file_title;  // PC characters
+  std::vector<PageEntry> index;
+  std::vector<std::span<const std::uint8_t>> texts;
+  std::string lang;         // from the help text's \lang line
+  CompiledSource compiled;  // holds the texts of a help text's pages
 };
-
-struct Link {
-  std::optional<std::uint16_t> target;
-};
-
-struct DrawnPage {
-  std::vector<std::vector<Cell>> rows;
-  std::vector<Link> links;
-};
-
-Look look_after(std::uint8_t code, Look look) {
-  switch (code) {
-    case PT_LINK1_ON:
-      return Look::link1;
-    case PT_LINK2_ON:
-      return Look::link2;
-    case PT_EMPH_ON:
-      return Look::emphasis;
-    case PT_LINK1_OFF:
-    case PT_LINK2_OFF:
-    case PT_EMPH_OFF:
-      return Look::text;
-    default:
-      return look;  // reserved codes change nothing
-  }
-}
-
-// The page as the help window draws it, every row of it: lines wider than
-// the text area go on at the start of the next row, and a style stays in
-// force across line ends. A cell can be clicked on for a link when it is one
-// of the first 32 characters after the link's start code with no blanks of
-// a run or other code between, as the viewer's look-up finds links.
-DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntry> index) {
-  DrawnPage page;
-  page.rows.emplace_back();
-  Look look = Look::text;
-  int open_link = -1;         // the link whose characters follow, if any
-  int characters = 0;         // characters since its start code
-  bool line_blocked = false;  // a code on this line stops the look-up for the rest of it
-  int blanks_left = 0;
-  PageTextReader reader(text);
-  auto new_row = [&] { page.rows.emplace_back(); };
-  // A full row of the text area is done at once, so the line end of a line
-  // of exactly its width begins a row of its own, as in the help window.
-  auto put = [&](std::uint8_t ch, int link) {
-    page.rows.back().push_back({ch, look, link});
-    if (static_cast<int>(page.rows.back().size()) == TEXT_COLS) new_row();
-  };
-  for (;;) {
-    while (blanks_left > 0) {
-      put(' ', -1);
-      --blanks_left;
-    }
-    PageItem item = reader.next();
-    switch (item.token) {
-      case PageToken::character:
-      case PageToken::glyph: {
-        int passed = characters + (item.token == PageToken::character ? 1 : 0);
-        put(item.value,
-            open_link >= 0 && !line_blocked && passed <= static_cast<int>(MAX_LINK_TEXT) ? open_link : -1);
-        ++characters;
-        break;
-      }
-      case PageToken::style_code:
-        look = look_after(item.value, look);
-        open_link = -1;
-        characters = 0;
-        if (is_link_start(item.value)) {
-          open_link = static_cast<int>(page.links.size());
-          page.links.push_back({link_target(index, page_link_text(text, item.position + 1))});
-        }
-        break;
-      case PageToken::space_run:
-        blanks_left = item.value;
-        open_link = -1;
-        break;
-      case PageToken::line_end:
-        new_row();
-        open_link = -1;
-        line_blocked = false;
-        break;
-      case PageToken::page_end:
-        return page;
-      case PageToken::other_code:
-        line_blocked = true;
-        break;
-    }
-  }
-}
-
-std::string html_escaped(std::string_view utf8) {
-  std::string s;
-  for (char c : utf8) {
-    switch (c) {
-      case '&':
-        s += "&amp;";
-        break;
-      case '<':
-        s += "&lt;";
-        break;
-      case '>':
-        s += "&gt;";
-        break;
-      case '"':
-        s += "&quot;";
-        break;
-      default:
-        s += c;
-    }
-  }
-  return s;
-}
-
-std::string page_anchor(std::size_t n) { return "page-" + std::to_string(n); }
-
-std::string shown_title(const PageEntry& entry, std::size_t n) {
-  std::string title = field_text(entry.title);
-  return title.empty() ? "(page " + std::to_string(n) + ")" : pc_text_utf8(title);
-}
-
-const char* look_class(Look look) {
-  switch (look) {
-    case Look::link1:
-      return "link1";
-    case Look::link2:
-      return "link2";
-    case Look::emphasis:
-      return "emphasis";
-    case Look::text:
-      break;
-  }
-  return nullptr;
-}
-
-// One row: runs of cells of one look and one link, each link an anchor to
-// its page, or marked when it leads nowhere.
-std::string html_row(const std::vector<Cell>& row, const std::vector<Link>& links) {
-  std::string s;
-  for (std::size_t i = 0; i < row.size();) {
-    std::size_t j = i;
-    std::string chars;
-    while (j < row.size() && row[j].look == row[i].look && row[j].link == row[i].link)
-      chars += html_escaped(pc_char_utf8(row[j++].ch));
-    const char* cls = look_class(row[i].look);
-    std::string open = cls ? std::string("<span class=\"") + cls + "\">" : "";
-    std::string close = cls ? "</span>" : "";
-    if (row[i].link >= 0) {
-      const Link& link = links[static_cast<std::size_t>(row[i].link)];
-      if (link.target)
-        chars = "<a href=\"#" + page_anchor(*link.target) + "\">" + chars + "</a>";
-      else
-        chars = "<span class=\"dead\" title=\"leads to no page\">" + chars + "</span>";
-    }
-    s += open + chars + close;
-    i = j;
-  }
-  return s;
-}
-
-std::string export_html(std::span<const std::uint8_t> file, const std::string& name) {
-  HelpFileLayout layout = read_help_layout(file);
-  // Only the pages whose records the file holds.
-  layout.index.resize(index_records_in_file(file, layout.header));
-  std::string file_title = field_text(layout.header.file_title);
-  std::string heading = html_escaped(file_title.empty() ? name : pc_text_utf8(file_title));
-  std::ostringstream out;
-  // The viewer's colours: text blue on cyan, links black and yellow, emphasis
-  // bright white, the frame and title red on light grey.
-  out << "<!DOCTYPE html>\n"
-         "<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-         "<title>"
-      << heading
-      << "</title>\n"
-         "<style>\n"
-         "body { margin: 2em; font-family: sans-serif; }\n"
-         "nav ol { font-family: monospace; }\n"
-         "section { margin: 2em 0; }\n"
-         "h2.page-title { font: bold 1em monospace; margin: 0; padding: 0.3em 2ch; width: 59ch;\n"
-         "  color: #aa0000; background: #aaaaaa; }\n"
-         "pre.page { font-family: monospace; margin: 0; padding: 1em 2ch; width: 59ch; line-height: 1.25;\n"
-         "  white-space: pre; color: #0000aa; background: #00aaaa; }\n"
-         ".link1 { color: #000000; }\n"
-         ".link2 { color: #ffff55; }\n"
-         ".emphasis { color: #ffffff; }\n"
-         "pre.page a { color: inherit; }\n"
-         ".dead { text-decoration: line-through; cursor: not-allowed; }\n"
-         "</style>\n</head>\n<body>\n"
-         "<h1>"
-      << heading << "</h1>\n<nav>\n<h2>Contents</h2>\n<ol start=\"0\">\n";
-  for (std::size_t n = 0; n < layout.index.size(); ++n)
-    out << "<li><a href=\"#" << page_anchor(n) << "\">" << html_escaped(shown_title(layout.index[n], n))
-        << "</a></li>\n";
-  out << "</ol>\n</nav>\n";
-  for (std::size_t n = 0; n < layout.index.size(); ++n) {
-    const PageEntry& entry = layout.index[n];
-    DrawnPage page = draw_page(page_text_in_file(file, entry), layout.index);
-    out << "<section id=\"" << page_anchor(n) << "\">\n<h2 class=\"page-title\">"
-        << html_escaped(shown_title(entry, n)) << "</h2>\n<pre class=\"page\">";
-    for (std::size_t r = 0; r < page.rows.size(); ++r)
-      out << (r ? "\n" : "") << html_row(page.rows[r], page.links);
-    out << "</pre>\n</section>\n";
-  }
-  out << "</body>\n</html>\n";
-  return out.str();
-}
 
 // Each page after a form feed line (but the first) and a title line, its
 // lines as the viewer shows their characters, in UTF-8.
-std::string export_text(std::span<const std::uint8_t> file) {
-  HelpFileLayout layout = read_help_layout(file);
-  // Only the pages whose records the file holds.
-  layout.index.resize(index_records_in_file(file, layout.header));
+std::string export_text(const ExportedPages& pages) {
   std::string out;
-  for (std::size_t n = 0; n < layout.index.size(); ++n) {
-    const PageEntry& entry = layout.index[n];
+  for (std::size_t n = 0; n < pages.index.size(); ++n) {
     if (n > 0) out += "\f\n";
-    out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(entry.title)) + "\n";
-    PageTextReader reader(page_text_in_file(file, entry));
+    out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(pages.index[n].title)) + "\n";
+    PageTextReader reader(pages.texts[n]);
     for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
       if (item.token == PageToken::character || item.token == PageToken::glyph)
         out += pc_char_utf8(item.value);
@@ -258,13 +52,69 @@ std::string export_text(std::span<const std::uint8_t> file) {
   return out;
 }
 
+// A help file's pages: only those whose records the file holds.
+bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages) {
+  if (!help_magic_matches(read_help_header(file))) return false;
+  HelpFileLayout layout = read_help_layout(file);
+  layout.index.resize(index_records_in_file(file, layout.header));
+  pages->file_title = field_text(layout.header.file_title);
+  pages->index = layout.index;
+  for (const PageEntry& entry : pages->index) pages->texts.push_back(page_text_in_file(file, entry));
+  return true;
+}
+
+// The pages that help text compiles to, or false after its diagnostics.
+bool pages_of_help_text(const std::string& name, const std::string& text, ToolStreams streams,
+                        ExportedPages* pages) {
+  SourceFromText converted = help_text_to_source(text, false);
+  std::string lines;
+  for (const TextDiagnostic& d : converted.diagnostics) lines += format_text_diagnostic(name, d) + '\n';
+  if (!lines.empty()) streams.err << lines;
+  if (converted.has_errors()) return false;
+  pages->compiled = compile_source_in_memory(converted.source);
+  if (pages->compiled.result != SourceCompileResult::complete) {
+    streams.err << name + ": error: tqc does not compile the source of this text: " +
+                       compile_problem_text(pages->compiled) + '\n';
+    return false;
+  }
+  pages->lang = converted.lang;
+  pages->file_title = pages->compiled.content.file_title;
+  for (const HelpPageContent& page : pages->compiled.content.pages) {
+    PageEntry entry{};
+    page.title.copy(entry.title, sizeof entry.title - 1);
+    pages->index.push_back(entry);
+    pages->texts.push_back(page.text);
+  }
+  return true;
+}
+
 ExitStatus run_export(Arguments args, ToolStreams streams) {
   enum class Form { none, html, text } form = Form::none;
   OutputChoice output;
+  HtmlOptions html;
+  std::optional<std::string> lang;
   std::string file, error;
   bool options_done = false;
+  // The options of the HTML page that take a value.
+  const struct {
+    std::string_view name;
+    std::string* value;
+  } words[] = {{"--contents-word", &html.contents_word},
+               {"--previous-word", &html.previous_word},
+               {"--next-word", &html.next_word}};
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
+    auto value = [&](std::string_view option, std::string* into) {
+      if (i + 1 == args.size()) {
+        error = std::string(option) + " needs a value";
+        return false;
+      }
+      *into = args[++i];
+      return true;
+    };
+    bool is_option = !options_done && arg.size() > 1 && arg[0] == '-';
+    auto word =
+        std::find_if(std::begin(words), std::end(words), [&](const auto& w) { return w.name == arg; });
     if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && (arg == "--html" || arg == "--text")) {
@@ -274,7 +124,19 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
       form = chosen;
     } else if (!options_done && arg == "-o") {
       if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "export: " + error);
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+    } else if (is_option && word != std::end(words)) {
+      if (!value(arg, word->value)) return usage_error(streams, "export: " + error);
+    } else if (is_option && arg == "--lang") {
+      std::string code;
+      if (!value(arg, &code)) return usage_error(streams, "export: " + error);
+      lang = code;
+    } else if (is_option && arg == "--theme") {
+      std::string name;
+      if (!value(arg, &name)) return usage_error(streams, "export: " + error);
+      html.theme = html_theme_named(name);
+      if (html.theme == nullptr)
+        return usage_error(streams, "export: no theme '" + name + "' (readable or pc)");
+    } else if (is_option) {
       return usage_error(streams, "export: unknown option '" + std::string(arg) + "'");
     } else if (!file.empty()) {
       return usage_error(streams, "export takes one help file");
@@ -284,14 +146,21 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   }
   if (form == Form::none) return usage_error(streams, "export needs --html or --text");
   if (file.empty()) return usage_error(streams, "export needs a help file");
+  bool from_text = is_help_text_name(file);
   std::string bytes;
-  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
-  std::span<const std::uint8_t> view = byte_span(bytes);
-  if (!help_magic_matches(read_help_header(view))) {
+  if (!read_named_input(file, from_text ? InputKind::help_text : InputKind::help_file, streams, &bytes))
+    return ExitStatus::usage_error;
+  ExportedPages pages;
+  if (from_text) {
+    if (!pages_of_help_text(file, bytes, streams, &pages)) return ExitStatus::found_errors;
+  } else if (!pages_of_help_file(byte_span(bytes), &pages)) {
     streams.err << "tqtool: " << file << " is not a help file\n";
     return ExitStatus::found_errors;
   }
-  std::string exported = form == Form::html ? export_html(view, file) : export_text(view);
+  html.lang = lang.value_or(pages.lang);
+  std::string heading = pages.file_title.empty() ? file : pc_text_utf8(pages.file_title);
+  std::string exported =
+      form == Form::html ? export_html(heading, pages.index, pages.texts, html) : export_text(pages);
   return write_tool_output(streams, output, file, exported);
 }
 
@@ -300,21 +169,32 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
 const Subcommand export_subcommand = {
     "export",
     "write a help file as one HTML page or as plain text",
-    "usage: tqtool export --html|--text [-o OUT] FILE.hlp\n"
+    "usage: tqtool export --html|--text [OPTIONS] [-o OUT] FILE.hlp|FILE.tqt\n"
     "\n"
     "--html writes one self-contained HTML5 file: a list of all pages, then each\n"
     "page under its title in a block of 59 columns, drawn as the help window\n"
-    "draws it (long lines go on in the next row) and in its colours. Links are\n"
-    "links to the page they lead to; a link whose text is no page's title is\n"
-    "struck through. --text writes UTF-8 plain text for grep and diff: each page\n"
-    "is a line \"Page N: TITLE\" and the page's lines, and a form feed line\n"
-    "stands between pages. Glyphs of the PC character set are written as their\n"
-    "Unicode characters.\n"
+    "draws it (long lines go on in the next row), with links to the list and to\n"
+    "the pages before and after it. Links are links to the page they lead to; a\n"
+    "link whose text is no page's title is struck through. A page's anchor is\n"
+    "made from its title (#index for Index), so that links to it stay when\n"
+    "pages are added; #page-N leads to page N as well.\n"
+    "  --lang CODE           the language of the page (by default that of the\n"
+    "                        help text's \\lang line, else none is named)\n"
+    "  --theme readable|pc   readable (the default) is dark text on white, each\n"
+    "                        colour with a contrast of 4.5:1 at least; pc is the\n"
+    "                        help window's colours\n"
+    "  --contents-word WORD, --previous-word WORD, --next-word WORD\n"
+    "                        the headings and links (Contents, Previous, Next)\n"
+    "--text writes UTF-8 plain text for grep and diff: each page is a line\n"
+    "\"Page N: TITLE\" and the page's lines, and a form feed line stands between\n"
+    "pages. Glyphs of the PC character set are written as their Unicode\n"
+    "characters. FILE.tqt, help text, is compiled as tqc compiles its source.\n"
     "\n"
     "The output goes to OUT (a file is written whole or not at all; a device or\n"
     "named pipe is written into), or with no -o or\n"
-    "-o - to standard output. A file that is not a help file gives exit status 1;\n"
-    "a usage error or a file that cannot be read or written gives 2.\n",
+    "-o - to standard output. A file that is not a help file, or help text with\n"
+    "an error, gives exit status 1; a usage error or a file that cannot be read\n"
+    "or written gives 2.\n",
     run_export,
 };
 

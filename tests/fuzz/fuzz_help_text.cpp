@@ -2,7 +2,9 @@
 //
 // As help text: the conversion ends, each source byte has a place inside
 // the text, and a text without errors whose source compiles is written back
-// in the canonical form, which gives the same pages again.
+// in the canonical form, which gives the same pages again. So does the
+// input with its paragraphs filled, and after a page of generated contents
+// with a second list of pages at its end.
 // As a help source: the pages that tqc compiles from it, written as help
 // text, give a source of the same pages, and that text is canonical.
 // As the pages of a help file (any page text, any title): the writer's text
@@ -66,6 +68,29 @@ void as_help_text(std::string_view input) {
   if (s.has_errors()) return;
   CompiledSource compiled = tqtool::compile_source_in_memory(s.source);
   if (compiled.result == SourceCompileResult::complete) round_trip(compiled.content, "help text");
+}
+
+void as_directed_help_text(std::string_view input) {
+  as_help_text("\\fill\n" + std::string(input));
+  std::string listed = "\\#Contents\n\\contents\n\\page\n" + std::string(input) + "\n\\contents 1-\n";
+  as_help_text(listed);
+  // Filled lines hold at most 58 columns: what is written back from them has
+  // no longer line, but for one word that does not fit.
+  tqtool::SourceFromText filled = tqtool::help_text_to_source("\\fill\n" + std::string(input));
+  if (filled.has_errors()) return;
+  for (const tqtool::TextDiagnostic& d : filled.diagnostics)
+    if (d.message.find("does not fit") != std::string::npos) return;
+  // Lines that filling keeps as written may be longer: only an input of
+  // words and blanks is measured.
+  for (char c : input)
+    if (!(c >= 'a' && c <= 'z') && c != ' ' && c != '\n') return;
+  CompiledSource compiled = tqtool::compile_source_in_memory(filled.source);
+  if (compiled.result != SourceCompileResult::complete) return;
+  std::string text = tqtool::help_text_from_content(compiled.content);
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos;
+       start = end + 1, end = text.find('\n', start))
+    if (end - start > 58) finding("\\fill: a filled line wider than 58 columns");
 }
 
 void as_help_source(std::string_view input) {
@@ -147,6 +172,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   as_help_text(input);
+  as_directed_help_text(input);
   as_help_source(input);
   as_help_file_pages(input);
   as_files(input);

@@ -2,6 +2,8 @@
 // problems, as text and JSON; the file as HTML and as plain text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
+#include "tqtool/export_html.h"
 #include "tqtool/tqtool.h"
 
 namespace {
@@ -138,12 +141,118 @@ TEST_F(DumpTest, ExportAsHtmlDrawsRowsAsTheHelpWindowDoes) {
   // The sample's links: one anchor to its page, one marked as leading nowhere.
   write(file_);
   run = run_tool({"export", "--html", "help.hlp"});
-  EXPECT_NE(run.out.find("<span class=\"link1\"><a href=\"#page-0\">One</a></span>"), std::string::npos);
+  EXPECT_NE(run.out.find("<span class=\"link1\"><a href=\"#one\">One</a></span>"), std::string::npos);
   EXPECT_NE(run.out.find(
                 "<span class=\"link2\"><span class=\"dead\" title=\"leads to no page\">Nope</span></span>"),
             std::string::npos);
   EXPECT_NE(run.out.find("<span class=\"emphasis\">bold</span>"), std::string::npos);
-  EXPECT_NE(run.out.find("<li><a href=\"#page-2\">Three</a></li>"), std::string::npos);
+  EXPECT_NE(run.out.find("<li><a href=\"#three\">Three</a></li>"), std::string::npos);
+}
+
+// The page for readers: a language, the words of its headings, links from
+// each page to the list and its neighbours, and anchors of the titles that
+// keep the old page numbers as second names.
+TEST_F(DumpTest, ExportAsHtmlForReaders) {
+  write(file_);
+  std::string html = run_tool({"export", "--html", "help.hlp"}).out;
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html>\n")) << "no language unless one is named";
+  EXPECT_NE(html.find("line-height: 1;"), std::string::npos);
+  EXPECT_NE(html.find("<section id=\"two\">\n<a id=\"page-1\"></a>\n<h2 class=\"page-title\">Two</h2>\n"
+                      "<p class=\"page-nav\"><a href=\"#top\">Contents</a> <a href=\"#one\" rel=\"prev\">"
+                      "Previous</a> <a href=\"#three\" rel=\"next\">Next</a></p>"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("<p class=\"page-nav\"><a href=\"#top\">Contents</a> <a href=\"#two\" rel=\"prev\">"
+                      "Previous</a></p>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<nav id=\"top\">\n<h2>Contents</h2>"), std::string::npos);
+
+  html = run_tool({"export", "--html", "--lang", "fr", "--contents-word", "Sommaire", "--previous-word",
+                   "Pr\u00e9c\u00e9dente", "--next-word", "Suivante & <fin>", "help.hlp"})
+             .out;
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"fr\">\n"));
+  EXPECT_NE(html.find("<h2>Sommaire</h2>"), std::string::npos);
+  EXPECT_NE(html.find(">Pr\u00e9c\u00e9dente</a>"), std::string::npos);
+  EXPECT_NE(html.find(">Suivante &amp; &lt;fin&gt;</a>"), std::string::npos);
+  EXPECT_EQ(html.find("Contents"), std::string::npos);
+
+  // Help text is compiled first, and its \lang line names the language.
+  write_file_bytes("help.tqt", "\\lang de\n\\#Eins\n[[Zwei]]\n\\page\n\\#Zwei\nx\n");
+  html = run_tool({"export", "--html", "help.tqt"}).out;
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n<html lang=\"de\">\n")) << html;
+  EXPECT_NE(html.find("<a href=\"#zwei\">Zwei</a>"), std::string::npos);
+  EXPECT_TRUE(run_tool({"export", "--html", "--lang", "en", "help.tqt"})
+                  .out.starts_with("<!DOCTYPE html>\n<html lang=\"en\">\n"));
+  write_file_bytes("broken.tqt", "[[open\n");
+  auto run = run_tool({"export", "--html", "broken.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  EXPECT_EQ(run.err, "broken.tqt:1:1: error: '[[' is not closed on its line\n");
+  EXPECT_EQ(run.out, "");
+
+  run = run_tool({"export", "--html", "--theme", "dark", "help.hlp"});
+  EXPECT_EQ(run.status, ExitStatus::usage_error);
+  EXPECT_EQ(run.err, "tqtool: export: no theme 'dark' (readable or pc)\nTry 'tqtool --help'.\n");
+  run = run_tool({"export", "--html", "help.hlp", "--lang"});
+  EXPECT_EQ(run.status, ExitStatus::usage_error);
+  EXPECT_EQ(run.err, "tqtool: export: --lang needs a value\nTry 'tqtool --help'.\n");
+  EXPECT_NE(run_tool({"export", "--html", "--theme", "pc", "help.hlp"}).out.find("background: #00aaaa;"),
+            std::string::npos);
+}
+
+TEST(HtmlAnchors, AreMadeFromTitlesAndStayWhenPagesAreAdded) {
+  auto anchors = [](std::vector<std::string> titles) {
+    std::vector<PageEntry> index(titles.size());
+    for (std::size_t n = 0; n < titles.size(); ++n) titles[n].copy(index[n].title, 31);
+    return tqtool::page_anchors(index);
+  };
+  using Anchors = std::vector<std::string>;
+  EXPECT_EQ(anchors({"Index", "Using the Mouse", "  F1 -- Help!  ", "Caf\x82 cr\x8Ame", "", "Index", "Top",
+                     "Page 1", "+++"}),
+            (Anchors{"index", "using-the-mouse", "f1-help", "caf\u00e9-cr\u00e8me", "page-4", "index-2",
+                     "top-2", "page-1-2", "page-8"}));
+  // A page put in before them changes no title's anchor.
+  EXPECT_EQ(anchors({"New", "Index", "Using the Mouse"}), (Anchors{"new", "index", "using-the-mouse"}));
+}
+
+// Every text colour of the readable theme stands out from the colour behind
+// it by the contrast that WCAG's level AA asks of text, 4.5 to 1.
+TEST(HtmlTheme, ReadableColoursMeetTheContrastOfLevelAA) {
+  auto luminance = [](std::string_view hex) {
+    EXPECT_EQ(hex.size(), 7u);
+    double rgb[3];
+    for (int i = 0; i < 3; ++i) {
+      double c = std::stoi(std::string(hex.substr(1 + 2 * i, 2)), nullptr, 16) / 255.0;
+      rgb[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+  };
+  auto contrast = [&](std::string_view a, std::string_view b) {
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+  };
+  // The formula itself: black on white is 21, a colour on itself 1.
+  EXPECT_NEAR(contrast("#000000", "#ffffff"), 21.0, 1e-9);
+  EXPECT_NEAR(contrast("#777777", "#777777"), 1.0, 1e-9);
+  EXPECT_NEAR(contrast("#767676", "#ffffff"), 4.54, 0.01);
+  std::vector<tqtool::TextColours> colours = tqtool::text_colours(tqtool::readable_theme());
+  EXPECT_EQ(colours.size(), 8u);
+  for (const auto& c : colours)
+    EXPECT_GE(contrast(c.text, c.background), 4.5) << c.what << ": " << c.text << " on " << c.background;
+  // The help window's own colours do not all meet it, which is why they are
+  // not the default.
+  bool all = true;
+  for (const auto& c : tqtool::text_colours(tqtool::pc_theme()))
+    all = all && contrast(c.text, c.background) >= 4.5;
+  EXPECT_FALSE(all);
+  // The page uses the theme's colours.
+  std::vector<PageEntry> index(1);
+  std::vector<std::uint8_t> text = {'x', 0x0C};
+  std::vector<std::span<const std::uint8_t>> texts = {text};
+  std::string html = tqtool::export_html("h", index, texts, {});
+  for (const auto& c : colours) {
+    EXPECT_NE(html.find(std::string(c.text) + ";"), std::string::npos) << c.what;
+    EXPECT_NE(html.find(std::string(c.background) + ";"), std::string::npos) << c.what;
+  }
 }
 
 TEST_F(DumpTest, OutputFilesAreWrittenWholeAndNeverOverTheInput) {

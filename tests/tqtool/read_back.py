@@ -73,6 +73,7 @@ class Page(html.parser.HTMLParser):
         self.in_pre = 0
         self.pre_targets, self.dead, self.contents = set(), 0, 0
         self.in_nav = False
+        self.sections = []
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
@@ -89,6 +90,8 @@ class Page(html.parser.HTMLParser):
                 self.pre_targets.add(a["href"])
             if self.in_nav:
                 self.contents += 1
+        if tag == "section":
+            self.sections.append(a.get("id"))
         if tag == "pre":
             self.in_pre += 1
         if tag == "nav":
@@ -104,7 +107,7 @@ class Page(html.parser.HTMLParser):
 
 
 def check_html(name, text, doc):
-    check(text.startswith("<!DOCTYPE html>\n<html lang="), name + ": an HTML5 document")
+    check(text.startswith("<!DOCTYPE html>\n<html"), name + ": an HTML5 document")
     check('<meta charset="utf-8">' in text, name + ": declares UTF-8")
     p = Page()
     p.feed(text)
@@ -117,8 +120,9 @@ def check_html(name, text, doc):
     pages = doc["pages"]
     check(p.contents == len(pages), name + ": the contents list every page")
     for n in range(len(pages)):
-        check("page-%d" % n in p.ids, name + ": page %d has its section" % n)
-    targets = {"#page-%d" % piece["target"] for page in pages for line in page["text"] for piece in line
+        check("page-%d" % n in p.ids, name + ": page %d keeps its page-N anchor" % n)
+    check(len(p.sections) == len(pages), name + ": a section for each page")
+    targets = {"#%s" % p.sections[piece["target"]] for page in pages for line in page["text"] for piece in line
                if piece["type"] == "link" and piece["target"] is not None}
     check(p.pre_targets == targets, name + ": the links lead where the dump says: %s %s" % (p.pre_targets, targets))
     dead = [piece for page in pages for line in page["text"] for piece in line

@@ -1,0 +1,319 @@
+// The HTML export: the page drawn as the help window draws it, in a theme.
+#include "tqtool/export_html.h"
+
+#include <cctype>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "format/help_file_reader.h"
+#include "format/page_links.h"
+#include "format/page_text_reader.h"
+#include "format/text_area.h"
+#include "tqtool/page_pieces.h"
+
+namespace tqtool {
+
+namespace {
+
+enum class Look : std::uint8_t { text, link1, link2, emphasis };
+
+// One cell of a page as the help window draws it.
+struct Cell {
+  std::uint8_t ch = ' ';
+  Look look = Look::text;
+  int link = -1;  // the link whose text this cell can be clicked on, or -1
+};
+
+struct Link {
+  std::optional<std::uint16_t> target;
+};
+
+struct DrawnPage {
+  std::vector<std::vector<Cell>> rows;
+  std::vector<Link> links;
+};
+
+Look look_after(std::uint8_t code, Look look) {
+  switch (code) {
+    case PT_LINK1_ON:
+      return Look::link1;
+    case PT_LINK2_ON:
+      return Look::link2;
+    case PT_EMPH_ON:
+      return Look::emphasis;
+    case PT_LINK1_OFF:
+    case PT_LINK2_OFF:
+    case PT_EMPH_OFF:
+      return Look::text;
+    default:
+      return look;  // reserved codes change nothing
+  }
+}
+
+// The page as the help window draws it, every row of it: lines wider than
+// the text area go on at the start of the next row, and a style stays in
+// force across line ends. A cell can be clicked on for a link when it is one
+// of the first 32 characters after the link's start code with no blanks of
+// a run or other code between, as the viewer's look-up finds links.
+DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntry> index) {
+  DrawnPage page;
+  page.rows.emplace_back();
+  Look look = Look::text;
+  int open_link = -1;         // the link whose characters follow, if any
+  int characters = 0;         // characters since its start code
+  bool line_blocked = false;  // a code on this line stops the look-up for the rest of it
+  int blanks_left = 0;
+  PageTextReader reader(text);
+  auto new_row = [&] { page.rows.emplace_back(); };
+  // A full row of the text area is done at once, so the line end of a line
+  // of exactly its width begins a row of its own, as in the help window.
+  auto put = [&](std::uint8_t ch, int link) {
+    page.rows.back().push_back({ch, look, link});
+    if (static_cast<int>(page.rows.back().size()) == TEXT_COLS) new_row();
+  };
+  for (;;) {
+    while (blanks_left > 0) {
+      put(' ', -1);
+      --blanks_left;
+    }
+    PageItem item = reader.next();
+    switch (item.token) {
+      case PageToken::character:
+      case PageToken::glyph: {
+        int passed = characters + (item.token == PageToken::character ? 1 : 0);
+        put(item.value,
+            open_link >= 0 && !line_blocked && passed <= static_cast<int>(MAX_LINK_TEXT) ? open_link : -1);
+        ++characters;
+        break;
+      }
+      case PageToken::style_code:
+        look = look_after(item.value, look);
+        open_link = -1;
+        characters = 0;
+        if (is_link_start(item.value)) {
+          open_link = static_cast<int>(page.links.size());
+          page.links.push_back({link_target(index, page_link_text(text, item.position + 1))});
+        }
+        break;
+      case PageToken::space_run:
+        blanks_left = item.value;
+        open_link = -1;
+        break;
+      case PageToken::line_end:
+        new_row();
+        open_link = -1;
+        line_blocked = false;
+        break;
+      case PageToken::page_end:
+        return page;
+      case PageToken::other_code:
+        line_blocked = true;
+        break;
+    }
+  }
+}
+
+std::string html_escaped(std::string_view utf8) {
+  std::string s;
+  for (char c : utf8) {
+    switch (c) {
+      case '&':
+        s += "&amp;";
+        break;
+      case '<':
+        s += "&lt;";
+        break;
+      case '>':
+        s += "&gt;";
+        break;
+      case '"':
+        s += "&quot;";
+        break;
+      default:
+        s += c;
+    }
+  }
+  return s;
+}
+
+std::string shown_title(const PageEntry& entry, std::size_t n) {
+  std::string title = field_text(entry.title);
+  return title.empty() ? "(page " + std::to_string(n) + ")" : pc_text_utf8(title);
+}
+
+const char* look_class(Look look) {
+  switch (look) {
+    case Look::link1:
+      return "link1";
+    case Look::link2:
+      return "link2";
+    case Look::emphasis:
+      return "emphasis";
+    case Look::text:
+      break;
+  }
+  return nullptr;
+}
+
+// One row: runs of cells of one look and one link, each link an anchor to
+// its page, or marked when it leads nowhere.
+std::string html_row(const std::vector<Cell>& row, const std::vector<Link>& links,
+                     const std::vector<std::string>& anchors) {
+  std::string s;
+  for (std::size_t i = 0; i < row.size();) {
+    std::size_t j = i;
+    std::string chars;
+    while (j < row.size() && row[j].look == row[i].look && row[j].link == row[i].link)
+      chars += html_escaped(pc_char_utf8(row[j++].ch));
+    const char* cls = look_class(row[i].look);
+    std::string open = cls ? std::string("<span class=\"") + cls + "\">" : "";
+    std::string close = cls ? "</span>" : "";
+    if (row[i].link >= 0) {
+      const Link& link = links[static_cast<std::size_t>(row[i].link)];
+      if (link.target)
+        chars = "<a href=\"#" + anchors[*link.target] + "\">" + chars + "</a>";
+      else
+        chars = "<span class=\"dead\" title=\"leads to no page\">" + chars + "</span>";
+    }
+    s += open + chars + close;
+    i = j;
+  }
+  return s;
+}
+
+// The list of pages; no page's anchor is made the same.
+constexpr std::string_view CONTENTS_ANCHOR = "top";
+
+std::string old_anchor(std::size_t n) { return "page-" + std::to_string(n); }
+
+// A title's anchor: letters and digits in lower case (other glyphs as they
+// stand), a hyphen for each stretch of anything else.
+std::string title_slug(const std::string& title) {
+  std::string slug;
+  bool hyphen = false;
+  for (char byte : title) {
+    std::uint8_t ch = static_cast<std::uint8_t>(byte);
+    bool ascii_word = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z');
+    bool glyph_letter = ch >= 0x80 && ch <= 0xA5;  // the accented letters of the PC character set
+    if (!ascii_word && !glyph_letter) {
+      hyphen = !slug.empty();
+      continue;
+    }
+    if (hyphen) slug += '-';
+    hyphen = false;
+    slug += ascii_word ? std::string(1, static_cast<char>(std::tolower(ch))) : pc_char_utf8(ch);
+  }
+  return slug;
+}
+
+// CSS of a theme.
+std::string theme_css(const HtmlTheme& t) {
+  std::ostringstream css;
+  css << "body { margin: 2em; font-family: sans-serif; color: " << t.body_text
+      << "; background: " << t.body_background << "; }\n"
+      << "nav ol { font-family: monospace; }\n"
+      << "nav a, .page-nav a { color: " << t.nav_link << "; }\n"
+      << "section { margin: 2em 0; }\n"
+      << ".page-nav { margin: 0.3em 0; }\n"
+      << "h2.page-title { font: bold 1em monospace; margin: 0; padding: 0.3em 2ch; width: 59ch;\n"
+      << "  color: " << t.title_text << "; background: " << t.title_background << "; }\n"
+      << "pre.page { font-family: monospace; margin: 0; padding: 1em 2ch; width: 59ch; line-height: 1;\n"
+      << "  white-space: pre; color: " << t.page_text << "; background: " << t.page_background << "; }\n"
+      << ".link1 { color: " << t.link1 << "; }\n"
+      << ".link2 { color: " << t.link2 << "; }\n"
+      << ".emphasis { color: " << t.emphasis << ";" << (t.bold_emphasis ? " font-weight: bold;" : "")
+      << " }\n"
+      << "pre.page a { color: inherit; }\n"
+      << ".dead { color: " << t.dead_link << "; text-decoration: line-through; cursor: not-allowed; }\n";
+  return css.str();
+}
+
+}  // namespace
+
+const HtmlTheme& readable_theme() {
+  // Dark text on white, the links in blue and brown, the titles white on
+  // dark blue: every text colour meets a contrast of 4.5 to 1 or more.
+  static const HtmlTheme theme = {"readable", "#1f1f1f", "#fafafa", "#0b5cad", "#ffffff",
+                                  "#1d4e89",  "#1f1f1f", "#ffffff", "#0b5cad", "#8a4500",
+                                  "#000000",  "#6b6b6b", true};
+  return theme;
+}
+
+const HtmlTheme& pc_theme() {
+  // The help window's colours: text blue on cyan, links black and yellow,
+  // emphasis bright white, the title red on light grey.
+  static const HtmlTheme theme = {"pc",      "#000000", "#ffffff", "#0000ee", "#aa0000", "#aaaaaa", "#0000aa",
+                                  "#00aaaa", "#000000", "#ffff55", "#ffffff", "#0000aa", false};
+  return theme;
+}
+
+const HtmlTheme* html_theme_named(std::string_view name) {
+  for (const HtmlTheme* t : {&readable_theme(), &pc_theme()})
+    if (t->name == name) return t;
+  return nullptr;
+}
+
+std::vector<TextColours> text_colours(const HtmlTheme& t) {
+  return {
+      {"text", t.body_text, t.body_background},         {"page links", t.nav_link, t.body_background},
+      {"page title", t.title_text, t.title_background}, {"page text", t.page_text, t.page_background},
+      {"first link style", t.link1, t.page_background}, {"second link style", t.link2, t.page_background},
+      {"emphasis", t.emphasis, t.page_background},      {"link to no page", t.dead_link, t.page_background}};
+}
+
+std::vector<std::string> page_anchors(std::span<const PageEntry> index) {
+  std::set<std::string> taken = {std::string(CONTENTS_ANCHOR)};
+  for (std::size_t n = 0; n < index.size(); ++n) taken.insert(old_anchor(n));
+  std::vector<std::string> anchors;
+  for (std::size_t n = 0; n < index.size(); ++n) {
+    std::string slug = title_slug(field_text(index[n].title));
+    if (slug.empty()) {
+      anchors.push_back(old_anchor(n));
+      continue;
+    }
+    std::string anchor = slug;
+    for (int k = 2; taken.count(anchor) != 0; ++k) anchor = slug + "-" + std::to_string(k);
+    taken.insert(anchor);
+    anchors.push_back(anchor);
+  }
+  return anchors;
+}
+
+std::string export_html(std::string_view heading, std::span<const PageEntry> index,
+                        std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
+  std::vector<std::string> anchors = page_anchors(index);
+  std::string title = html_escaped(heading);
+  std::ostringstream out;
+  out << "<!DOCTYPE html>\n<html"
+      << (options.lang.empty() ? std::string() : " lang=\"" + html_escaped(options.lang) + "\"")
+      << ">\n<head>\n<meta charset=\"utf-8\">\n<title>" << title << "</title>\n<style>\n"
+      << theme_css(*options.theme) << "</style>\n</head>\n<body>\n<h1>" << title << "</h1>\n<nav id=\""
+      << CONTENTS_ANCHOR << "\">\n<h2>" << html_escaped(options.contents_word) << "</h2>\n<ol start=\"0\">\n";
+  for (std::size_t n = 0; n < index.size(); ++n)
+    out << "<li><a href=\"#" << anchors[n] << "\">" << html_escaped(shown_title(index[n], n))
+        << "</a></li>\n";
+  out << "</ol>\n</nav>\n";
+  for (std::size_t n = 0; n < index.size(); ++n) {
+    DrawnPage page = draw_page(texts[n], index);
+    out << "<section id=\"" << anchors[n] << "\">\n";
+    if (anchors[n] != old_anchor(n)) out << "<a id=\"" << old_anchor(n) << "\"></a>\n";
+    out << "<h2 class=\"page-title\">" << html_escaped(shown_title(index[n], n)) << "</h2>\n"
+        << "<p class=\"page-nav\"><a href=\"#" << CONTENTS_ANCHOR << "\">"
+        << html_escaped(options.contents_word) << "</a>";
+    if (n > 0)
+      out << " <a href=\"#" << anchors[n - 1] << "\" rel=\"prev\">" << html_escaped(options.previous_word)
+          << "</a>";
+    if (n + 1 < index.size())
+      out << " <a href=\"#" << anchors[n + 1] << "\" rel=\"next\">" << html_escaped(options.next_word)
+          << "</a>";
+    out << "</p>\n<pre class=\"page\">";
+    for (std::size_t r = 0; r < page.rows.size(); ++r)
+      out << (r ? "\n" : "") << html_row(page.rows[r], page.links, anchors);
+    out << "</pre>\n</section>\n";
+  }
+  out << "</body>\n</html>\n";
+  return out.str();
+}
+
+}  // namespace tqtool
