@@ -18,9 +18,10 @@ struct Unit {
   std::size_t count;
   int width;           // columns of the page line (a tab's are counted where it stands)
   int link = 0;        // for link marks: 1 or 2
-  bool paired = true;  // a link start with its end in the paragraph, an emphasis with its other mark
+  bool paired = true;  // for a link start: its end follows in the paragraph
 };
 
+// Box drawing and the block elements (shades, halves, the full block).
 bool is_box_drawing(char32_t c) { return c >= 0x2500 && c <= 0x259F; }
 
 // The units of a line, as the converter reads its characters.

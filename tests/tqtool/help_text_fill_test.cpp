@@ -10,6 +10,7 @@
 #include "format/help_format.h"
 #include "format/page_links.h"
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
 
 namespace {
@@ -222,6 +223,15 @@ TEST(HelpTextContents, MakingItsPageTooLongIsAnErrorAtItsLine) {
       format_text_diagnostic("t.tqt", s.diagnostics[0]),
       "t.tqt:334:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes");
   EXPECT_EQ(s.contents_too_long_page, 0);
+  // The check says so once, at the same line.
+  std::vector<tqtool::Diagnostic> checked = tqtool::check_help_text(
+      {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, tqtool::CheckOptions{});
+  std::vector<std::string> errors;
+  for (const tqtool::Diagnostic& d : checked)
+    if (d.severity == tqtool::Severity::error)
+      errors.push_back(std::to_string(d.position.line) + ": " + d.text);
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "334: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes"});
 }
 
 TEST(HelpTextLanguage, IsReadFromItsLine) {
