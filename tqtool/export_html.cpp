@@ -187,22 +187,33 @@ constexpr std::string_view CONTENTS_ANCHOR = "top";
 
 std::string old_anchor(std::size_t n) { return "page-" + std::to_string(n); }
 
-// A title's anchor: letters and digits in lower case (other glyphs as they
-// stand), a hyphen for each stretch of anything else.
+// The small letter of a PC character's accented capital, or the character.
+std::uint8_t pc_small_letter(std::uint8_t ch) {
+  static constexpr std::uint8_t CAPITALS[][2] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82},
+                                                 {0x92, 0x91}, {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}};
+  for (const auto& c : CAPITALS)
+    if (c[0] == ch) return c[1];
+  return ch;
+}
+
+// A title's anchor: letters and digits in small letters (accented ones as
+// UTF-8), a hyphen for each stretch of anything else.
 std::string title_slug(const std::string& title) {
   std::string slug;
   bool hyphen = false;
   for (char byte : title) {
     std::uint8_t ch = static_cast<std::uint8_t>(byte);
     bool ascii_word = (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z');
-    bool glyph_letter = ch >= 0x80 && ch <= 0xA5;  // the accented letters of the PC character set
-    if (!ascii_word && !glyph_letter) {
+    // The accented letters of the PC character set (not the currency signs among them).
+    bool accented = (ch >= 0x80 && ch <= 0x9A) || (ch >= 0xA0 && ch <= 0xA5);
+    if (!ascii_word && !accented) {
       hyphen = !slug.empty();
       continue;
     }
     if (hyphen) slug += '-';
     hyphen = false;
-    slug += ascii_word ? std::string(1, static_cast<char>(std::tolower(ch))) : pc_char_utf8(ch);
+    slug +=
+        ascii_word ? std::string(1, static_cast<char>(std::tolower(ch))) : pc_char_utf8(pc_small_letter(ch));
   }
   return slug;
 }

@@ -207,9 +207,11 @@ TEST(HtmlAnchors, AreMadeFromTitlesAndStayWhenPagesAreAdded) {
   };
   using Anchors = std::vector<std::string>;
   EXPECT_EQ(anchors({"Index", "Using the Mouse", "  F1 -- Help!  ", "Caf\x82 cr\x8Ame", "", "Index", "Top",
-                     "Page 1", "+++"}),
+                     "Page 1", "+++",
+                     "\x90T\x8E \x9C"
+                     "5"}),
             (Anchors{"index", "using-the-mouse", "f1-help", "caf\u00e9-cr\u00e8me", "page-4", "index-2",
-                     "top-2", "page-1-2", "page-8"}));
+                     "top-2", "page-1-2", "page-8", "\u00e9t\u00e4-5"}));
   // A page put in before them changes no title's anchor.
   EXPECT_EQ(anchors({"New", "Index", "Using the Mouse"}), (Anchors{"new", "index", "using-the-mouse"}));
 }
