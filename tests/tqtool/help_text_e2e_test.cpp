@@ -1,7 +1,8 @@
 // What an author writes in a UTF-8 editor is what the reader sees: help text
 // with accented letters, box drawing, ☺ and ♥, links in both styles and
-// emphasis goes through the real tqtool src and tqc, and tqview in tmux shows
-// exactly those characters, cell by cell, in the colours of their marks.
+// emphasis, and a filled paragraph, goes through the real tqtool src and tqc,
+// and tqview in tmux shows exactly those characters, cell by cell, in the
+// colours of their marks.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,7 +34,13 @@ const char HELP_TEXT[] =
     "The index.\n"
     "\\page\n"
     "\\#\u00dcber uns\n"
-    "\u00bfQui\u00e9nes somos? \u00a1Nosotros!\n";
+    "\u00bfQui\u00e9nes somos? \u00a1Nosotros!\n"
+    "\\page\n"
+    "\\#Filled\n"
+    "\\fill\n"
+    "An author writes a paragraph as it comes, and it is filled\n"
+    "to the window: **its emphasis goes on over the end of the line**, an e and a combining accent are "
+    "e\u0301, and [[Index]] is a link.\n";
 
 // How each page line must look: its characters, and under each the colour
 // its mark gives it: e emphasis, 1 the first link style, 2 the second, and a
@@ -51,6 +58,17 @@ const ShownLine CONTENTS[] = {
     {U"\u255a\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u2550\u255d  \u2514\u2500\u2500\u2500\u2500\u2518",
      ""},
     {U"See Index or \u00dcber uns, \u00bd \u00b1 \u00b0 \u03c0 \u2248 *.", "    11111    22222222"},
+};
+
+// A paragraph filled to the window, its emphasis closed and opened again
+// at the line end.
+const ShownLine FILLED[] = {
+    {U"An author writes a paragraph as it comes, and it is filled", ""},
+    {U"to the window: its emphasis goes on over the end of the",
+     "               eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"},
+    {U"line, an e and a combining accent are \u00e9, and Index is a",
+     "eeee                                         11111"},
+    {U"link.", ""},
 };
 
 // One cell of the captured screen: its character and its foreground colour
@@ -196,6 +214,9 @@ TEST_F(HelpTextE2e, TheViewerShowsWhatTheAuthorWrote) {
   EXPECT_TRUE(shows(t, {{U"\u00bfQui\u00e9nes somos? \u00a1Nosotros!", ""}}));
   t.keys("M-F1");
   EXPECT_TRUE(shows(t, {std::begin(CONTENTS), std::end(CONTENTS)}));
+  // The last page, by the page keys: the paragraph in the rows it was filled to.
+  for (int i = 0; i < 3; ++i) t.keys("C-PPage");  // Ctrl+PgUp: the page after
+  EXPECT_TRUE(shows(t, {std::begin(FILLED), std::end(FILLED)}));
   t.keys("Escape F10");
 }
 
