@@ -28,6 +28,11 @@ namespace {
 constexpr std::uint8_t SRC_RUN_BREAK =
     0x09;  // dropped by the compiler: blanks on both sides make separate runs
 
+std::string contents_too_long(std::size_t page) {
+  return "the contents make page " + std::to_string(page) + " too long: tqc compiles a page of up to " +
+         std::to_string(MAX_PAGE_TEXT) + " bytes";
+}
+
 // A \contents range: pages FIRST to LAST, both counted from 0 as tqc
 // numbers them.
 struct PageRange {
@@ -151,6 +156,7 @@ struct Converter {
     TextPosition at;
   };
   std::vector<Contents> contents;
+  std::size_t contents_bytes = 0;  // of the page text that the current page's lists take at least
   std::optional<TextPosition> lang_at;
 
   void emit(char b, TextPosition at) {
@@ -179,6 +185,7 @@ struct Converter {
     last_page_start = page_start;
     page_start = out.source.size();
     ++pages_ended;
+    contents_bytes = 0;
   }
 
   // A PC character in the page text.
@@ -455,10 +462,20 @@ struct Converter {
       return;
     }
     contents.push_back({pages_ended, line.chars[0].at});
-    if (titles == nullptr) return;  // the titles are not known yet
+    // Without the titles (they are not known yet), or after a list that did
+    // not fit its page (the text gives no source), nothing is listed.
+    if (titles == nullptr || out.contents_too_long_page >= 0) return;
     std::vector<TextLine> lines;
     for (std::size_t n = range->first; n < titles->size() && n <= range->last; ++n) {
       if (n == pages_ended || (*titles)[n].empty()) continue;
+      // Each line takes at least its title, two style codes and a line end
+      // of the page text: a list past the longest page is not made.
+      contents_bytes += (*titles)[n].size() + 3;
+      if (contents_bytes >= MAX_PAGE_TEXT) {
+        diagnose(line.chars[0].at, TextSeverity::error, contents_too_long(pages_ended));
+        out.contents_too_long_page = static_cast<int>(pages_ended);
+        return;
+      }
       lines.push_back({link_to_title((*titles)[n], line.chars[0].at), line.end, true, false});
     }
     if (lines.empty()) {
@@ -623,10 +640,7 @@ SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
   if (with.result == SourceCompileResult::too_long && fitted) {
     for (const Converter::Contents& c : second.contents)
       if (c.page == with.problem_page) {
-        out.diagnostics.push_back({c.at, TextSeverity::error,
-                                   "the contents make page " + std::to_string(c.page) +
-                                       " too long: tqc compiles a page of up to " +
-                                       std::to_string(MAX_PAGE_TEXT) + " bytes"});
+        out.diagnostics.push_back({c.at, TextSeverity::error, contents_too_long(c.page)});
         out.contents_too_long_page = static_cast<int>(c.page);
       }
     std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),

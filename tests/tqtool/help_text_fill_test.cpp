@@ -234,6 +234,19 @@ TEST(HelpTextContents, MakingItsPageTooLongIsAnErrorAtItsLine) {
                         "334: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes"});
 }
 
+// Many pages that each list all others: the lists stop at the first that
+// does not fit its page, instead of growing with the square of the pages.
+TEST(HelpTextContents, AListPastTheLongestPageIsNotMade) {
+  std::string text;
+  for (int n = 0; n < 1500; ++n)
+    text += "\\#" + std::string(28, 'p') + std::to_string(1000 + n) + "\n\\contents\n\\page\n";
+  tqtool::SourceFromText s = help_text_to_source(text);
+  ASSERT_EQ(s.diagnostics.size(), 1u);
+  EXPECT_EQ(format_text_diagnostic("t.tqt", s.diagnostics[0]),
+            "t.tqt:2:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes");
+  EXPECT_LT(s.source.size(), 1500u * 40 + 20000u);
+}
+
 TEST(HelpTextLanguage, IsReadFromItsLine) {
   EXPECT_EQ(help_text_to_source("\\lang fr\nx\n").lang, "fr");
   EXPECT_EQ(help_text_to_source("x\n\\lang pt-BR\n").lang, "pt-BR");
