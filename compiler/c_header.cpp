@@ -3,10 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "compiler/compile_driver.h"
+#include "compiler/error_report.h"
 #include "compiler/file_io.h"
 #include "compiler/run_guard.h"
-#include "compiler/tqc.h"
 
 namespace tqc {
 
@@ -38,8 +37,8 @@ std::string c_header_head_line(const std::string& name) {
   return "/* " + comment_text(name) + " - C header file - number reflects page */\r\n\r\n";
 }
 
-bool write_c_header() {
-  const char* name = header_name.c_str();
+bool write_c_header(RunState& run) {
+  const char* name = run.header_name.c_str();
   if (!file_make_way(name)) {
     report_error(errno);
     return false;
@@ -53,9 +52,9 @@ bool write_c_header() {
   char line[HEADER_LINE_SIZE];
   std::printf("Creating header file: %s\n", name);
 
-  bool ok = file_write(header_file, header_head.data(), header_head.size());
-  for (int page = 0; ok && page < header_image.page_count; ++page) {
-    char* title = page_table[page].title;
+  bool ok = file_write(header_file, run.header_head.data(), run.header_head.size());
+  for (int page = 0; ok && page < run.header_image.page_count; ++page) {
+    char* title = run.page_table[page].title;
     title_to_identifier(title);
     int n = std::snprintf(line, sizeof line, "#define  %-20.31s  %d\r\n", title, page);
     ok = file_write(header_file, line, static_cast<std::size_t>(n));

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "compiler/run_state.h"
+
 namespace tqc {
 
 inline constexpr int HEADER_LINE_SIZE = 200;
@@ -11,10 +13,11 @@ inline constexpr int HEADER_LINE_SIZE = 200;
 // The header's first two lines, with its name.
 std::string c_header_head_line(const std::string& name);
 
-// Writes header_name, with header_head as its head line, from page_table and
-// header_image's page count (0 after a failed compile). true when the file
-// was written, false after a failed file operation, which has been reported.
-bool write_c_header();
+// Writes the run's header_name, with header_head as its head line, from its
+// page_table and header_image's page count (0 after a failed compile). true
+// when the file was written, false after a failed file operation, which has
+// been reported.
+bool write_c_header(RunState& run);
 
 // The text as it stands inside a C comment without ending it: a backslash
 // goes between the characters of each "*/" and "/*".

@@ -17,14 +17,11 @@ inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the 
 inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
 inline constexpr std::size_t READ_AHEAD = 512 * 1024;          // source read at once beyond a load's room
 
-// The part of the driver's state (run_state.h) that the header generator
-// reads: the page count, 0 after a failed compile.
-extern HelpHeader& header_image;
-
-// Compiles input_file into output_file, once in a run, which run() begins
-// with a fresh RunState. true when the help file was written; false after a
-// page problem or a failed file operation, with output_file left empty and
-// the message printed.
-bool compile_source();
+// Compiles the run's input_file into its output_file, once in a run, which
+// begins with a fresh RunState. true when the help file was written; false
+// after a page problem or a failed file operation, with output_file left
+// empty and the message printed. header_image's page count is 0 after a
+// failed compile.
+bool compile_source(RunState& run);
 
 }  // namespace tqc

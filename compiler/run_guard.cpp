@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <new>
 
-#include "compiler/tqc.h"
-
 namespace tqc {
 
 namespace {
@@ -21,12 +19,14 @@ constexpr int IGNORED_SIGNALS[] = {SIGXFSZ, SIGPIPE};
 // What the handlers read; each member is written in one store of a
 // sig_atomic_t, so a handler sees it either before or after.
 struct GuardState {
-  volatile sig_atomic_t temp_fd = -1;    // the run's temporary file
+  volatile sig_atomic_t temp_fd = -1;  // the run's temporary file
+  const char* volatile temp_name = nullptr;
   volatile sig_atomic_t help_fd = -1;    // a descriptor of its own for the help file
   volatile sig_atomic_t header_fd = -1;  // and for the header file
   const char* volatile header_name = nullptr;
   const char* volatile head_line = nullptr;
   volatile sig_atomic_t head_length = 0;
+  const char* out_of_memory_report = nullptr;
   bool armed = false;
   struct sigaction saved_clean_up[std::size(CLEAN_UP_SIGNALS)];
   bool caught[std::size(CLEAN_UP_SIGNALS)];
@@ -60,7 +60,8 @@ void on_signal(int sig) {
 // exception to unwind with. The report, the clean-up of a failed compile,
 // status 1.
 void on_allocation_failure() {
-  report_error(ENOMEM);
+  std::fflush(stdout);
+  if (guard.out_of_memory_report != nullptr) std::fputs(guard.out_of_memory_report, stderr);
   guard_clean_up();
   std::fflush(stdout);
   ::_exit(1);
@@ -99,11 +100,12 @@ void guard_clean_up() {
     ::ftruncate(guard.help_fd, 0);
     clean_up_header();
   }
-  if (guard.temp_fd >= 0) {
+  const char* temp_name = guard.temp_name;
+  if (guard.temp_fd >= 0 && temp_name != nullptr) {
     struct stat by_name, open_file;
-    if (::fstat(guard.temp_fd, &open_file) == 0 && ::lstat(TEMP_NAME, &by_name) == 0 &&
+    if (::fstat(guard.temp_fd, &open_file) == 0 && ::lstat(temp_name, &by_name) == 0 &&
         by_name.st_dev == open_file.st_dev && by_name.st_ino == open_file.st_ino)
-      ::unlink(TEMP_NAME);
+      ::unlink(temp_name);
   }
 }
 
@@ -116,8 +118,9 @@ void end_by_signal(int sig) {
   ::raise(sig);
 }
 
-void guard_run_begin() {
+void guard_run_begin(const char* out_of_memory_report) {
   guard_run_end();
+  guard.out_of_memory_report = out_of_memory_report;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
@@ -144,6 +147,8 @@ void guard_run_end() {
   for (std::size_t i = 0; i < std::size(IGNORED_SIGNALS); ++i)
     ::sigaction(IGNORED_SIGNALS[i], &guard.saved_ignored[i], nullptr);
   guard.temp_fd = -1;
+  guard.temp_name = nullptr;
+  guard.out_of_memory_report = nullptr;
   forget_file(guard.help_fd);
   guard.header_name = nullptr;
   guard.head_line = nullptr;
@@ -151,7 +156,11 @@ void guard_run_end() {
   guard.armed = false;
 }
 
-void guard_temp_file(FileHandle file) { guard.temp_fd = file; }
+void guard_temp_file(FileHandle file, const char* name) {
+  guard.temp_fd = -1;
+  guard.temp_name = name;
+  guard.temp_fd = file;
+}
 
 void guard_help_file(FileHandle file) { keep_file(guard.help_fd, file); }
 

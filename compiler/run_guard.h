@@ -14,15 +14,18 @@ namespace tqc {
 // From the start of a run: the four signals clean up (unless they were
 // ignored when the program started), SIGXFSZ and SIGPIPE are ignored so that
 // a write past the file size limit or into a closed pipe fails as an error
-// of its own, and a failed allocation ends the run.
-void guard_run_begin();
+// of its own, and a failed allocation ends the run with
+// out_of_memory_report on standard error (the text must live until
+// guard_run_end).
+void guard_run_begin(const char* out_of_memory_report);
 // Puts the signal dispositions and the allocation failure handling back as
 // they were and forgets the files.
 void guard_run_end();
 
-// The temporary file this run opened (NO_FILE: none); it is deleted only
-// while its name still stands for it.
-void guard_temp_file(FileHandle file);
+// The temporary file this run opened under name (NO_FILE: none; the name
+// must live until guard_run_end); it is deleted only while its name still
+// stands for it.
+void guard_temp_file(FileHandle file, const char* name);
 // The help file, once this run has made it.
 void guard_help_file(FileHandle file);
 // The header file that this run will write once the help file is made: its

@@ -1,10 +1,9 @@
-// The state of one run of the compiler, in one place: the top level's names
-// and files and the page table, the compile driver's loads and gathered page
-// texts, the page compiler's view of the loaded source and of the page it
-// builds. Each member's start value is written here once; a run begins with
-// a fresh structure (run_state = RunState{}). The modules name the members
-// through references of the same names, declared in their own headers where
-// another module uses them and inside the module otherwise.
+// The state of one run of the compiler, in one object that the run owns and
+// passes to the routines that use it: the top level's names and files and
+// the page table, the compile driver's loads and gathered page texts, and
+// the page compiler with its view of the loaded source and of the page it
+// builds. Each member's start value is written here once; each run begins
+// with a fresh object.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "compiler/file_io.h"
+#include "compiler/page_compiler.h"
 #include "format/help_format.h"
 
 namespace tqc {
@@ -47,17 +47,9 @@ struct RunState {
   std::unique_ptr<std::uint8_t[]> gather;  // TEMP_GATHER_SIZE bytes: page texts not yet written
   std::size_t gathered = 0;
 
-  // The page compiler (page_compiler.cpp).
-  std::uint8_t* source_buffer = nullptr;  // the loaded source
-  std::uint16_t loaded_length = 0;        // bytes of the last load in source_buffer
-  std::uint16_t read_index = 0;           // next source byte to read
-  bool load_end_reached = false;          // a read or look-ahead met the end of the load
-  std::uint8_t* page_buffer = nullptr;    // PAGE_BUFFER_SIZE bytes for the page being compiled
-  char* file_title_dest = nullptr;
-  std::uint16_t page_length = 0;  // of the page being compiled
-  std::uint16_t line_ends = 0;
+  // The page compiler (page_compiler.h), which reads the loaded source from
+  // its source_buffer and writes each page into its page_buffer.
+  PageCompiler<> page_compiler;
 };
-
-extern RunState run_state;
 
 }  // namespace tqc

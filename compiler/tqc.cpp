@@ -7,23 +7,13 @@
 
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
+#include "compiler/error_report.h"
 #include "compiler/run_guard.h"
+#include "compiler/run_state.h"
 
 namespace tqc {
 
-std::string& output_name = run_state.output_name;
-std::string& header_name = run_state.header_name;
-std::string& header_head = run_state.header_head;
-File& input_file = run_state.input_file;
-File& temp_file = run_state.temp_file;
-File& output_file = run_state.output_file;
-std::unique_ptr<PageEntry[]>& page_table = run_state.page_table;
-std::uint32_t& source_length = run_state.source_length;
-
 namespace {
-
-std::string& input_name = run_state.input_name;
-bool& header_wanted = run_state.header_wanted;
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
@@ -52,15 +42,15 @@ int refuse(const char* which) {
 // the compiler makes replace directory entries and never write through a
 // link, so they are compared as entries; against the source, every link
 // counts. 0 when the run may go on, else the exit status.
-int check_file_identities() {
+int check_file_identities(RunState& run) {
   FileId source, output, temp, header, output_entry, temp_entry, header_entry;
-  bool ok = file_identify_handle(input_file, &source) && file_identify(output_name.c_str(), true, &output) &&
-            file_identify(TEMP_NAME, true, &temp) &&
-            file_identify(output_name.c_str(), false, &output_entry) &&
+  bool ok = file_identify_handle(run.input_file, &source) &&
+            file_identify(run.output_name.c_str(), true, &output) && file_identify(TEMP_NAME, true, &temp) &&
+            file_identify(run.output_name.c_str(), false, &output_entry) &&
             file_identify(TEMP_NAME, false, &temp_entry);
-  if (ok && header_wanted)
-    ok = file_identify(header_name.c_str(), true, &header) &&
-         file_identify(header_name.c_str(), false, &header_entry);
+  if (ok && run.header_wanted)
+    ok = file_identify(run.header_name.c_str(), true, &header) &&
+         file_identify(run.header_name.c_str(), false, &header_entry);
   if (!ok) {
     report_error(errno);
     return EXIT_FAILED;
@@ -68,8 +58,8 @@ int check_file_identities() {
   if (file_same(output, source)) return refuse("output");
   if (file_same(temp, source)) return refuse("input");
   if (file_same(output_entry, temp_entry)) return refuse("output");
-  if (header_wanted && (file_same(header, source) || file_same(header_entry, output_entry) ||
-                        file_same(header_entry, temp_entry)))
+  if (run.header_wanted && (file_same(header, source) || file_same(header_entry, output_entry) ||
+                            file_same(header_entry, temp_entry)))
     return refuse("header");
   return 0;
 }
@@ -81,51 +71,52 @@ bool close_checked(File& file) {
   return ok;
 }
 
-// Step 14: closes the source and the temporary file and deletes the latter.
+// The clean-up that ends every run: closes the source and the temporary file
+// and deletes the latter.
 // Only the file that this run locked is deleted, and while the lock is
 // still held, so that a compile waiting for it finds the name gone and makes
 // a file of its own.
-bool clean_up() {
-  bool ok = close_checked(input_file);
-  if (temp_file.is_open()) {
-    NameCheck ours = file_names(TEMP_NAME, temp_file);
+bool clean_up(RunState& run) {
+  bool ok = close_checked(run.input_file);
+  if (run.temp_file.is_open()) {
+    NameCheck ours = file_names(TEMP_NAME, run.temp_file);
     if (ours == NameCheck::failed || (ours == NameCheck::same && !file_delete(TEMP_NAME))) {
       report_error(errno);
       ok = false;
     }
   }
-  guard_temp_file(NO_FILE);
-  ok = close_checked(temp_file) && ok;
-  page_table.reset();
+  guard_temp_file(NO_FILE, nullptr);
+  ok = close_checked(run.temp_file) && ok;
+  run.page_table.reset();
   return ok;
 }
 
-// Step 7: opens "TQC_.TMP" and takes its lock, waiting while another compile
+// Opens "TQC_.TMP" and takes its lock, waiting while another compile
 // in this directory holds it. The file that was locked must still be the one
 // of that name: the compile that held the lock deleted it before letting go,
 // and then a new one is opened. false after a failure, reported.
-bool open_temp_file() {
+bool open_temp_file(RunState& run) {
   bool told = false;
   for (;;) {
-    temp_file = File(file_open_rw(TEMP_NAME));
-    if (!temp_file.is_open()) break;
-    guard_temp_file(temp_file);
-    LockResult locked = file_lock(temp_file, false);
+    run.temp_file = File(file_open_rw(TEMP_NAME));
+    if (!run.temp_file.is_open()) break;
+    guard_temp_file(run.temp_file, TEMP_NAME);
+    LockResult locked = file_lock(run.temp_file, false);
     if (locked == LockResult::busy) {
       if (!told) {
         std::fflush(stdout);
         std::fputs(TEMP_WAIT_MESSAGE, stderr);
         told = true;
       }
-      locked = file_lock(temp_file, true);
+      locked = file_lock(run.temp_file, true);
     }
     if (locked == LockResult::failed) break;
-    NameCheck named = file_names(TEMP_NAME, temp_file);
+    NameCheck named = file_names(TEMP_NAME, run.temp_file);
     if (named == NameCheck::same) return true;
     if (named == NameCheck::failed) break;
     // Nothing was written to it: its close cannot lose anything.
-    guard_temp_file(NO_FILE);
-    temp_file.close();
+    guard_temp_file(NO_FILE, nullptr);
+    run.temp_file.close();
   }
   report_error(errno);
   return false;
@@ -137,38 +128,38 @@ bool failed(int error) {
   return false;
 }
 
-// Steps 7 to 11: the temporary file, the page table, the source's length
-// and the help file. false after a failure, reported.
-bool prepare_compile() {
-  if (!open_temp_file()) return false;
-  page_table.reset(new (std::nothrow) PageEntry[PAGE_TABLE_SIZE]());
-  if (!page_table) return failed(ENOMEM);
+// What the compile needs before it starts: the temporary file, the page
+// table, the source's length, the header's head line and the help file. false after a failure, reported.
+bool prepare_compile(RunState& run) {
+  if (!open_temp_file(run)) return false;
+  run.page_table.reset(new (std::nothrow) PageEntry[PAGE_TABLE_SIZE]());
+  if (!run.page_table) return failed(ENOMEM);
   std::uint64_t length = 0;
-  if (!file_length(input_file, &length)) return failed(errno);
+  if (!file_length(run.input_file, &length)) return failed(errno);
   if (length > UINT32_MAX) return failed(EFBIG);
-  source_length = static_cast<std::uint32_t>(length);
-  std::printf("Reading and compiling from:  %s . . .\n", input_name.c_str());
+  run.source_length = static_cast<std::uint32_t>(length);
+  std::printf("Reading and compiling from:  %s . . .\n", run.input_name.c_str());
 
-  if (header_wanted) {
-    header_head = c_header_head_line(header_name);
-    guard_header(header_name.c_str(), header_head.data(), header_head.size());
+  if (run.header_wanted) {
+    run.header_head = c_header_head_line(run.header_name);
+    guard_header(run.header_name.c_str(), run.header_head.data(), run.header_head.size());
   }
-  const char* out = output_name.c_str();
-  if (!file_make_way(out) || !(output_file = File(file_create(out))).is_open()) return failed(errno);
-  guard_help_file(output_file);
+  const char* out = run.output_name.c_str();
+  if (!file_make_way(out) || !(run.output_file = File(file_create(out))).is_open()) return failed(errno);
+  guard_help_file(run.output_file);
   return true;
 }
 
-// Steps 7 to 14, with the source open; the clean-up of step 14 ends every
-// run, whichever step failed.
-int compile_run() {
-  bool ok = prepare_compile();
+// The compile, with the source open, from its preparation to the header;
+// the clean-up ends every run, whichever part failed.
+int compile_run(RunState& run) {
+  bool ok = prepare_compile(run);
   if (ok) {
-    ok = compile_source();
-    ok = close_checked(output_file) && ok;
-    if (header_wanted) ok = write_c_header() && ok;
+    ok = compile_source(run);
+    ok = close_checked(run.output_file) && ok;
+    if (run.header_wanted) ok = write_c_header(run) && ok;
   }
-  ok = clean_up() && ok;
+  ok = clean_up(run) && ok;
   return ok ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -189,11 +180,6 @@ int finish_output(int status) {
 }
 
 }  // namespace
-
-void report_error(int error) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "Error:: %s\n", std::strerror(error));
-}
 
 std::string make_name(const std::string& name, const char* extension) {
   return name.substr(0, name.find('.')) + "." + extension;
@@ -216,9 +202,11 @@ void print_usage() {
 }
 
 int run(int argc, char** argv) {
-  run_state = RunState{};
+  RunState state;
+  // Made before it is needed: when memory has run out, nothing can be made.
+  const std::string out_of_memory = error_text(ENOMEM);
   file_hold_standard_streams();
-  guard_run_begin();
+  guard_run_begin(out_of_memory.c_str());
   std::clearerr(stdout);
   std::clearerr(stderr);
   std::printf("\n   TidalQuill Help Compiler v.1.0\n    Copyright (c) TidalQuill Software\n\n");
@@ -227,24 +215,24 @@ int run(int argc, char** argv) {
   // the last argument.
   int first = 1;
   if (argc > 1 && std::strcmp(argv[1], "-h") == 0) {
-    header_wanted = true;
+    state.header_wanted = true;
     first = 2;
   }
   if (argc <= first) {
     print_usage();
   } else {
-    input_name = argv[first];
-    output_name = argc == first + 2 ? argv[first + 1] : make_name(input_name, "hlp");
-    if (header_wanted) header_name = make_name(input_name, "h");
-    if (same_name(input_name, output_name)) {
+    state.input_name = argv[first];
+    state.output_name = argc == first + 2 ? argv[first + 1] : make_name(state.input_name, "hlp");
+    if (state.header_wanted) state.header_name = make_name(state.input_name, "h");
+    if (same_name(state.input_name, state.output_name)) {
       status = refuse("output");
-    } else if (!(input_file = File(file_open_read(input_name.c_str()))).is_open()) {
+    } else if (!(state.input_file = File(file_open_read(state.input_name.c_str()))).is_open()) {
       report_error(errno);
       status = EXIT_FAILED;
-    } else if ((status = check_file_identities()) != 0) {
-      close_checked(input_file);
+    } else if ((status = check_file_identities(state)) != 0) {
+      close_checked(state.input_file);
     } else {
-      status = compile_run();
+      status = compile_run(state);
     }
   }
   // The output is finished while a closed pipe still gives an error rather

@@ -6,39 +6,20 @@
 
 #include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
+#include "compiler/page_problem.h"
 #include "format/help_format.h"
 
 namespace tqtool {
-
-namespace {
-
-// Points the page compiler at the buffers of one compile and takes it back
-// from them at the end.
-class PageCompilerUse {
- public:
-  PageCompilerUse(std::uint8_t* source, std::uint8_t* page, char* file_title) {
-    tqc::source_buffer = source;
-    tqc::page_buffer = page;
-    tqc::set_file_title_dest(file_title);
-  }
-  ~PageCompilerUse() {
-    tqc::source_buffer = tqc::page_buffer = nullptr;
-    tqc::loaded_length = tqc::read_index = 0;
-    tqc::load_end_reached = false;
-    tqc::set_file_title_dest(nullptr);
-  }
-  PageCompilerUse(const PageCompilerUse&) = delete;
-  PageCompilerUse& operator=(const PageCompilerUse&) = delete;
-};
-
-}  // namespace
 
 CompiledSource compile_source_in_memory(std::string_view source) {
   CompiledSource compiled;
   std::vector<std::uint8_t> load(tqc::SOURCE_BUFFER_SIZE);
   std::vector<std::uint8_t> page(tqc::PAGE_BUFFER_SIZE);
   char file_title[sizeof HelpHeader::file_title] = {};
-  PageCompilerUse use(load.data(), page.data(), file_title);
+  tqc::PageCompiler<> compiler;
+  compiler.source_buffer = load.data();
+  compiler.page_buffer = page.data();
+  compiler.file_title_dest = file_title;
 
   // A source shorter than this is read whole; a longer one in loads, and a
   // page is always compiled from a load that starts at its first byte
@@ -55,18 +36,18 @@ CompiledSource compile_source_in_memory(std::string_view source) {
     std::size_t rest = source.size() - position;
     std::size_t window = whole ? rest : std::min<std::size_t>(rest, tqc::LOAD_LENGTH);
     if (whole) {
-      tqc::loaded_length = static_cast<std::uint16_t>(source.size());
-      tqc::read_index = static_cast<std::uint16_t>(position);
+      compiler.loaded_length = static_cast<std::uint16_t>(source.size());
+      compiler.read_index = static_cast<std::uint16_t>(position);
     } else {
       std::memcpy(load.data(), source.data() + position, window);
-      tqc::loaded_length = static_cast<std::uint16_t>(window);
-      tqc::read_index = 0;
+      compiler.loaded_length = static_cast<std::uint16_t>(window);
+      compiler.read_index = 0;
     }
-    tqc::load_end_reached = false;
+    compiler.load_end_reached = false;
     PageEntry entry{};
-    tqc::PageResult result = tqc::compile_page(&entry);
-    if (tqc::load_end_reached && rest > window) result = tqc::PAGE_TOO_LONG;  // longer than one load
-    position = whole ? tqc::read_index : position + tqc::read_index;
+    tqc::PageResult result = compiler.compile_page(&entry);
+    if (compiler.load_end_reached && rest > window) result = tqc::PAGE_TOO_LONG;  // longer than one load
+    position = whole ? compiler.read_index : position + compiler.read_index;
 
     HelpPageContent content;
     content.title.assign(entry.title, strnlen(entry.title, sizeof entry.title));
@@ -87,21 +68,13 @@ CompiledSource compile_source_in_memory(std::string_view source) {
 }
 
 std::string compile_problem_text(const CompiledSource& compiled) {
-  std::string page = "page " + std::to_string(compiled.problem_page);
-  std::string line = "line " + std::to_string(compiled.problem_line);
-  switch (compiled.result) {
-    case SourceCompileResult::complete:
-      return {};
-    case SourceCompileResult::nul_byte:
-      return "Problem: " + page + "   " + line + " has unknown code.";
-    case SourceCompileResult::unclosed:
-      return "Problem: " + page + "   " + line;
-    case SourceCompileResult::too_long:
-      return "Problem: " + page + " is too long.";
-    case SourceCompileResult::too_many_pages:
-      return "Problem: " + page + " is one too many (" + std::to_string(MAX_HELP_PAGES) + " at most).";
-  }
-  return {};
+  if (compiled.result == SourceCompileResult::complete) return {};
+  tqc::PageProblem problem = compiled.result == SourceCompileResult::nul_byte ? tqc::PageProblem::unknown_code
+                             : compiled.result == SourceCompileResult::unclosed ? tqc::PageProblem::unclosed
+                             : compiled.result == SourceCompileResult::too_long
+                                 ? tqc::PageProblem::too_long
+                                 : tqc::PageProblem::too_many_pages;
+  return tqc::page_problem_line(problem, compiled.problem_page, compiled.problem_line);
 }
 
 }  // namespace tqtool

@@ -119,19 +119,11 @@ TEST(GoldenOutput, EveryCaseGivesTheSavedBytesAndMessages) {
   for (std::string line; std::getline(in, line);) saved[line.substr(0, line.find(' '))] = line;
   ASSERT_GE(saved.size(), 4u) << "cannot read " << GOLDEN_DIR << "/outputs.txt";
   ASSERT_EQ(saved.size(), cases.size()) << "the cases and the saved lines differ in number";
-  // The page compiler's narrower blocks of plain text, where the wide ones
-  // are used, give the same bytes too.
-  const bool wide = tqc::wide_text_blocks;
-  for (bool narrow : {false, true}) {
-    if (narrow && !wide) break;
-    tqc::wide_text_blocks = !narrow;
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.name + (narrow ? " in narrow blocks" : ""));
-      ASSERT_TRUE(saved.count(c.name)) << "no saved line";
-      EXPECT_EQ(outcome_line(c), saved[c.name]);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(saved.count(c.name)) << "no saved line";
+    EXPECT_EQ(outcome_line(c), saved[c.name]);
   }
-  tqc::wide_text_blocks = wide;
 }
 
 }  // namespace

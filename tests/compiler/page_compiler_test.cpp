@@ -29,20 +29,21 @@ Compiled compile(const std::string& source, const std::string& old_title = "") {
   static char file_title[25];
   EXPECT_LE(source.size(), source_space.size());
   std::memcpy(source_space.data(), source.data(), source.size());
-  tqc::source_buffer = source_space.data();
-  tqc::loaded_length = static_cast<std::uint16_t>(source.size());
-  tqc::read_index = 0;
-  tqc::page_buffer = page_space.data();
+  tqc::PageCompiler<> compiler;
+  compiler.source_buffer = source_space.data();
+  compiler.loaded_length = static_cast<std::uint16_t>(source.size());
+  compiler.read_index = 0;
+  compiler.page_buffer = page_space.data();
   std::memset(file_title, 0, sizeof file_title);
-  tqc::set_file_title_dest(file_title);
+  compiler.file_title_dest = file_title;
 
   Compiled c;
   std::strncpy(c.entry.title, old_title.c_str(), sizeof c.entry.title - 1);
-  c.result = tqc::compile_page(&c.entry);
+  c.result = compiler.compile_page(&c.entry);
   c.text.assign(page_space.begin(), page_space.begin() + c.entry.length);
   c.title.assign(c.entry.title, strnlen(c.entry.title, sizeof c.entry.title));
   c.file_title.assign(file_title, strnlen(file_title, sizeof file_title));
-  c.consumed = tqc::read_index;
+  c.consumed = compiler.read_index;
   EXPECT_EQ(c.entry.title[31], 0) << "the title field keeps its zero byte";
   EXPECT_EQ(file_title[24], 0) << "the file title field keeps its zero byte";
   return c;
@@ -326,33 +327,25 @@ TEST(PageCompilerTest, LengthTestAtLineEndsAndStyleMarksInPlainText) {
     char code;
   } marks[] = {{'\n', '\n'},     {'\r', '\n'},     {'\x0B', '\n'},  {'\x92', '\x10'},
                {'\x95', '\x13'}, {'\x9D', '\x14'}, {'\x9C', '\x15'}};
-  // In the widest blocks of plain text the processor allows, and in the
-  // narrower ones where those are wider.
-  const bool wide = tqc::wide_text_blocks;
-  for (bool narrow : {false, true}) {
-    if (narrow && !wide) break;
-    tqc::wide_text_blocks = !narrow && wide;
-    for (const auto& m : marks) {
-      for (int d = 19960; d <= 20004; ++d) {
-        SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(m.byte)) + " after " +
-                     std::to_string(d) + (narrow ? ", narrow blocks" : ""));
-        std::string plain;
-        for (int i = 0; i < d; ++i) plain += i % 7 == 6 ? ' ' : 'x';
-        Compiled c = compile(plain + m.byte + "y\x0C");
-        bool line_end = m.code == '\n';
-        if (d >= 20000) {
-          EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
-          EXPECT_EQ(c.text, bytes(plain + "\x0C"));
-          EXPECT_EQ(c.entry.lines, 1);
-          continue;
-        }
-        EXPECT_EQ(c.result, d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
-        EXPECT_EQ(c.text, bytes(plain + m.code + "y\x0C"));
-        EXPECT_EQ(c.entry.lines, line_end ? 2 : 1);
+  for (const auto& m : marks) {
+    for (int d = 19960; d <= 20004; ++d) {
+      SCOPED_TRACE("byte " + std::to_string(static_cast<unsigned char>(m.byte)) + " after " +
+                   std::to_string(d));
+      std::string plain;
+      for (int i = 0; i < d; ++i) plain += i % 7 == 6 ? ' ' : 'x';
+      Compiled c = compile(plain + m.byte + "y\x0C");
+      bool line_end = m.code == '\n';
+      if (d >= 20000) {
+        EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
+        EXPECT_EQ(c.text, bytes(plain + "\x0C"));
+        EXPECT_EQ(c.entry.lines, 1);
+        continue;
       }
+      EXPECT_EQ(c.result, d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
+      EXPECT_EQ(c.text, bytes(plain + m.code + "y\x0C"));
+      EXPECT_EQ(c.entry.lines, line_end ? 2 : 1);
     }
   }
-  tqc::wide_text_blocks = wide;
 }
 
 TEST(PageCompilerTest, UntestedBytesLetThePageGrowUntilTheBufferEnds) {

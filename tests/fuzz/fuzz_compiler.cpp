@@ -36,15 +36,15 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/support/help_file_invariants.h"
 
-// The link wraps the compile driver's calls of tqc::compile_page (see
+// The link wraps the compile driver's calls of tqc::tqc_compile_page (see
 // CMakeLists.txt): while a page compiles, the bytes of source_buffer past
 // the load are poisoned.
-extern "C" tqc::PageResult __real__ZN3tqc12compile_pageEP9PageEntry(PageEntry* entry);
-extern "C" tqc::PageResult __wrap__ZN3tqc12compile_pageEP9PageEntry(PageEntry* entry) {
-  std::uint8_t* past = tqc::source_buffer + tqc::loaded_length;
-  std::size_t beyond = tqc::SOURCE_BUFFER_SIZE - tqc::loaded_length;
+extern "C" tqc::PageResult __real_tqc_compile_page(tqc::PageCompiler<>* compiler, PageEntry* entry);
+extern "C" tqc::PageResult __wrap_tqc_compile_page(tqc::PageCompiler<>* compiler, PageEntry* entry) {
+  std::uint8_t* past = compiler->source_buffer + compiler->loaded_length;
+  std::size_t beyond = tqc::SOURCE_BUFFER_SIZE - compiler->loaded_length;
   ASAN_POISON_MEMORY_REGION(past, beyond);
-  tqc::PageResult result = __real__ZN3tqc12compile_pageEP9PageEntry(entry);
+  tqc::PageResult result = __real_tqc_compile_page(compiler, entry);
   ASAN_UNPOISON_MEMORY_REGION(past, beyond);
   return result;
 }

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
 #include "tqtool/check_scan.h"
 
@@ -32,27 +33,26 @@ void scan_beside_page_compiler(std::span<const std::uint8_t> source, Each each) 
   static std::vector<std::uint8_t> buffer(tqc::SOURCE_BUFFER_SIZE);
   static std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
   if (!source.empty()) std::memcpy(buffer.data(), source.data(), source.size());
-  tqc::source_buffer = buffer.data();
-  tqc::page_buffer = page_buffer.data();
-  tqc::loaded_length = static_cast<std::uint16_t>(source.size());
+  tqc::PageCompiler<> compiler;
+  compiler.source_buffer = buffer.data();
+  compiler.page_buffer = page_buffer.data();
+  compiler.loaded_length = static_cast<std::uint16_t>(source.size());
   char compiler_file_title[25] = {};
   char scan_file_title[25] = {};
-  tqc::set_file_title_dest(compiler_file_title);
+  compiler.file_title_dest = compiler_file_title;
   std::size_t start = 0;
   for (int page_no = 0;; ++page_no) {
-    tqc::read_index = static_cast<std::uint16_t>(start);
+    compiler.read_index = static_cast<std::uint16_t>(start);
     PageEntry entry{};
-    tqc::PageResult result = tqc::compile_page(&entry);
+    tqc::PageResult result = compiler.compile_page(&entry);
     tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
     bool same_file_title = std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title) == 0;
-    each(PageReadTwice{page_no, result, entry, std::span(page_buffer.data(), entry.length), tqc::read_index,
-                       scanned, same_file_title});
+    each(PageReadTwice{page_no, result, entry, std::span(page_buffer.data(), entry.length),
+                       compiler.read_index, scanned, same_file_title});
     if (result != tqc::PAGE_COMPLETE) break;
-    if (source.size() - tqc::read_index < 5) break;
-    start = tqc::read_index;
+    if (source.size() - compiler.read_index < tqc::END_SLACK) break;
+    start = compiler.read_index;
   }
-  tqc::source_buffer = tqc::page_buffer = nullptr;
-  tqc::loaded_length = tqc::read_index = 0;
 }
 
 }  // namespace tqtool_test
