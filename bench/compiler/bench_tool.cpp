@@ -119,6 +119,12 @@ double median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The value at fraction q of the sorted values (0: the least, 1: the most).
+double quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
 bool same_file(const char* a, const char* b) {
   std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
   std::string p((std::istreambuf_iterator<char>(x)), std::istreambuf_iterator<char>());
@@ -158,13 +164,14 @@ int compare(int rounds, const char* source, const char* self, const char* tqc, c
       e.peak_kib = std::max(e.peak_kib, m.peak_kib);
     }
   }
-  std::vector<double> to_cp, to_limit, other_to_cp, other_to_limit;
+  std::vector<double> to_cp, to_limit, other_to_cp, other_to_limit, to_other;
   for (int r = 0; r < rounds; ++r) {
     to_cp.push_back(entries[2].seconds[r] / entries[0].seconds[r]);
     to_limit.push_back(entries[2].seconds[r] / entries[1].seconds[r]);
     if (other != nullptr) {
       other_to_cp.push_back(entries[3].seconds[r] / entries[0].seconds[r]);
       other_to_limit.push_back(entries[3].seconds[r] / entries[1].seconds[r]);
+      to_other.push_back(entries[2].seconds[r] / entries[3].seconds[r]);
     }
   }
   std::printf("%d rounds; medians (fastest):\n", rounds);
@@ -178,6 +185,10 @@ int compare(int rounds, const char* source, const char* self, const char* tqc, c
   if (other != nullptr) {
     std::printf("other tqc / cp: %5.2f, / limit: %5.2f; tqc is %.2f x as fast\n", median(other_to_cp),
                 median(other_to_limit), median(other_to_cp) / median(to_cp));
+    // The spread of the rounds' own ratios: how far one round says anything.
+    std::printf("tqc / other tqc by round: median %.3f, quartiles %.3f-%.3f, range %.3f-%.3f\n",
+                median(to_other), quantile(to_other, 0.25), quantile(to_other, 0.75), quantile(to_other, 0),
+                quantile(to_other, 1));
     bool same = same_file("bench.hlp", "other.hlp");
     std::printf("help files: %s\n", same ? "the same" : "DIFFERENT");
     if (!same) return 1;
