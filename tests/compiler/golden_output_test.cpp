@@ -2,13 +2,17 @@
 // file and every message for the bundled example and the compiler fuzz seeds
 // (both copied into golden/ as they stood when the form was saved), each
 // read in whole, in loads, and repeated over many loads, and the benchmark's
-// source. A change to how the
-// compiler does its work must leave every one of these bytes as it was.
+// source. A change to how the compiler does its work must leave every one of
+// these bytes as it was.
 //
-// golden/outputs.txt holds one line a case: the name, the exit status, the
-// help file's length and FNV-1a digest, the digests of the header, the
-// standard output and the standard error. With TQ_GOLDEN_RECORD set to a file name the test writes the
-// lines it computes there instead of comparing.
+// golden/cases/NAME.txt holds a case as text, so that a difference shows
+// where it lies: the exit status, the standard output and standard error,
+// the header file as it is, and `tqtool dump` of the help file. The
+// benchmark's source, whose help file is 32 MB, is held as one line of
+// golden/outputs.txt instead: the exit status, the help file's length and
+// FNV-1a digest, the digests of the header, the standard output and the
+// standard error. With TQ_GOLDEN_RECORD set to a folder the test writes the
+// cases it computes there (cases/ and outputs.txt) instead of comparing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +27,7 @@
 #include <vector>
 
 #include "bench/compiler/bench_source.h"
-#include "compiler/page_compiler.h"
+#include "tests/support/child_process.h"
 #include "tests/support/compile_help_source.h"
 
 namespace {
@@ -44,22 +48,52 @@ struct Case {
   std::string name;
   std::string source;
   bool header;
+  bool digests_only = false;  // the help file is too large to keep as text
 };
 
-// What a case gives, as one line of the saved form.
-std::string outcome_line(const Case& c) {
+struct Outcome {
+  int status = -1;
+  std::string out, err, header, help;
+};
+
+Outcome compile_case(const Case& c) {
   ScratchDir dir;
   write_file_bytes("help.src", c.source);
   std::vector<std::string> args;
   if (c.header) args.push_back("-h");
   args.push_back("help.src");
   TqcRun run = run_tqc(args);
-  std::string help = read_file_text("help.hlp");
-  std::string header = c.header ? read_file_text("help.h") : "";
+  Outcome o{run.status, run.out, run.err, c.header ? read_file_text("help.h") : "", ""};
+  if (c.digests_only) {
+    o.help = read_file_text("help.hlp");
+    return o;
+  }
+  // A help file that is not there, or empty, is shown as such; dump's own
+  // message would name the scratch folder.
+  if (!file_is_there("help.hlp")) {
+    o.help = "no help file\n";
+  } else if (read_file_text("help.hlp").empty()) {
+    o.help = "an empty help file\n";
+  } else {
+    Child dump({TQTOOL_PATH, "dump", "help.hlp"});
+    EXPECT_TRUE(dump.wait()) << "tqtool dump did not end";
+    o.help = dump.out() + dump.err() + "(dump status " + std::to_string(dump.exit_status()) + ")\n";
+  }
+  return o;
+}
+
+// A case as the text of its file in golden/cases/.
+std::string case_text(const Outcome& o) {
+  return "status " + std::to_string(o.status) + "\n--- standard output\n" + o.out + "\n--- standard error\n" +
+         o.err + "\n--- header file\n" + o.header + "\n--- tqtool dump\n" + o.help;
+}
+
+// The benchmark's case as its line of golden/outputs.txt.
+std::string digest_line(const Case& c, const Outcome& o) {
   char line[256];
   std::snprintf(line, sizeof line, "%s %d %zu %016" PRIx64 " %016" PRIx64 " %016" PRIx64 " %016" PRIx64,
-                c.name.c_str(), run.status, help.size(), fnv1a(help), fnv1a(header), fnv1a(run.out),
-                fnv1a(run.err));
+                c.name.c_str(), o.status, o.help.size(), fnv1a(o.help), fnv1a(o.header), fnv1a(o.out),
+                fnv1a(o.err));
   return line;
 }
 
@@ -89,7 +123,7 @@ std::vector<Case> all_cases() {
   cases.push_back({"example-loads", behind_empty_pages(example), true});
   std::string bench;
   for (long n = 0; n < bench::BENCH_PAGES; ++n) bench += bench::make_page(n, bench::BENCH_TEXT_BYTES);
-  cases.push_back({"bench-h", bench, true});
+  cases.push_back({"bench-h", bench, true, true});
 
   std::vector<std::string> seeds;
   for (const auto& entry : std::filesystem::directory_iterator(SEED_DIR))
@@ -109,20 +143,40 @@ TEST(GoldenOutput, EveryCaseGivesTheSavedBytesAndMessages) {
   std::vector<Case> cases = all_cases();
   const char* record = std::getenv("TQ_GOLDEN_RECORD");
   if (record != nullptr && *record != '\0') {
-    std::ofstream out(record);
-    for (const Case& c : cases) out << outcome_line(c) << "\n";
+    std::filesystem::create_directories(std::string(record) + "/cases");
+    std::ofstream lines(std::string(record) + "/outputs.txt", std::ios::binary);
+    for (const Case& c : cases) {
+      Outcome o = compile_case(c);
+      if (c.digests_only) {
+        lines << digest_line(c, o) << "\n";
+      } else {
+        std::ofstream out(std::string(record) + "/cases/" + c.name + ".txt", std::ios::binary);
+        out << case_text(o);
+      }
+    }
     GTEST_SKIP() << "recorded " << cases.size() << " cases in " << record;
   }
 
   std::map<std::string, std::string> saved;
   std::ifstream in(GOLDEN_DIR + "/outputs.txt");
   for (std::string line; std::getline(in, line);) saved[line.substr(0, line.find(' '))] = line;
-  ASSERT_GE(saved.size(), 4u) << "cannot read " << GOLDEN_DIR << "/outputs.txt";
-  ASSERT_EQ(saved.size(), cases.size()) << "the cases and the saved lines differ in number";
+  std::size_t kept_as_text = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(GOLDEN_DIR + "/cases")) {
+    static_cast<void>(entry);
+    ++kept_as_text;
+  }
+  ASSERT_EQ(saved.size() + kept_as_text, cases.size()) << "the cases and the saved ones differ in number";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(saved.count(c.name)) << "no saved line";
-    EXPECT_EQ(outcome_line(c), saved[c.name]);
+    Outcome o = compile_case(c);
+    if (c.digests_only) {
+      ASSERT_TRUE(saved.count(c.name)) << "no saved line";
+      EXPECT_EQ(digest_line(c, o), saved[c.name]);
+      continue;
+    }
+    std::string file = GOLDEN_DIR + "/cases/" + c.name + ".txt";
+    ASSERT_TRUE(file_is_there(file)) << "no saved case " << file;
+    EXPECT_EQ(case_text(o), read_file_text(file));
   }
 }
 
