@@ -1,67 +1,49 @@
 #include "tqtool/help_text_compile.h"
 
-#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
-#include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
 #include "compiler/page_problem.h"
+#include "compiler/page_walk.h"
 #include "format/help_format.h"
 
 namespace tqtool {
 
-CompiledSource compile_source_in_memory(std::string_view source) {
+CompiledSource compile_source_in_memory(std::string_view text) {
   CompiledSource compiled;
+  std::span<const std::uint8_t> source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   std::vector<std::uint8_t> load(tqc::SOURCE_BUFFER_SIZE);
   std::vector<std::uint8_t> page(tqc::PAGE_BUFFER_SIZE);
   char file_title[sizeof HelpHeader::file_title] = {};
   tqc::PageCompiler<> compiler;
-  compiler.source_buffer = load.data();
   compiler.page_buffer = page.data();
   compiler.file_title_dest = file_title;
 
-  // A source shorter than this is read whole; a longer one in loads, and a
-  // page is always compiled from a load that starts at its first byte
-  // (which is what the compiler's reloading comes to).
-  const bool whole = source.size() < tqc::CHUNKED_SOURCE_LENGTH;
-  std::size_t position = 0;
-  if (whole) std::memcpy(load.data(), source.data(), source.size());
-  for (unsigned page_no = 0;; ++page_no) {
-    if (page_no >= MAX_HELP_PAGES) {
-      compiled.result = SourceCompileResult::too_many_pages;
-      compiled.problem_page = page_no;
-      break;
-    }
-    std::size_t rest = source.size() - position;
-    std::size_t window = whole ? rest : std::min<std::size_t>(rest, tqc::LOAD_LENGTH);
-    if (whole) {
-      compiler.loaded_length = static_cast<std::uint16_t>(source.size());
-      compiler.read_index = static_cast<std::uint16_t>(position);
-    } else {
-      std::memcpy(load.data(), source.data() + position, window);
-      compiler.loaded_length = static_cast<std::uint16_t>(window);
-      compiler.read_index = 0;
-    }
-    compiler.load_end_reached = false;
+  tqc::PageResult result = tqc::PAGE_COMPLETE;
+  unsigned lines = 0;
+  auto each = [&](unsigned, std::size_t start, std::size_t* end) {
     PageEntry entry{};
-    tqc::PageResult result = compiler.compile_page(&entry);
-    if (compiler.load_end_reached && rest > window) result = tqc::PAGE_TOO_LONG;  // longer than one load
-    position = whole ? compiler.read_index : position + compiler.read_index;
-
+    result = tqc::compile_page_in_memory(source, start, compiler, load.data(), &entry, end);
     HelpPageContent content;
     content.title.assign(entry.title, strnlen(entry.title, sizeof entry.title));
     content.text.assign(page.begin(), page.begin() + entry.length);
     compiled.content.pages.push_back(std::move(content));
-    if (result != tqc::PAGE_COMPLETE) {
-      compiled.result = result == tqc::PAGE_NUL_BYTE   ? SourceCompileResult::nul_byte
-                        : result == tqc::PAGE_UNCLOSED ? SourceCompileResult::unclosed
-                                                       : SourceCompileResult::too_long;
-      compiled.problem_page = page_no;
-      compiled.problem_line = entry.lines;
-      break;
-    }
-    if (source.size() - position < tqc::END_SLACK) break;  // too short to be a page
+    lines = entry.lines;
+    return result == tqc::PAGE_COMPLETE;
+  };
+  unsigned page_no = 0;
+  tqc::WalkEnd end = tqc::walk_pages(source.size(), each, &page_no);
+  if (end == tqc::WalkEnd::too_many_pages) {
+    compiled.result = SourceCompileResult::too_many_pages;
+    compiled.problem_page = page_no;
+  } else if (end == tqc::WalkEnd::stopped) {
+    compiled.result = result == tqc::PAGE_NUL_BYTE   ? SourceCompileResult::nul_byte
+                      : result == tqc::PAGE_UNCLOSED ? SourceCompileResult::unclosed
+                                                     : SourceCompileResult::too_long;
+    compiled.problem_page = page_no;
+    compiled.problem_line = lines;
   }
   compiled.content.file_title.assign(file_title, strnlen(file_title, sizeof file_title));
   return compiled;

@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
+#include "compiler/page_walk.h"
 #include "tqtool/check_scan.h"
 
 namespace tqtool_test {
@@ -25,34 +25,33 @@ struct PageReadTwice {
   bool same_file_title;                // the file titles so far are equal
 };
 
-// Calls each(const PageReadTwice&) for every page, up to the first one that
-// does not complete or after which fewer than five bytes are left, as tqc
-// goes. The source must fit the compiler's source buffer.
+// Calls each(const PageReadTwice&) for every page, as tqc pages the source
+// (up to the first page that does not complete, or the end). The source
+// must fit the compiler's source buffer.
 template <class Each>
 void scan_beside_page_compiler(std::span<const std::uint8_t> source, Each each) {
-  static std::vector<std::uint8_t> buffer(tqc::SOURCE_BUFFER_SIZE);
+  static std::vector<std::uint8_t> load(tqc::SOURCE_BUFFER_SIZE);
   static std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
-  if (!source.empty()) std::memcpy(buffer.data(), source.data(), source.size());
   tqc::PageCompiler<> compiler;
-  compiler.source_buffer = buffer.data();
   compiler.page_buffer = page_buffer.data();
-  compiler.loaded_length = static_cast<std::uint16_t>(source.size());
   char compiler_file_title[25] = {};
   char scan_file_title[25] = {};
   compiler.file_title_dest = compiler_file_title;
-  std::size_t start = 0;
-  for (int page_no = 0;; ++page_no) {
-    compiler.read_index = static_cast<std::uint16_t>(start);
-    PageEntry entry{};
-    tqc::PageResult result = compiler.compile_page(&entry);
-    tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
-    bool same_file_title = std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title) == 0;
-    each(PageReadTwice{page_no, result, entry, std::span(page_buffer.data(), entry.length),
-                       compiler.read_index, scanned, same_file_title});
-    if (result != tqc::PAGE_COMPLETE) break;
-    if (source.size() - compiler.read_index < tqc::END_SLACK) break;
-    start = compiler.read_index;
-  }
+  unsigned last = 0;
+  tqc::walk_pages(
+      source.size(),
+      [&](unsigned page_no, std::size_t start, std::size_t* end) {
+        PageEntry entry{};
+        tqc::PageResult result =
+            tqc::compile_page_in_memory(source, start, compiler, load.data(), &entry, end);
+        tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
+        bool same_file_title = std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title) == 0;
+        each(PageReadTwice{static_cast<int>(page_no), result, entry,
+                           std::span(page_buffer.data(), entry.length), static_cast<std::uint16_t>(*end),
+                           scanned, same_file_title});
+        return result == tqc::PAGE_COMPLETE;
+      },
+      &last);
 }
 
 }  // namespace tqtool_test
