@@ -42,7 +42,16 @@ struct PageObserver {
   void written(std::size_t /*from*/, std::size_t /*source_n*/, std::size_t /*to*/, std::size_t /*text_n*/) {}
   // n source bytes from `from` leave nothing in the page text.
   void dropped(std::size_t /*from*/, std::size_t /*n*/) {}
-  // The n bytes from `from` (its backslash on) are a title directive.
+  // A title directive that starts with its backslash at `from`; then each
+  // byte 7Fh-FFh that a file title drops, each literal escape of n bytes
+  // that a page title takes, where the rest of a word that did not fit is
+  // skipped from, the byte that ended the title when one did, and the n
+  // bytes of the whole directive.
+  void title_begin(TitleKind /*kind*/, std::size_t /*from*/) {}
+  void title_dropped(std::size_t /*at*/) {}
+  void title_escape(std::size_t /*at*/, std::size_t /*n*/) {}
+  void title_cut(std::size_t /*at*/) {}
+  void title_ended(std::size_t /*at*/) {}
   void title(TitleKind /*kind*/, std::size_t /*from*/, std::size_t /*n*/) {}
   // The page ended: at the offending byte, at the form feed, or at the end of
   // the loaded bytes.
@@ -67,7 +76,15 @@ class PageCompiler {
   // Compiles the page that starts at read_index into page_buffer and fills
   // entry's length, lines and (for \#) title. The end of the loaded bytes
   // ends the page as a form feed would.
-  PageResult compile_page(PageEntry* entry);
+  PageResult compile_page(PageEntry* entry) {
+    page_length = 0;
+    line_ends = 0;
+    return compile_rest_of_page(entry);
+  }
+  // The same from read_index on, behind the page_length bytes and line_ends
+  // line ends already in page_buffer: for a reader that goes on past the
+  // byte a page stopped at, having taken back its page end.
+  PageResult compile_rest_of_page(PageEntry* entry);
 
   // Parts of compile_page, each reading from read_index on.
   // A title up to its line end into a field of longest characters and a
@@ -207,10 +224,14 @@ void PageCompiler<Observer>::put_text_run() {
 // first byte of 20h or below: 0 when that byte is a zero byte, else 1.
 template <class Observer>
 int PageCompiler<Observer>::skip_rest_of_word() {
+  observer.title_cut(read_index);
   for (;;) {
     int b = next_byte();
     if (b == END_OF_DATA) return 1;
-    if (b <= 0x20) return b == 0 ? 0 : 1;
+    if (b <= 0x20) {
+      observer.title_ended(read_index - 1U);
+      return b == 0 ? 0 : 1;
+    }
   }
 }
 
@@ -224,6 +245,7 @@ int PageCompiler<Observer>::parse_title(char* title, std::size_t longest, TitleK
       return 1;
     }
     if (b < 0x20) {
+      observer.title_ended(read_index - 1U);
       if (b == 0) {
         title[n] = 0;
         return 0;
@@ -232,14 +254,19 @@ int PageCompiler<Observer>::parse_title(char* title, std::size_t longest, TitleK
       return 1;
     }
     if (kind == TitleKind::file) {
-      if (b >= 0x7F) continue;      // a file title holds plain characters only
+      if (b >= 0x7F) {  // a file title holds plain characters only
+        observer.title_dropped(read_index - 1U);
+        continue;
+      }
     } else if (b == SRC_LITERAL) {  // the literal escape: the next byte is the character
+      std::size_t escape_at = read_index - 1U;
       int g = next_byte();
       if (g == END_OF_DATA) {
         clear_rest(title, n, longest + 1);
         return 1;
       }
       next_byte();  // the closing byte of the escape, whatever it is
+      observer.title_escape(escape_at, read_index - escape_at);
       b = g;
     }
     title[n++] = static_cast<char>(b);
@@ -285,9 +312,7 @@ int PageCompiler<Observer>::translate_special(std::uint16_t offset) {
 }
 
 template <class Observer>
-PageResult PageCompiler<Observer>::compile_page(PageEntry* entry) {
-  page_length = 0;
-  line_ends = 0;
+PageResult PageCompiler<Observer>::compile_rest_of_page(PageEntry* entry) {
   PageResult result = PAGE_COMPLETE;
   bool stopped = false;
   std::size_t at = read_index;  // where the byte being handled stands
@@ -329,6 +354,7 @@ PageResult PageCompiler<Observer>::compile_page(PageEntry* entry) {
       if (next == SRC_PAGE_TITLE || next == SRC_FILE_TITLE) {
         ++read_index;
         TitleKind kind = next == SRC_PAGE_TITLE ? TitleKind::page : TitleKind::file;
+        observer.title_begin(kind, at);
         int ended = kind == TitleKind::page ? parse_page_title(entry->title) : parse_file_title();
         observer.title(kind, at, read_index - at);
         if (ended == 0) {

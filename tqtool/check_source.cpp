@@ -11,13 +11,15 @@
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
 #include "compiler/page_compiler.h"
+#include "compiler/page_problem.h"
+#include "compiler/page_walk.h"
 #include "format/cp437.h"
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
 #include "format/text_area.h"
 #include "tqtool/check.h"
-#include "tqtool/check_scan.h"
+#include "tqtool/check_reading.h"
 #include "tqtool/check_text.h"
 #include "tqtool/page_pieces.h"
 
@@ -92,12 +94,9 @@ std::string folded(const std::string& text) {
   return out;
 }
 
-std::string compiler_line(const char* format, int page, unsigned line = 0) {
-  char text[96];
-  std::snprintf(text, sizeof text, format, unsigned(page), line);
-  std::string line_text = text;
-  while (!line_text.empty() && line_text.back() == '\n') line_text.pop_back();
-  return " (tqc: \"" + line_text + "\")";
+// tqc's own problem line, as the check quotes it.
+std::string compiler_line(tqc::PageProblem problem, int page, unsigned line = 0) {
+  return " (tqc: \"" + tqc::page_problem_line(problem, static_cast<unsigned>(page), line) + "\")";
 }
 
 class Checker {
@@ -212,24 +211,25 @@ class Checker {
 
   void scan_pages() {
     char file_title[25] = {};
-    std::size_t start = 0;
-    for (int page_no = 0;; ++page_no) {
-      if (page_no == MAX_HELP_PAGES) {
-        error(CheckKind::too_many_pages, start, page_no,
-              "page " + std::to_string(page_no) + " is one too many: a help file holds " +
-                  std::to_string(MAX_HELP_PAGES) + " pages at most" +
-                  compiler_line("Problem: page %u is one too many (1636 at most).", page_no));
-        return;
-      }
-      ScannedPage page = scan_page(source_, start, load_end_for_page(source_.size(), start), file_title);
-      check_page(page, page_no);
-      std::size_t remaining = source_.size() - page.end;
-      if (remaining < tqc::END_SLACK) {
-        check_tail(page.end, page_no);
-        return;
-      }
-      start = page.end;
+    unsigned page_no = 0;
+    std::size_t end = 0;
+    tqc::WalkEnd walked = tqc::walk_pages(
+        source_.size(),
+        [&](unsigned page, std::size_t start, std::size_t* page_end) {
+          ScannedPage read = read_page(source_, start, file_title);
+          check_page(read, static_cast<int>(page));
+          *page_end = end = read.end;
+          return true;  // the check reads on to find every problem
+        },
+        &page_no);
+    if (walked == tqc::WalkEnd::too_many_pages) {
+      error(CheckKind::too_many_pages, end, static_cast<int>(page_no),
+            "page " + std::to_string(page_no) + " is one too many: a help file holds " +
+                std::to_string(MAX_HELP_PAGES) + " pages at most" +
+                compiler_line(tqc::PageProblem::too_many_pages, static_cast<int>(page_no)));
+      return;
     }
+    check_tail(end, static_cast<int>(page_no));
   }
 
   void check_tail(std::size_t from, int page_no) {
@@ -276,11 +276,7 @@ class Checker {
   // The message that tqc prints for the page, when it stops at this byte.
   std::string stopped_here(const ScannedPage& page, int page_no, std::size_t offset, tqc::PageResult result) {
     if (page.result != result || page.stop_offset != offset) return "";
-    if (result == tqc::PAGE_NUL_BYTE)
-      return compiler_line("Problem: page %u   line %u has unknown code.", page_no, page.stop_lines);
-    if (result == tqc::PAGE_UNCLOSED)
-      return compiler_line("Problem: page %u   line %u", page_no, page.stop_lines);
-    return compiler_line("Problem: page %u is too long.", page_no);
+    return compiler_line(tqc::problem_of(result), page_no, page.stop_lines);
   }
 
   static bool is_byte_event(ScanEventKind kind) {

@@ -16,7 +16,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/tqtool/page_scan_beside_compiler.h"
 #include "tqtool/check.h"
-#include "tqtool/check_scan.h"
+#include "tqtool/check_reading.h"
 
 namespace {
 

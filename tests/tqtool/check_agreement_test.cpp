@@ -17,7 +17,7 @@
 #include "tests/tqtool/page_scan_beside_compiler.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "tqtool/check.h"
-#include "tqtool/check_scan.h"
+#include "tqtool/check_reading.h"
 #include "viewer/help_file.h"
 #include "viewer/help_window.h"
 #include "viewer/link_lookup.h"
@@ -257,7 +257,7 @@ TEST_F(LinkAgreement, NoPageExactlyWhenTheViewerFindsNone) {
     char file_title[25] = {};
     std::size_t start = 0;
     for (std::uint16_t page_no = 0; page_no < win().file.help_header.page_count; ++page_no) {
-      tqtool::ScannedPage scanned = tqtool::scan_page(bytes_of(source), start, tqtool::NO_OFFSET, file_title);
+      tqtool::ScannedPage scanned = tqtool::read_page(bytes_of(source), start, file_title);
       start = scanned.end;
       win().current_page = page_no;
       win().load_page();

@@ -12,7 +12,7 @@
 #include "tests/tqtool/piece_recorder.h"
 #include "tests/tqtool/tool_test_support.h"
 #include "tqtool/check.h"
-#include "tqtool/check_scan.h"
+#include "tqtool/check_reading.h"
 #include "tqtool/tqtool.h"
 
 namespace {

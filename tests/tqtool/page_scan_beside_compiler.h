@@ -10,7 +10,7 @@
 
 #include "compiler/page_compiler.h"
 #include "compiler/page_walk.h"
-#include "tqtool/check_scan.h"
+#include "tqtool/check_reading.h"
 
 namespace tqtool_test {
 
@@ -44,7 +44,7 @@ void scan_beside_page_compiler(std::span<const std::uint8_t> source, Each each) 
         PageEntry entry{};
         tqc::PageResult result =
             tqc::compile_page_in_memory(source, start, compiler, load.data(), &entry, end);
-        tqtool::ScannedPage scanned = tqtool::scan_page(source, start, tqtool::NO_OFFSET, scan_file_title);
+        tqtool::ScannedPage scanned = tqtool::read_page(source, start, scan_file_title);
         bool same_file_title = std::memcmp(scan_file_title, compiler_file_title, sizeof scan_file_title) == 0;
         each(PageReadTwice{static_cast<int>(page_no), result, entry,
                            std::span(page_buffer.data(), entry.length), static_cast<std::uint16_t>(*end),

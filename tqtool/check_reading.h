@@ -1,10 +1,12 @@
-// The check's reading of a help source: page by page, byte for byte as the
-// compiler reads it, but keeping for every byte of page text the source
-// byte it came from, and noting what the compiler drops or takes as markup.
+// The check's reading of a help source: page by page through the compiler's
+// own page compiler, paged as tqc pages it, with an observer that keeps for
+// every byte of page text the source byte it came from and notes what the
+// compiler drops or takes as markup.
 //
-// Where the compiler stops at a problem, the scan notes what the compiler
-// would have left (the result, the line it reports) and reads on as if the
-// offending byte were not there, so that one check finds every problem.
+// Where the compiler stops at a problem, the reading notes what the compiler
+// left (the result, the line it reports) and has the page compiler go on as
+// if the offending byte were not there, so that one check finds every
+// problem.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,7 @@ enum class ScanEventKind : std::uint8_t {
   rest_not_scanned,    // the page goes on past SCAN_REACH: only its end is looked for
 };
 
-// How far into a page the scan reads every byte, once the compiler has
+// How far into a page the reading takes every byte, once the compiler has
 // stopped on the page; past it, only the form feed that ends the page is
 // looked for, so that a page of any length takes bounded memory. No page
 // that the compiler takes comes near it: the source of one lies within a
@@ -85,15 +87,8 @@ struct ScannedPage {
   std::size_t stop_end = 0;
 };
 
-// Scans the page that starts at `start`. A read at `load_end` or beyond
-// stops the page as one too long for a load (NO_OFFSET: no such end).
-// `file_title` is the file title so far, updated by \$.
-ScannedPage scan_page(std::span<const std::uint8_t> source, std::size_t start, std::size_t load_end,
-                      char (&file_title)[25]);
-
-// Where the page that starts at `start` meets the end of its load: the
-// compiler reads a source of CHUNKED_SOURCE_LENGTH bytes or more in loads, and
-// a page must lie within one load unless the rest of the source is shorter.
-std::size_t load_end_for_page(std::size_t source_length, std::size_t start);
+// Reads the page that starts at `start` as tqc compiles it, with its load
+// as tqc loads it. `file_title` is the file title so far, updated by \$.
+ScannedPage read_page(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25]);
 
 }  // namespace tqtool

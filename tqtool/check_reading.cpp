@@ -1,0 +1,301 @@
+#include "tqtool/check_reading.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compiler/page_walk.h"
+#include "format/source_markup.h"
+
+namespace tqtool {
+
+namespace {
+
+// Text for the function-code check: what an author reads as words.
+bool is_text_byte(std::uint8_t b) {
+  return (b >= 0x20 && b < 0x7F) || b == SRC_LINE_FEED || b == SRC_CARRIAGE_RETURN || b == SRC_FORM_FEED;
+}
+
+// What the page compiler tells of a page, kept as the check needs it: the
+// origin of each page text byte, the bytes of note, the title directives.
+// The compiler's offsets are those of its load, which starts at `base`.
+class CheckObserver : public tqc::PageObserver {
+ public:
+  std::span<const std::uint8_t> source;
+  std::size_t base = 0;
+  ScannedPage* page = nullptr;
+  const char* file_title = nullptr;  // the field that \$ writes
+  std::vector<std::size_t> origin;   // of the page text bytes in page_buffer
+  std::size_t stop_at = NO_OFFSET;   // where the last compile stopped, in the source
+  tqc::PageResult stop_result = tqc::PAGE_COMPLETE;
+
+  void copied(std::size_t from, std::size_t, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t at = base + from + i;
+      if (source[at] == SRC_VERTICAL_TAB) note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at);
+      origin.push_back(at);
+    }
+  }
+
+  void written(std::size_t from, std::size_t source_n, std::size_t, std::size_t text_n) {
+    std::size_t at = base + from;
+    std::uint8_t b = source[at];
+    if (b == ' ') {  // a run of blanks: each space run from the blank it begins at
+      std::size_t run = source_n, o = at;
+      for (; run >= 3; run -= std::min<std::size_t>(run, 255)) {
+        origin.push_back(o);
+        origin.push_back(o);
+        o += std::min<std::size_t>(run, 255);
+      }
+      for (; run > 0; --run) origin.push_back(o++);
+      return;
+    }
+    if (b == SRC_VERTICAL_TAB || b == SRC_HIGH_LINE_END) {
+      note(ScanEventKind::line_end_code, b, at);
+    } else if (is_hyphen_code(b)) {
+      note(ScanEventKind::hyphen, b, at);
+    } else if (b == SRC_LITERAL) {
+      escape(at, source_n);
+    }
+    origin.insert(origin.end(), text_n, at);
+  }
+
+  void dropped(std::size_t from, std::size_t n) {
+    std::size_t at = base + from;
+    std::uint8_t b = source[at];
+    if (n > 1) {  // a word-processor function code, closed by the same byte
+      bool text = false;
+      for (std::size_t i = 1; i + 1 < n; ++i) text = text || is_text_byte(source[at + i]);
+      note(ScanEventKind::hidden_stretch, b, at, at + n - 1, text);
+    } else if (b == SRC_LITERAL) {
+      note(ScanEventKind::escape_unclosed, 0, at);
+    } else {
+      note(ScanEventKind::dropped, b, at);
+    }
+  }
+
+  void title_begin(tqc::TitleKind, std::size_t from) {
+    title_ = TitleDirective{};
+    title_.offset = base + from;
+  }
+  void title_dropped(std::size_t at) {
+    note(ScanEventKind::file_title_dropped, source[base + at], base + at);
+  }
+  void title_escape(std::size_t at, std::size_t n) { escape(base + at, n); }
+  void title_cut(std::size_t at) {
+    title_.full = true;
+    title_.skip_offset = base + at;
+  }
+  void title_ended(std::size_t at) {
+    title_.terminator = source[base + at];
+    title_.terminator_offset = base + at;
+  }
+  void title(tqc::TitleKind kind, std::size_t from, std::size_t n) {
+    TitleDirective& d = title_;
+    bool of_page = kind == tqc::TitleKind::page;
+    std::size_t most = of_page ? MAX_PAGE_TITLE : MAX_FILE_TITLE;
+    std::memcpy(d.title, of_page ? page->entry.title : file_title, most + 1);
+    d.title[most] = 0;
+    d.length = strnlen(d.title, most);
+    std::size_t end = base + from + n;
+    if (d.full) d.skipped = (d.terminator_offset != NO_OFFSET ? d.terminator_offset : end) - d.skip_offset;
+    if (d.terminator == 0) {
+      note(ScanEventKind::zero_byte, 1, d.terminator_offset);
+    } else if (!d.full && d.terminator >= 0 && d.terminator != SRC_LINE_FEED &&
+               d.terminator != SRC_CARRIAGE_RETURN) {
+      note(ScanEventKind::title_ended, static_cast<std::uint8_t>(d.terminator), d.terminator_offset);
+    }
+    (kind == tqc::TitleKind::page ? page->titles : page->file_titles).push_back(d);
+  }
+
+  void stopped(tqc::PageResult result, std::size_t at) {
+    stop_result = result;
+    stop_at = base + at;
+  }
+
+  void note(ScanEventKind kind, std::uint8_t value, std::size_t offset, std::size_t other = NO_OFFSET,
+            bool text = false) {
+    page->events.push_back({kind, value, offset, other, text});
+  }
+
+ private:
+  // E1h g c: the character g as it is; c is skipped unread.
+  void escape(std::size_t at, std::size_t n) {
+    if (n < 3)
+      note(ScanEventKind::escape_unclosed, 0, at);
+    else if (source[at + 2] != SRC_LITERAL)
+      note(ScanEventKind::escape_unclosed, 0, at, at + 2);
+  }
+
+  TitleDirective title_;
+};
+
+class PageReader {
+ public:
+  PageReader(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25])
+      : source_(source), start_(start), load_(tqc::SOURCE_BUFFER_SIZE), buffer_(tqc::PAGE_BUFFER_SIZE) {
+    compiler_.page_buffer = buffer_.data();
+    compiler_.file_title_dest = file_title;
+    compiler_.observer.source = source;
+    compiler_.observer.page = &page_;
+    compiler_.observer.file_title = file_title;
+    page_.start = start;
+  }
+
+  ScannedPage run() {
+    CheckObserver& seen = compiler_.observer;
+    load(start_, tqc::page_load_length(source_.size(), start_));
+    std::size_t load_end = start_ + compiler_.loaded_length;
+    bool more_after_load = load_end < source_.size() && source_.size() >= tqc::CHUNKED_SOURCE_LENGTH;
+    tqc::PageResult result = compiler_.compile_page(&page_.entry);
+    std::size_t end_offset = NO_OFFSET;  // of the form feed that ends the page
+    for (;;) {
+      std::size_t pos = seen.base + compiler_.read_index;
+      bool at_load_end = seen.stop_at == seen.base + compiler_.loaded_length && compiler_.load_end_reached;
+      if (result == tqc::PAGE_COMPLETE && !at_load_end) {
+        end_offset = seen.stop_at;
+        break;
+      }
+      if (result == tqc::PAGE_COMPLETE && pos >= source_.size()) break;  // the end of the source
+      // Else the end of a part of the page that is read on in, or a problem.
+      if (result == tqc::PAGE_NUL_BYTE) {
+        // A zero byte that ended a title has been noted with the title.
+        if (!ended_title_at(seen.stop_at)) seen.note(ScanEventKind::zero_byte, 0, seen.stop_at);
+        fail(result, seen.stop_at, pos);
+      } else if (result == tqc::PAGE_UNCLOSED) {
+        seen.note(ScanEventKind::hidden_unclosed, source_[seen.stop_at], seen.stop_at);
+        fail(result, seen.stop_at, pos);
+        pos = seen.stop_at + 1;  // read on as if the opening byte were not there
+      } else if (result == tqc::PAGE_TOO_LONG) {
+        if (!length_failed_) {
+          length_failed_ = true;
+          seen.note(ScanEventKind::too_long, 0, seen.stop_at);
+          fail(result, seen.stop_at, pos);
+        }
+        pos = seen.stop_at;  // the byte that did not fit is taken on a fresh page buffer
+        if (pos >= source_.size()) break;
+      }
+      if (more_after_load && !load_end_noted_ && pos >= load_end) {
+        // The page's source is longer than its load: tqc stops it as too long.
+        load_end_noted_ = true;
+        fail(tqc::PAGE_TOO_LONG, load_end, pos);
+        seen.note(ScanEventKind::load_too_long, 0, load_end);
+      }
+      if (pos - start_ >= SCAN_REACH) {
+        end_offset = skip_rest(pos);
+        break;
+      }
+      // Go on: the page text so far is kept, without its page end.
+      take_text(result == tqc::PAGE_TOO_LONG);
+      // Within the page's load, the load ends where tqc's does.
+      std::size_t window = std::min<std::size_t>(source_.size() - pos, tqc::LOAD_LENGTH);
+      if (pos < load_end) window = std::min(window, load_end - pos);
+      load(pos, window);
+      result = compiler_.compile_rest_of_page(&page_.entry);
+    }
+    finish(end_offset);
+    return std::move(page_);
+  }
+
+ private:
+  void load(std::size_t from, std::size_t length) {
+    if (length > 0) std::memcpy(load_.data(), source_.data() + from, length);
+    compiler_.source_buffer = load_.data();
+    compiler_.loaded_length = static_cast<std::uint16_t>(length);
+    compiler_.read_index = 0;
+    compiler_.load_end_reached = false;
+    compiler_.observer.base = from;
+  }
+
+  bool ended_title_at(std::size_t at) const {
+    for (const auto* titles : {&page_.titles, &page_.file_titles})
+      for (const TitleDirective& d : *titles)
+        if (d.terminator_offset == at) return true;
+    return false;
+  }
+
+  // The page text in page_buffer, up to its page end, goes to the page; with
+  // fresh, page_buffer is emptied for the rest of the page.
+  void take_text(bool fresh) {
+    std::vector<std::size_t>& origin = compiler_.observer.origin;
+    std::size_t kept = origin.size();
+    if (fresh) {
+      page_.text.insert(page_.text.end(), buffer_.begin(), buffer_.begin() + kept);
+      page_.origin.insert(page_.origin.end(), origin.begin(), origin.end());
+      origin.clear();
+      compiler_.page_length = 0;
+    } else {
+      compiler_.page_length = static_cast<std::uint16_t>(kept);
+    }
+  }
+
+  // The first problem of the page is what the compiler reports; what it
+  // leaves is kept as it stands at that moment.
+  void fail(tqc::PageResult result, std::size_t offset, std::size_t end) {
+    if (failed_) return;
+    failed_ = true;
+    page_.result = result;
+    page_.stop_offset = offset;
+    page_.stop_lines = page_.entry.lines;
+    page_.stop_entry = page_.entry;
+    page_.stop_text = page_.text;
+    page_.stop_text.insert(page_.stop_text.end(), buffer_.begin(),
+                           buffer_.begin() + compiler_.observer.origin.size());
+    page_.stop_text.push_back(PT_PAGE_END);
+    page_.stop_entry.length = static_cast<std::uint16_t>(page_.stop_text.size());
+    page_.stop_end = end;
+  }
+
+  // Past SCAN_REACH only the form feed that ends the page is looked for.
+  std::size_t skip_rest(std::size_t pos) {
+    compiler_.observer.note(ScanEventKind::rest_not_scanned, 0, pos);
+    take_text(true);
+    const void* form_feed = std::memchr(source_.data() + pos, SRC_FORM_FEED, source_.size() - pos);
+    if (form_feed == nullptr) {
+      skipped_to_ = source_.size();
+      return NO_OFFSET;
+    }
+    std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(form_feed) - source_.data());
+    skipped_to_ = at + 1;
+    return at;
+  }
+
+  void finish(std::size_t end_offset) {
+    CheckObserver& seen = compiler_.observer;
+    std::size_t kept = seen.origin.size();
+    if (skipped_to_ == NO_OFFSET) {
+      page_.text.insert(page_.text.end(), buffer_.begin(), buffer_.begin() + kept);
+      page_.origin.insert(page_.origin.end(), seen.origin.begin(), seen.origin.end());
+      page_.end = seen.base + compiler_.read_index;
+    } else {
+      page_.end = skipped_to_;
+    }
+    page_.text.push_back(PT_PAGE_END);
+    page_.origin.push_back(end_offset == NO_OFFSET ? source_.size() : end_offset);
+    page_.entry.length = static_cast<std::uint16_t>(page_.text.size());
+    page_.entry.lines = static_cast<std::uint16_t>(compiler_.line_ends + 1);
+    if (!failed_) {
+      page_.stop_text = page_.text;
+      page_.stop_entry = page_.entry;
+      page_.stop_end = page_.end;
+    }
+  }
+
+  std::span<const std::uint8_t> source_;
+  std::size_t start_;
+  std::vector<std::uint8_t> load_;
+  std::vector<std::uint8_t> buffer_;
+  tqc::PageCompiler<CheckObserver> compiler_;
+  ScannedPage page_;
+  bool load_end_noted_ = false;
+  std::size_t skipped_to_ = NO_OFFSET;
+  bool failed_ = false;
+  bool length_failed_ = false;
+};
+
+}  // namespace
+
+ScannedPage read_page(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25]) {
+  return PageReader(source, start, file_title).run();
+}
+
+}  // namespace tqtool
