@@ -26,9 +26,13 @@ class CheckObserver : public tqc::PageObserver {
   const char* file_title = nullptr;  // the field that \$ writes
   std::vector<std::size_t> origin;   // of the page text bytes in page_buffer
   std::size_t stop_at = NO_OFFSET;   // where the last compile stopped, in the source
+  // The last bytes whose outcome was told: from, the end, whether copied.
+  std::size_t told_from = 0, told_end = 0;
+  bool told_copied = false;
   tqc::PageResult stop_result = tqc::PAGE_COMPLETE;
 
   void copied(std::size_t from, std::size_t, std::size_t n) {
+    told(base + from, base + from + n, true);
     for (std::size_t i = 0; i < n; ++i) {
       std::size_t at = base + from + i;
       if (source[at] == SRC_VERTICAL_TAB) note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at);
@@ -38,6 +42,7 @@ class CheckObserver : public tqc::PageObserver {
 
   void written(std::size_t from, std::size_t source_n, std::size_t, std::size_t text_n) {
     std::size_t at = base + from;
+    told(at, at + source_n);
     std::uint8_t b = source[at];
     if (b == ' ') {  // a run of blanks: each space run from the blank it begins at
       std::size_t run = source_n, o = at;
@@ -61,6 +66,7 @@ class CheckObserver : public tqc::PageObserver {
 
   void dropped(std::size_t from, std::size_t n) {
     std::size_t at = base + from;
+    told(at, at + n);
     std::uint8_t b = source[at];
     if (n > 1) {  // a word-processor function code, closed by the same byte
       bool text = false;
@@ -97,6 +103,7 @@ class CheckObserver : public tqc::PageObserver {
     d.title[most] = 0;
     d.length = strnlen(d.title, most);
     std::size_t end = base + from + n;
+    told(title_.offset, end);
     if (d.full) d.skipped = (d.terminator_offset != NO_OFFSET ? d.terminator_offset : end) - d.skip_offset;
     if (d.terminator == 0) {
       note(ScanEventKind::zero_byte, 1, d.terminator_offset);
@@ -118,6 +125,12 @@ class CheckObserver : public tqc::PageObserver {
   }
 
  private:
+  void told(std::size_t from, std::size_t end, bool copied = false) {
+    told_from = from;
+    told_end = end;
+    told_copied = copied;
+  }
+
   // E1h g c: the character g as it is; c is skipped unread.
   void escape(std::size_t at, std::size_t n) {
     if (n < 3)
@@ -143,15 +156,43 @@ class PageReader {
 
   ScannedPage run() {
     CheckObserver& seen = compiler_.observer;
-    load(start_, tqc::page_load_length(source_.size(), start_));
-    std::size_t load_end = start_ + compiler_.loaded_length;
-    bool more_after_load = load_end < source_.size() && source_.size() >= tqc::CHUNKED_SOURCE_LENGTH;
-    tqc::PageResult result = compiler_.compile_page(&page_.entry);
+    load_end_ = start_ + tqc::page_load_length(source_.size(), start_);
+    more_after_load_ = load_end_ < source_.size() && source_.size() >= tqc::CHUNKED_SOURCE_LENGTH;
+    compiler_.page_length = 0;
+    compiler_.line_ends = 0;
+    tqc::PageResult result = compile_from(start_);
     std::size_t end_offset = NO_OFFSET;  // of the form feed that ends the page
     for (;;) {
       std::size_t pos = seen.base + compiler_.read_index;
-      bool at_load_end = seen.stop_at == seen.base + compiler_.loaded_length && compiler_.load_end_reached;
-      if (result == tqc::PAGE_COMPLETE && !at_load_end) {
+      bool at_window_end = seen.stop_at == seen.base + compiler_.loaded_length && compiler_.load_end_reached;
+      if (more_after_load_ && !load_end_noted_ && compiler_.load_end_reached &&
+          seen.base + compiler_.loaded_length == load_end_) {
+        // The part read up to the end of tqc's load of the page, whose source
+        // is longer: tqc stops the page as too long here, as it stands. The
+        // part is read again past the load's end, so that what stands across
+        // it is read whole.
+        load_end_noted_ = true;
+        fail(tqc::PAGE_TOO_LONG, load_end_, load_end_);
+        undo_part();
+        seen.note(ScanEventKind::load_too_long, 0, load_end_);
+        result = compile_from(part_.pos);
+        continue;
+      }
+      std::size_t window_end = seen.base + compiler_.loaded_length;
+      if (compiler_.load_end_reached && window_end < source_.size() && !part_.ends_early) {
+        // Something may stand across the window's end: a construct still
+        // being read there, or the last one told, unless that was plain
+        // text. The part is read again up to its start, and the rest after.
+        std::size_t before = seen.told_end < window_end ? seen.told_end
+                             : seen.told_copied         ? window_end
+                                                        : seen.told_from;
+        if (before > part_.pos && before < window_end) {
+          undo_part();
+          result = compile_from(part_.pos, before);
+          continue;
+        }
+      }
+      if (result == tqc::PAGE_COMPLETE && !at_window_end) {
         end_offset = seen.stop_at;
         break;
       }
@@ -174,11 +215,11 @@ class PageReader {
         pos = seen.stop_at;  // the byte that did not fit is taken on a fresh page buffer
         if (pos >= source_.size()) break;
       }
-      if (more_after_load && !load_end_noted_ && pos >= load_end) {
-        // The page's source is longer than its load: tqc stops it as too long.
+      if (more_after_load_ && !load_end_noted_ && pos >= load_end_) {
+        // Stopped at the load's end: the next byte read is past it.
         load_end_noted_ = true;
-        fail(tqc::PAGE_TOO_LONG, load_end, pos);
-        seen.note(ScanEventKind::load_too_long, 0, load_end);
+        fail(tqc::PAGE_TOO_LONG, load_end_, pos);
+        seen.note(ScanEventKind::load_too_long, 0, load_end_);
       }
       if (pos - start_ >= SCAN_REACH) {
         end_offset = skip_rest(pos);
@@ -186,17 +227,72 @@ class PageReader {
       }
       // Go on: the page text so far is kept, without its page end.
       take_text(result == tqc::PAGE_TOO_LONG);
-      // Within the page's load, the load ends where tqc's does.
-      std::size_t window = std::min<std::size_t>(source_.size() - pos, tqc::LOAD_LENGTH);
-      if (pos < load_end) window = std::min(window, load_end - pos);
-      load(pos, window);
-      result = compiler_.compile_rest_of_page(&page_.entry);
+      result = compile_from(pos);
     }
     finish(end_offset);
     return std::move(page_);
   }
 
  private:
+  // What a part of the page (one compile from pos) found, to undo it.
+  struct Part {
+    std::size_t pos = 0;
+    bool ends_early = false;  // read up to a construct that stood across a window's end
+    std::size_t origins = 0, events = 0, titles = 0, file_titles = 0;
+    std::uint16_t page_length = 0, line_ends = 0;
+    PageEntry entry{};
+    char file_title[25] = {};
+  };
+
+  // The part of the page from pos on, in a window of the source that ends
+  // where tqc's load ends while it is ahead; past it, at a line end where
+  // one comes late in a load's length, so that little stands across the
+  // window's end, and at SCAN_REACH.
+  tqc::PageResult compile_from(std::size_t pos, std::size_t before = NO_OFFSET) {
+    part_.pos = pos;
+    part_.ends_early = before != NO_OFFSET;
+    compiler_.observer.told_from = compiler_.observer.told_end = pos;
+    compiler_.observer.told_copied = false;
+    part_.origins = compiler_.observer.origin.size();
+    part_.events = page_.events.size();
+    part_.titles = page_.titles.size();
+    part_.file_titles = page_.file_titles.size();
+    part_.page_length = compiler_.page_length;
+    part_.line_ends = compiler_.line_ends;
+    part_.entry = page_.entry;
+    std::memcpy(part_.file_title, compiler_.file_title_dest, sizeof part_.file_title);
+
+    // A source that tqc reads whole fits one window. Past the end of tqc's
+    // load, the window holds as much as the compiler's source buffer, so
+    // that the part read again across that end reads on past it.
+    std::size_t end = source_.size() < tqc::CHUNKED_SOURCE_LENGTH
+                          ? source_.size()
+                          : std::min(source_.size(), pos + tqc::SOURCE_BUFFER_SIZE);
+    if (more_after_load_ && !load_end_noted_) {
+      end = std::min(end, load_end_);
+    } else if (end < source_.size()) {
+      const std::uint8_t* from = source_.data() + std::max(pos + tqc::SOURCE_BUFFER_SIZE / 2, load_end_);
+      const std::uint8_t* last = source_.data() + end;
+      while (last > from && last[-1] != SRC_LINE_FEED) --last;
+      if (last > from) end = static_cast<std::size_t>(last - source_.data());
+      if (pos < start_ + SCAN_REACH) end = std::min(end, start_ + SCAN_REACH);
+    }
+    end = std::min(end, before);
+    load(pos, end - pos);
+    return compiler_.compile_rest_of_page(&page_.entry);
+  }
+
+  void undo_part() {
+    compiler_.observer.origin.resize(part_.origins);
+    page_.events.resize(part_.events);
+    page_.titles.resize(part_.titles);
+    page_.file_titles.resize(part_.file_titles);
+    compiler_.page_length = part_.page_length;
+    compiler_.line_ends = part_.line_ends;
+    page_.entry = part_.entry;
+    std::memcpy(compiler_.file_title_dest, part_.file_title, sizeof part_.file_title);
+  }
+
   void load(std::size_t from, std::size_t length) {
     if (length > 0) std::memcpy(load_.data(), source_.data() + from, length);
     compiler_.source_buffer = load_.data();
@@ -286,7 +382,10 @@ class PageReader {
   std::vector<std::uint8_t> buffer_;
   tqc::PageCompiler<CheckObserver> compiler_;
   ScannedPage page_;
+  std::size_t load_end_ = 0;  // where tqc's load of the page ends
+  bool more_after_load_ = false;
   bool load_end_noted_ = false;
+  Part part_;
   std::size_t skipped_to_ = NO_OFFSET;
   bool failed_ = false;
   bool length_failed_ = false;
