@@ -1,13 +1,13 @@
-"""The include graph of format/, platform/, screen/ and viewer/: no cycle
-between modules (a header and its source file make one module), and each
-layer includes only the layers it may use.
+"""The include graph of format/, compiler/, platform/, screen/ and viewer/:
+no cycle between modules (a header and its source file make one module),
+and each layer includes only the layers it may use.
 
     python3 include_graph_test.py PROJECT_ROOT
 
 The layers checked and what each may include are in LAYERS; an include of
-any other layer of the project, compiler/ and tqtool/ among them, is a
-fault. The tests also run the checks on small trees with a cycle and with
-an upward include, so that a check that cannot fail is caught too.
+any other layer of the project, tqtool/ among them, is a fault. The tests
+also run the checks on small trees with a cycle and with an upward
+include, so that a check that cannot fail is caught too.
 """
 
 import os
@@ -19,6 +19,7 @@ import unittest
 # Each layer and the layers it may include, besides itself.
 LAYERS = {
     "format": set(),
+    "compiler": {"format"},
     "platform": {"format"},
     "screen": {"platform", "format"},
     "viewer": {"screen", "platform", "format"},
