@@ -106,7 +106,7 @@ class Checker {
 
   std::vector<Diagnostic> run() {
     find_utf8_runs();
-    scan_pages();
+    read_pages();
     check_links();
     check_titles();
     if (options_.header_wanted) check_macro_names();
@@ -209,7 +209,7 @@ class Checker {
     }
   }
 
-  void scan_pages() {
+  void read_pages() {
     char file_title[25] = {};
     unsigned page_no = 0;
     std::size_t end = 0;
