@@ -1,7 +1,9 @@
 #include "viewer/page_search.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "format/page_text_reader.h"
 
@@ -23,74 +25,92 @@ constexpr std::array<std::uint8_t, 256> make_fold_table() {
 
 constexpr std::array<std::uint8_t, 256> FOLD = make_fold_table();
 
-// Reads the page's cells and feeds them to a scan that never steps back;
-// calls found(place) at each match, in page order, until it returns false.
-// The page ends at its page end, at a damaged operand or after last_line.
-template <class Found>
-void scan_matches(std::span<const std::uint8_t> text, int last_line, const SearchPattern& pattern,
-                  Found&& found) {
-  if (pattern.empty() || last_line < 0) return;
-  std::span<const std::uint8_t> folded = pattern.folded();
-  std::span<const int> fallback = pattern.fallback();
-  const int m = pattern.cells();
-  const std::uint8_t first = folded[0];
-  const std::uint8_t* bytes = text.data();
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  int line = 0;
-  int cell = 0;     // cells of the line read so far
-  int matched = 0;  // characters of the pattern matched up to here
+constexpr PagePlace PAGE_END_PLACE{INT_MAX, INT_MAX};
 
-  // One cell; true when the scan is to stop.
-  auto feed = [&](std::uint8_t c) {
-    ++cell;
-    while (matched > 0 && folded[matched] != c) matched = fallback[matched - 1];
-    if (folded[matched] == c) ++matched;
-    if (matched < m) return false;
-    matched = fallback[m - 1];
-    return !found(PagePlace{line, cell - m + 1});
-  };
-
-  while (i < size) {
-    if (matched == 0) {
-      // The common case, kept tight: characters that cannot start a match.
-      while (i < size && bytes[i] >= 0x20 && FOLD[bytes[i]] != first) {
-        ++i;
-        ++cell;
+// A page's cells laid out for a search: folded, one byte a cell, the lines
+// one after the other with the pattern's line break byte between them. It
+// is kept from page to page, so that its room is made once.
+class PageCells {
+ public:
+  // The page's cells up to its page end, its damage or the end of
+  // last_line, whichever comes first.
+  void lay_out(std::span<const std::uint8_t> text, int last_line, const SearchPattern& pattern) {
+    cells_.clear();
+    line_starts_.assign(1, 0);
+    if (last_line < 0) return;
+    const std::uint8_t* bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    // Room for every byte as a cell; space runs may ask for more.
+    cells_.resize(size);
+    std::size_t n = 0;
+    for (;;) {
+      // Characters, the most of any page, straight through.
+      while (i < size && bytes[i] >= 0x20) cells_[n++] = FOLD[bytes[i++]];
+      if (i >= size) break;
+      PageItem item = page_item_at(text, i);
+      i += item.size;
+      if (!item.intact || item.token == PageToken::page_end) break;  // searched up to the damage
+      if (item.token == PageToken::glyph) {
+        cells_[n++] = FOLD[item.value];
+      } else if (item.token == PageToken::space_run) {
+        if (n + item.value > cells_.size()) cells_.resize(n + item.value + (size - i));
+        std::memset(cells_.data() + n, ' ', item.value);
+        n += item.value;
+      } else if (item.token == PageToken::line_end) {
+        if (static_cast<int>(line_starts_.size()) > last_line) break;
+        cells_[n++] = pattern.line_break();
+        line_starts_.push_back(n);
       }
-      if (i >= size) return;
+      // Style codes and other codes take no cell.
     }
-    std::uint8_t b = bytes[i];
-    if (b >= 0x20) {
-      ++i;
-      if (feed(FOLD[b])) return;
-      continue;
-    }
-    PageItem item = page_item_at(text, i);
-    i += item.size;
-    if (!item.intact) return;  // searched up to the damage
-    switch (item.token) {
-      case PageToken::glyph:
-        if (feed(FOLD[item.value])) return;
-        break;
-      case PageToken::space_run:
-        for (int k = 0; k < item.value; ++k)
-          if (feed(' ')) return;
-        break;
-      case PageToken::line_end:
-        if (++line > last_line) return;
-        cell = 0;
-        matched = 0;
-        break;
-      case PageToken::page_end:
-        return;
-      default:
-        break;  // style codes and other codes take no cell
+    cells_.resize(n);
+  }
+
+  // Calls found(place) at each match, in page order, while it returns true.
+  template <class Found>
+  void each_match(const SearchPattern& pattern, Found&& found) const {
+    std::span<const std::uint8_t> wanted = pattern.folded();
+    if (wanted.empty()) return;
+    const std::uint8_t* begin = cells_.data();
+    const std::uint8_t* end = begin + cells_.size();
+    for (const std::uint8_t* at = begin; at + wanted.size() <= end; ++at) {
+      const void* hit = memmem(at, static_cast<std::size_t>(end - at), wanted.data(), wanted.size());
+      if (hit == nullptr) return;
+      at = static_cast<const std::uint8_t*>(hit);
+      if (!found(place_of(static_cast<std::size_t>(at - begin)))) return;
     }
   }
+
+ private:
+  PagePlace place_of(std::size_t offset) const {
+    auto line = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset) - 1;
+    return {static_cast<int>(line - line_starts_.begin()), static_cast<int>(offset - *line) + 1};
+  }
+
+  std::vector<std::uint8_t> cells_;
+  std::vector<std::size_t> line_starts_;  // the offset of each line's first cell
+};
+
+std::optional<PagePlace> first_in(const PageCells& cells, const SearchPattern& pattern, PagePlace from) {
+  std::optional<PagePlace> result;
+  cells.each_match(pattern, [&](PagePlace place) {
+    if (place < from) return true;
+    result = place;
+    return false;
+  });
+  return result;
 }
 
-constexpr PagePlace PAGE_END_PLACE{INT_MAX, INT_MAX};
+std::optional<PagePlace> last_in(const PageCells& cells, const SearchPattern& pattern, PagePlace before) {
+  std::optional<PagePlace> result;
+  cells.each_match(pattern, [&](PagePlace place) {
+    if (!(place < before)) return false;
+    result = place;
+    return true;
+  });
+  return result;
+}
 
 }  // namespace
 
@@ -99,35 +119,26 @@ std::uint8_t fold_case(std::uint8_t ch) { return FOLD[ch]; }
 SearchPattern::SearchPattern(std::string_view text) {
   folded_.reserve(text.size());
   for (char c : text) folded_.push_back(FOLD[static_cast<std::uint8_t>(c)]);
-  fallback_.assign(folded_.size(), 0);
-  for (std::size_t k = 1, length = 0; k < folded_.size(); ++k) {
-    while (length > 0 && folded_[k] != folded_[length])
-      length = static_cast<std::size_t>(fallback_[length - 1]);
-    if (folded_[k] == folded_[length]) ++length;
-    fallback_[k] = static_cast<int>(length);
-  }
+  // A text holds at most 255 different bytes of the 256, so one is free.
+  std::array<bool, 256> used{};
+  for (std::uint8_t b : folded_) used[b] = true;
+  int free_byte = PT_LINE_END;
+  while (used[static_cast<std::size_t>(free_byte)]) free_byte = (free_byte + 1) % 256;
+  line_break_ = static_cast<std::uint8_t>(free_byte);
 }
 
 std::optional<PagePlace> first_match_from(std::span<const std::uint8_t> text, int last_line,
                                           const SearchPattern& pattern, PagePlace from) {
-  std::optional<PagePlace> result;
-  scan_matches(text, last_line, pattern, [&](PagePlace place) {
-    if (place < from) return true;
-    result = place;
-    return false;
-  });
-  return result;
+  PageCells cells;
+  cells.lay_out(text, last_line, pattern);
+  return first_in(cells, pattern, from);
 }
 
 std::optional<PagePlace> last_match_before(std::span<const std::uint8_t> text, int last_line,
                                            const SearchPattern& pattern, PagePlace before) {
-  std::optional<PagePlace> result;
-  scan_matches(text, last_line, pattern, [&](PagePlace place) {
-    if (!(place < before)) return false;
-    result = place;
-    return true;
-  });
-  return result;
+  PageCells cells;
+  cells.lay_out(text, last_line, pattern);
+  return last_in(cells, pattern, before);
 }
 
 std::optional<SearchHit> search_pages(PageSource& pages, std::uint16_t page_count, std::uint16_t start_page,
@@ -135,28 +146,28 @@ std::optional<SearchHit> search_pages(PageSource& pages, std::uint16_t page_coun
                                       const SearchPattern& pattern) {
   if (pattern.empty() || page_count == 0 || start_page >= page_count) return std::nullopt;
   const bool forward = direction == SearchDirection::forward;
-  auto in_page = [&](std::uint16_t page, PagePlace limit, bool before_limit) -> std::optional<SearchHit> {
+  PageCells cells;
+  auto in_page = [&](std::uint16_t page, PagePlace limit) -> std::optional<SearchHit> {
     SearchedPage searched = pages.searched_page(page);
+    cells.lay_out(searched.text, searched.last_line, pattern);
     std::optional<PagePlace> place =
-        before_limit ? last_match_before(searched.text, searched.last_line, pattern, limit)
-                     : first_match_from(searched.text, searched.last_line, pattern, limit);
+        forward ? first_in(cells, pattern, limit) : last_in(cells, pattern, limit);
     if (!place) return std::nullopt;
     return SearchHit{page, *place};
   };
 
   // The start page's side of the cursor in the search's direction.
-  if (auto hit = in_page(start_page, from, !forward)) return hit;
+  if (auto hit = in_page(start_page, from)) return hit;
   // The other pages, in the search's direction round the file.
+  const PagePlace whole_page = forward ? PagePlace{} : PAGE_END_PLACE;
   for (std::uint32_t step = 1; step < page_count; ++step) {
     std::uint32_t page =
         forward ? (start_page + step) % page_count : (start_page + page_count - step) % page_count;
-    if (auto hit =
-            in_page(static_cast<std::uint16_t>(page), forward ? PagePlace{} : PAGE_END_PLACE, !forward))
-      return hit;
+    if (auto hit = in_page(static_cast<std::uint16_t>(page), whole_page)) return hit;
   }
   // Last the start page's other side, which brings the search round to
   // where it began (a match there may be the one at the cursor).
-  return in_page(start_page, forward ? PagePlace{} : PAGE_END_PLACE, !forward);
+  return in_page(start_page, whole_page);
 }
 
 }  // namespace tqview

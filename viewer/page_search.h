@@ -18,7 +18,7 @@ namespace tqview {
 // other character gives itself.
 std::uint8_t fold_case(std::uint8_t ch);
 
-// A search text, folded and prepared for a scan that never steps back.
+// A search text, folded.
 class SearchPattern {
  public:
   SearchPattern() = default;
@@ -28,13 +28,14 @@ class SearchPattern {
   // The cells a match takes.
   int cells() const { return static_cast<int>(folded_.size()); }
   std::span<const std::uint8_t> folded() const { return folded_; }
-  // For each length k of a matched start, the length of the longest proper
-  // start of the pattern that also ends those k characters.
-  std::span<const int> fallback() const { return fallback_; }
+  // A byte that the folded text does not hold: what stands between two
+  // lines when a page's cells are laid out for the search, so that no match
+  // runs from one line into the next.
+  std::uint8_t line_break() const { return line_break_; }
 
  private:
   std::vector<std::uint8_t> folded_;
-  std::vector<int> fallback_;
+  std::uint8_t line_break_ = 0x0A;
 };
 
 // The first match on the page that starts at `from` or after it.
