@@ -109,6 +109,9 @@ inline constexpr std::uint16_t SHIFT_TAB = key_word(scan_code::TAB, 0);
 inline constexpr std::uint16_t ALT_TAB = key_word(scan_code::ALT_TAB, 0);
 inline constexpr std::uint16_t ALT_ENTER = key_word(scan_code::ENTER, 0);
 inline constexpr std::uint16_t ALT_BACKSPACE = key_word(scan_code::BACKSPACE, 0);
+inline constexpr std::uint16_t SHIFT_F3 = key_word(0x56, 0);
+inline constexpr std::uint16_t CTRL_F = key_word(0x21, 0x06);
+inline constexpr std::uint16_t ALT_I = key_word(0x17, 0);
 }  // namespace bios_key
 
 // Key codes as the input layer forms them (key_code).
@@ -127,6 +130,15 @@ inline constexpr std::uint16_t KEY_PGDN = key_code_of_word(bios_key::PGDN);
 inline constexpr std::uint16_t KEY_ALT_F1 = key_code_of_word(bios_key::ALT_F1);
 inline constexpr std::uint16_t KEY_CTRL_PGDN = key_code_of_word(bios_key::CTRL_PGDN);
 inline constexpr std::uint16_t KEY_CTRL_PGUP = key_code_of_word(bios_key::CTRL_PGUP);
+inline constexpr std::uint16_t KEY_BACKSPACE = key_code_of_word(bios_key::BACKSPACE);
+inline constexpr std::uint16_t KEY_TAB = key_code_of_word(bios_key::TAB);
+inline constexpr std::uint16_t KEY_SHIFT_TAB = key_code_of_word(bios_key::SHIFT_TAB);
+inline constexpr std::uint16_t KEY_F3 = key_code_of_word(bios_key::F3);
+inline constexpr std::uint16_t KEY_SHIFT_F3 = key_code_of_word(bios_key::SHIFT_F3);
+inline constexpr std::uint16_t KEY_CTRL_F = key_code_of_word(bios_key::CTRL_F);
+inline constexpr std::uint16_t KEY_ALT_I = key_code_of_word(bios_key::ALT_I);
+static_assert(KEY_TAB == 0x09 && KEY_SHIFT_TAB == 0x10F && KEY_F3 == 0x13D && KEY_SHIFT_F3 == 0x156);
+static_assert(KEY_CTRL_F == 0x06 && KEY_ALT_I == 0x117 && KEY_BACKSPACE == 0x08);
 static_assert(KEY_F1 == 0x13B && KEY_F10 == 0x144 && KEY_ALT_F1 == 0x168 && KEY_ESC == 0x1B);
 
 }  // namespace platform

@@ -76,11 +76,14 @@ void HelpFile::close_help_file() {
   help_file.close();
 }
 
-void HelpFile::read_page_text(const PageEntry& entry) {
+std::size_t HelpFile::read_page_record(const PageEntry& entry, std::uint8_t* buffer) {
   std::size_t wanted = entry.length;
   if (wanted > help_header.max_page_length) wanted = help_header.max_page_length;
-  std::size_t got = 0;
-  if (help_file.seek(entry.offset)) got = help_file.read(page_text.get(), wanted);
+  return help_file.seek(entry.offset) ? help_file.read(buffer, wanted) : 0;
+}
+
+void HelpFile::read_page_text(const PageEntry& entry) {
+  std::size_t got = read_page_record(entry, page_text.get());
   std::memset(page_text.get() + got, PT_PAGE_END, page_text_size - got);
 }
 

@@ -42,6 +42,10 @@ struct HelpFile {
   // bytes and at most what the file still holds. Every byte after those
   // read is a page end, so no reader of the page can run past it.
   void read_page_text(const PageEntry& entry);
+  // Reads the bytes of one page's record into a buffer of max_page_length
+  // bytes: at most its length and that many, and at most what the file
+  // still holds; the bytes read.
+  std::size_t read_page_record(const PageEntry& entry, std::uint8_t* buffer);
 
   // All of page_text, for the page text reader.
   std::span<const std::uint8_t> page_text_bytes() const { return {page_text.get(), page_text_size}; }

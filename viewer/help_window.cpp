@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/video.h"
+#include "viewer/page_list_window.h"
 
 using namespace platform;
 using namespace screen;
@@ -24,6 +27,30 @@ inline constexpr int ALT_F1_FIRST_COL = 52, ALT_F1_LAST_COL = 57;
 inline constexpr int CLICK_RIGHT_COL = 67;
 
 std::int16_t as_line(int value) { return static_cast<std::int16_t>(value); }
+
+// A page whose record counts no line still has the one that its page end
+// closes; counts beyond the signed range are taken as its largest line.
+std::int16_t last_line_of(const PageEntry& entry) {
+  int lines = entry.lines == 0 ? 1 : entry.lines;
+  if (lines > 32768) lines = 32768;
+  return as_line(lines - 1);
+}
+
+// The help file's pages as the search reads them: each into a buffer of its
+// own, so that the page on show stays as it is, and never more than its
+// record or what the file holds up.
+class SearchedFile : public PageSource {
+ public:
+  explicit SearchedFile(HelpFile& file) : file_(file), buffer_(file.help_header.max_page_length) {}
+  SearchedPage searched_page(std::uint16_t page) override {
+    const PageEntry& entry = file_.page_index[page];
+    return {{buffer_.data(), file_.read_page_record(entry, buffer_.data())}, last_line_of(entry)};
+  }
+
+ private:
+  HelpFile& file_;
+  std::vector<std::uint8_t> buffer_;
+};
 
 }  // namespace
 
@@ -219,6 +246,28 @@ bool HelpWindow::key_action() {
     case KEY_CTRL_PGUP:
       if (current_page < file.last_page) change_page(static_cast<std::uint16_t>(current_page + 1));
       break;
+    case KEY_TAB:
+      step_to_link(LinkStep::next);
+      break;
+    case KEY_SHIFT_TAB:
+      step_to_link(LinkStep::previous);
+      break;
+    case '/':
+    case KEY_CTRL_F:
+      search_from_prompt();
+      break;
+    case 'n':
+    case KEY_F3:
+      search_again(SearchDirection::forward);
+      break;
+    case 'N':
+    case KEY_SHIFT_F3:
+      search_again(SearchDirection::backward);
+      break;
+    case 'i':
+    case KEY_ALT_I:
+      page_list();
+      break;
     default:
       break;
   }
@@ -262,14 +311,15 @@ void HelpWindow::load_page() {
   help_cursor_col = TEXT_LEFT_COL;
   help_cursor_row = TEXT_TOP_ROW;
   place_help_cursor();
-  // A page whose record counts no line still has the one that its page end
-  // closes; counts beyond the signed range are taken as its largest line.
-  int lines = entry.lines == 0 ? 1 : entry.lines;
-  if (lines > 32768) lines = 32768;
-  last_line = as_line(lines - 1);
+  last_line = last_line_of(entry);
 }
 
 bool HelpWindow::help_window_act() {
+  // A match stays highlighted until the next command.
+  if (found.shown) {
+    found.shown = false;
+    render_page(top_line);
+  }
   if (input_state.event_kind != EV_KEY) {
     input_state.key_code = 0;  // only the mouse action may turn a mouse event into a key
     mouse_action();
@@ -336,6 +386,75 @@ std::optional<std::uint16_t> HelpWindow::go_to_position(std::uint8_t col, std::u
   help_cursor_row = row;
   place_help_cursor();
   return std::nullopt;
+}
+
+PagePlace HelpWindow::cursor_place() const { return {cursor_line, help_cursor_col - (TEXT_LEFT_COL - 1)}; }
+
+// Puts the cursor on a place of the page on show, scrolling as little as
+// needed to bring its line into view.
+void HelpWindow::show_place(PagePlace place, bool redraw) {
+  int top = top_line;
+  if (place.line < top) top = place.line;
+  if (place.line > top + TEXT_ROWS - 1) top = place.line - (TEXT_ROWS - 1);
+  redraw = redraw || top != top_line;
+  top_line = as_line(top);
+  cursor_line = as_line(place.line);
+  help_cursor_row = static_cast<std::uint8_t>(TEXT_TOP_ROW + place.line - top);
+  // A place beyond the text area's width (on a line wider than it) puts
+  // the cursor on the last column.
+  help_cursor_col = static_cast<std::uint8_t>(std::min(TEXT_LEFT_COL - 1 + place.cell, TEXT_RIGHT_COL));
+  if (redraw) render_page(top_line);
+  place_help_cursor();
+}
+
+void HelpWindow::step_to_link(LinkStep step) {
+  std::optional<PagePlace> place =
+      tqview::step_to_link(file.page_text_bytes(), last_line, cursor_place(), step);
+  if (place) show_place(*place, false);
+}
+
+bool HelpWindow::at_last_found() const {
+  return last_found && last_found->page == current_page && last_found->place.line == cursor_line &&
+         found_col == help_cursor_col;
+}
+
+void HelpWindow::search(SearchDirection direction, bool from_prompt) {
+  if (search_prompt.text().empty()) return;
+  // On from the match shown while the cursor stays on it, else from the
+  // cursor: a new search takes in a match at the cursor, the next one
+  // begins after it.
+  bool on_match = at_last_found();
+  PagePlace from = on_match ? last_found->place : cursor_place();
+  if (direction == SearchDirection::forward && (on_match || !from_prompt)) ++from.cell;
+  SearchPattern pattern(search_prompt.text());
+  SearchedFile pages(file);
+  std::optional<SearchHit> hit =
+      search_pages(pages, file.help_header.page_count, current_page, from, direction, pattern);
+  if (!hit) {
+    status_message(std::string(NOT_FOUND_TEXT) + std::string(search_prompt.text()),
+                   {display.colours.frame_attr, display.colours.bold_attr});
+    place_help_cursor();
+    return;
+  }
+  if (hit->page != current_page) change_page(hit->page);
+  found = {true, hit->place.line, hit->place.cell, pattern.cells()};
+  show_place(hit->place, true);
+  last_found = hit;
+  found_col = help_cursor_col;
+}
+
+void HelpWindow::search_from_prompt() {
+  if (run_search_prompt(search_prompt, {display.colours.frame_attr, display.colours.bold_attr}))
+    search(SearchDirection::forward, true);
+  else
+    place_help_cursor();
+}
+
+void HelpWindow::search_again(SearchDirection direction) { search(direction, false); }
+
+void HelpWindow::page_list() {
+  std::optional<std::uint16_t> page = choose_page(file.pages(), current_page, display.colours.text_attr);
+  if (page) change_page(*page);
 }
 
 }  // namespace tqview

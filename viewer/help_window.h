@@ -14,8 +14,12 @@
 #include "platform/pc_keys.h"
 #include "viewer/colours.h"
 #include "viewer/help_file.h"
+#include "viewer/highlight.h"
 #include "viewer/link_lookup.h"
+#include "viewer/link_steps.h"
 #include "viewer/page_display.h"
+#include "viewer/page_search.h"
+#include "viewer/search_prompt.h"
 
 namespace tqview {
 
@@ -76,6 +80,16 @@ class HelpWindow {
   // moves there. A row below the page's last line changes nothing.
   std::optional<std::uint16_t> go_to_position(std::uint8_t col, std::uint8_t row);
 
+  // Tab, Shift+Tab: the cursor to the start of the next or previous link
+  // on the page, round the page, scrolling as little as needed.
+  void step_to_link(LinkStep step);
+  // '/' and Ctrl+F: the search prompt, then the search from the cursor.
+  void search_from_prompt();
+  // n and F3, N and Shift+F3: the next or previous match of the kept text.
+  void search_again(SearchDirection direction);
+  // i and Alt+I: the page list, and the page chosen from it shown.
+  void page_list();
+
   // The link lookup and line measures on the page on show.
   int find_link_at(std::int16_t line, std::int16_t cell) {
     return tqview::find_link_at(file.page_text_bytes(), line, cell, link_text);
@@ -85,7 +99,7 @@ class HelpWindow {
     return tqview::line_start(file.page_text_bytes(), n);
   }
   // The page on show from line `top` on, in the text area.
-  void render_page(std::int16_t top) const { display.render_page(file.page_text_bytes(), top); }
+  void render_page(std::int16_t top) const { display.render_page(file.page_text_bytes(), top, found); }
   void place_help_cursor() const { display.place_help_cursor(help_cursor_col, help_cursor_row); }
 
   HelpFile file;                    // the help file on show, until its close
@@ -100,6 +114,12 @@ class HelpWindow {
   LinkText link_text = {};
   // The screen under the window, saved at its opening, while it is open.
   std::unique_ptr<std::uint8_t[]> window_buffer;
+  SearchPrompt search_prompt;  // keeps the last search text
+  // The match the search showed last and the column it put the cursor on
+  // for it: while the cursor stays there, the next search goes on from it.
+  std::optional<SearchHit> last_found;
+  std::uint8_t found_col = 0;
+  FoundCells found;  // highlighted until the next command
 
  private:
   void scroll_lines(int delta);
@@ -109,6 +129,10 @@ class HelpWindow {
   void cursor_right();
   void cursor_left();
   void follow(std::optional<std::uint16_t> page);
+  PagePlace cursor_place() const;
+  void show_place(PagePlace place, bool redraw);
+  bool at_last_found() const;
+  void search(SearchDirection direction, bool from_prompt);
   void mouse_action();
   bool key_action();
 };

@@ -104,7 +104,8 @@ std::optional<std::size_t> line_start(std::span<const std::uint8_t> page_text, s
   return page_line_start(page_text, n);
 }
 
-void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int16_t top) const {
+void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int16_t top,
+                              const FoundCells& found) const {
   Cells cells(help_screen_segment);
   hide_pointer();
   std::optional<std::size_t> start = line_start(page_text, top);
@@ -115,6 +116,10 @@ void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int1
   }
   PageTextReader reader(page_text, *start);
   std::uint8_t attr = colours.text_attr;
+  // Where the drawing is in the page, for the cells of a match shown.
+  int line = top;
+  int cell = 0;
+  auto cell_attr = [&] { return found.holds(line, ++cell) ? highlight_attr(attr) : attr; };
   // Blanks of a space run that did not fit the row they began on; they
   // continue on the next row, as the characters of a long line do.
   int blanks_left = 0;
@@ -123,7 +128,7 @@ void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int1
     bool line_ended = false;
     while (col <= TEXT_RIGHT_COL && !line_ended) {
       if (blanks_left > 0) {
-        cells.put(col++, row, ' ', attr);
+        cells.put(col++, row, ' ', cell_attr());
         --blanks_left;
         continue;
       }
@@ -131,7 +136,7 @@ void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int1
       switch (item.token) {
         case PageToken::character:
         case PageToken::glyph:
-          cells.put(col++, row, item.value, attr);
+          cells.put(col++, row, item.value, cell_attr());
           break;
         case PageToken::style_code:
           attr = style_attr(item.value, attr);
@@ -142,6 +147,8 @@ void PageDisplay::render_page(std::span<const std::uint8_t> page_text, std::int1
         case PageToken::line_end:
           cells.put_blanks(col, TEXT_RIGHT_COL, row, attr);
           line_ended = true;
+          ++line;
+          cell = 0;
           break;
         case PageToken::page_end:
           cells.put_blanks(col, TEXT_RIGHT_COL, row, attr);

@@ -11,6 +11,7 @@
 #include "format/help_format.h"
 #include "platform/platform.h"
 #include "viewer/colours.h"
+#include "viewer/highlight.h"
 #include "viewer/window_geometry.h"
 
 namespace tqview {
@@ -32,8 +33,10 @@ struct PageDisplay {
   void restore_whole_screen(const std::uint8_t* buffer) const;
   void draw_help_frame() const;
   void draw_page_title(const char* title) const;
-  // The page text's lines from line `top` on, in the text area.
-  void render_page(std::span<const std::uint8_t> page_text, std::int16_t top) const;
+  // The page text's lines from line `top` on, in the text area, the cells
+  // of a match shown highlighted.
+  void render_page(std::span<const std::uint8_t> page_text, std::int16_t top,
+                   const FoundCells& found = {}) const;
   // The entry's title and its page text from its first line.
   void show_page(std::span<const std::uint8_t> page_text, const PageEntry* entry) const;
   void help_status_line() const;

@@ -35,14 +35,15 @@ class PageCells {
   // The page's cells up to its page end, its damage or the end of
   // last_line, whichever comes first.
   void lay_out(std::span<const std::uint8_t> text, int last_line, const SearchPattern& pattern) {
-    cells_.clear();
+    used_ = 0;
     line_starts_.assign(1, 0);
     if (last_line < 0) return;
     const std::uint8_t* bytes = text.data();
     const std::size_t size = text.size();
     std::size_t i = 0;
-    // Room for every byte as a cell; space runs may ask for more.
-    cells_.resize(size);
+    // Room for every byte as a cell; space runs may ask for more. The room
+    // only grows, so that it is not cleared again for every page.
+    if (cells_.size() < size) cells_.resize(size);
     std::size_t n = 0;
     for (;;) {
       // Characters, the most of any page, straight through.
@@ -54,7 +55,7 @@ class PageCells {
       if (item.token == PageToken::glyph) {
         cells_[n++] = FOLD[item.value];
       } else if (item.token == PageToken::space_run) {
-        if (n + item.value > cells_.size()) cells_.resize(n + item.value + (size - i));
+        if (n + item.value + (size - i) > cells_.size()) cells_.resize(n + item.value + (size - i));
         std::memset(cells_.data() + n, ' ', item.value);
         n += item.value;
       } else if (item.token == PageToken::line_end) {
@@ -64,7 +65,7 @@ class PageCells {
       }
       // Style codes and other codes take no cell.
     }
-    cells_.resize(n);
+    used_ = n;
   }
 
   // Calls found(place) at each match, in page order, while it returns true.
@@ -73,7 +74,7 @@ class PageCells {
     std::span<const std::uint8_t> wanted = pattern.folded();
     if (wanted.empty()) return;
     const std::uint8_t* begin = cells_.data();
-    const std::uint8_t* end = begin + cells_.size();
+    const std::uint8_t* end = begin + used_;
     for (const std::uint8_t* at = begin; at + wanted.size() <= end; ++at) {
       const void* hit = memmem(at, static_cast<std::size_t>(end - at), wanted.data(), wanted.size());
       if (hit == nullptr) return;
@@ -89,6 +90,7 @@ class PageCells {
   }
 
   std::vector<std::uint8_t> cells_;
+  std::size_t used_ = 0;                  // the cells of the page laid out
   std::vector<std::size_t> line_starts_;  // the offset of each line's first cell
 };
 

@@ -39,7 +39,9 @@ constexpr int PAGES = MAX_HELP_PAGES;
 constexpr int LINES_A_PAGE = 337;  // of 58 characters: 19,884 bytes of page text
 constexpr int ROUNDS = 15;
 const char* const WORD = "eucalyptus";  // on the last page only
-const char* const LAST_TITLE = "Last topic";
+// Every character differs from the first page's title at its place, so that the
+// terminal is sent the whole of it.
+const char* const LAST_TITLE = "Last-Page-Only-Z";
 
 [[noreturn]] void fail(const std::string& what) {
   std::fprintf(stderr, "finding bench: %s\n", what.c_str());
@@ -59,8 +61,8 @@ std::string title_of(int page) {
 // Lines of common words, the letter e at the start of many of them, so that
 // the search has much to look at more closely.
 std::string filler_line(unsigned& seed) {
-  static const char* words[] = {"every", "entry", "each", "end", "edit", "the", "help", "text", "of",
-                                "a",     "page",  "shows", "lines", "and", "links", "even", "else"};
+  static const char* words[] = {"every", "entry", "each",  "end",   "edit", "the",   "help", "text", "of",
+                                "a",     "page",  "shows", "lines", "and",  "links", "even", "else"};
   std::string line;
   while (line.size() < 58) {
     seed = seed * 1103515245u + 12345u;
@@ -119,7 +121,8 @@ class FilePages : public tqview::PageSource {
     if (pread(fd_, &header_, sizeof header_, 0) != sizeof header_) fail("short header");
     index_.resize(header_.page_count);
     ssize_t want = static_cast<ssize_t>(index_.size() * sizeof(PageEntry));
-    if (pread(fd_, index_.data(), static_cast<std::size_t>(want), sizeof header_) != want) fail("short index");
+    if (pread(fd_, index_.data(), static_cast<std::size_t>(want), sizeof header_) != want)
+      fail("short index");
     buffer_.resize(header_.max_page_length);
   }
   ~FilePages() override { close(fd_); }
@@ -286,7 +289,7 @@ void in_terminal(const std::string& help_file) {
   report("i: the page list of 1,636 titles", open_list, 20);
   report("each letter typed into the page list", letter, 10);
   v.answer("i", &out);
-  for (char c : std::string("last")) v.answer(std::string(1, c), &out);
+  for (char c : std::string("only")) v.answer(std::string(1, c), &out);
   v.answer("\r", &out);
   expect(out, LAST_TITLE, "the page chosen from the list");
 }

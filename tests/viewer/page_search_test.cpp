@@ -74,6 +74,7 @@ TEST(PageSearch, TheTextAsTheReaderSeesIt) {
       {"nor as a blank", "ab\ncd\f", "b c", std::nullopt},
       {"nor as the line end's byte", "ab\ncd\f", "b\x0A" "c", std::nullopt},
       {"a glyph of the line end's byte", "a\x0F\x0A\x0F" "b\nc\f", "\x0A" "b", PagePlace{0, 2}},
+      {"runs that widen the line past its bytes", "\x09\x03" "abc\x09\x04" "defgh\f", "h", PagePlace{0, 15}},
       {"a space run past the bytes it came in", "\x09\xFFx\x09\xFFy\f", "x  ", PagePlace{0, 256}},
       {"a start that fell back", "aaab\f", "aab", PagePlace{0, 2}},
       {"a longer fallback", "abcabcabd\f", "abcabd", PagePlace{0, 4}},
