@@ -44,23 +44,29 @@ class PageCells {
     // Room for every byte as a cell; space runs may ask for more. The room
     // only grows, so that it is not cleared again for every page.
     if (cells_.size() < size) cells_.resize(size);
+    // A pointer of its own, which no store of a cell can change, keeps the
+    // loop below from reading the vector's again for every byte.
+    std::uint8_t* out = cells_.data();
     std::size_t n = 0;
     for (;;) {
       // Characters, the most of any page, straight through.
-      while (i < size && bytes[i] >= 0x20) cells_[n++] = FOLD[bytes[i++]];
+      while (i < size && bytes[i] >= 0x20) out[n++] = FOLD[bytes[i++]];
       if (i >= size) break;
       PageItem item = page_item_at(text, i);
       i += item.size;
       if (!item.intact || item.token == PageToken::page_end) break;  // searched up to the damage
       if (item.token == PageToken::glyph) {
-        cells_[n++] = FOLD[item.value];
+        out[n++] = FOLD[item.value];
       } else if (item.token == PageToken::space_run) {
-        if (n + item.value + (size - i) > cells_.size()) cells_.resize(n + item.value + (size - i));
-        std::memset(cells_.data() + n, ' ', item.value);
+        if (n + item.value + (size - i) > cells_.size()) {
+          cells_.resize(n + item.value + (size - i));
+          out = cells_.data();
+        }
+        std::memset(out + n, ' ', item.value);
         n += item.value;
       } else if (item.token == PageToken::line_end) {
         if (static_cast<int>(line_starts_.size()) > last_line) break;
-        cells_[n++] = pattern.line_break();
+        out[n++] = pattern.line_break();
         line_starts_.push_back(n);
       }
       // Style codes and other codes take no cell.
