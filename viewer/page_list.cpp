@@ -15,7 +15,7 @@ PageList::PageList(std::span<const PageEntry> index, std::uint16_t current_page,
     : index_(index), current_page_(current_page), rows_(std::max(rows, 1)) {
   shown_.reserve(index.size());
   for (std::size_t page = 0; page < index.size(); ++page) shown_.push_back(static_cast<std::uint16_t>(page));
-  keep_page_selected(current_page);
+  select_page(current_page);
 }
 
 bool PageList::title_holds_letters(std::uint16_t page) const {
@@ -23,8 +23,8 @@ bool PageList::title_holds_letters(std::uint16_t page) const {
   if (letters_.size() > title.size()) return false;
   for (std::size_t at = 0; at + letters_.size() <= title.size(); ++at) {
     std::size_t k = 0;
-    while (k < letters_.size() &&
-           fold_case(static_cast<std::uint8_t>(title[at + k])) == static_cast<std::uint8_t>(letters_[k]))
+    while (k < letters_.size() && fold_case(static_cast<std::uint8_t>(title[at + k])) ==
+                                      fold_case(static_cast<std::uint8_t>(letters_[k])))
       ++k;
     if (k == letters_.size()) return true;
   }
@@ -33,41 +33,39 @@ bool PageList::title_holds_letters(std::uint16_t page) const {
 
 bool PageList::type_letter(std::uint8_t ch) {
   if (letters_.size() >= MAX_PAGE_TITLE) return false;
-  std::optional<std::uint16_t> was = selected_page();
-  letters_ += static_cast<char>(fold_case(ch));
+  letters_ += static_cast<char>(ch);
   // More letters only narrow: the titles still shown are the only ones to test.
   std::erase_if(shown_, [&](std::uint16_t page) { return !title_holds_letters(page); });
-  keep_page_selected(was);
+  select_after_letters();
   return true;
 }
 
 bool PageList::erase_letter() {
   if (letters_.empty()) return false;
-  std::optional<std::uint16_t> was = selected_page();
   letters_.pop_back();
   shown_.clear();
   for (std::size_t page = 0; page < index_.size(); ++page)
     if (title_holds_letters(static_cast<std::uint16_t>(page)))
       shown_.push_back(static_cast<std::uint16_t>(page));
-  keep_page_selected(was);
+  select_after_letters();
   return true;
 }
 
-// The page selected before stays selected when it is still listed; else
-// the first title listed after it, or the last one.
-void PageList::keep_page_selected(std::optional<std::uint16_t> page) {
-  if (shown_.empty()) {
-    selected_ = 0;
-    top_ = 0;
-    return;
-  }
-  int index = 0;
-  if (page) {
-    auto at = std::lower_bound(shown_.begin(), shown_.end(), *page);
-    index = at == shown_.end() ? static_cast<int>(shown_.size()) - 1 : static_cast<int>(at - shown_.begin());
-  }
-  top_ = std::clamp(top_, 0, std::max(0, static_cast<int>(shown_.size()) - rows_));
-  select(index);
+// The letters changed: the first title that holds them is selected, or the
+// current page again when there are none.
+void PageList::select_after_letters() {
+  top_ = 0;
+  selected_ = 0;
+  if (letters_.empty())
+    select_page(current_page_);
+  else
+    select(0);  // nothing when no title holds them
+}
+
+// The page is selected; with every title listed, entry n is page n.
+void PageList::select_page(std::uint16_t page) {
+  selected_ = 0;
+  if (!shown_.empty()) select(page);
 }
 
 void PageList::select(int index) {

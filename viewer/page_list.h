@@ -24,10 +24,11 @@ class PageList {
   PageList(std::span<const PageEntry> index, std::uint16_t current_page, int rows);
 
   // Narrows the list to the titles that hold the typed letters (case
-  // ignored for letters); false when the letters are as long as a title
-  // can be, and nothing is added.
+  // ignored for letters) and selects the first of them; false when the
+  // letters are as long as a title can be, and nothing is added.
   bool type_letter(std::uint8_t ch);
-  // Takes the last letter back and widens the list again; false with none.
+  // Takes the last letter back and widens the list again, the first title
+  // selected, or the current page once no letter is left; false with none.
   bool erase_letter();
 
   void move(int rows);  // down for positive rows, up for negative; stops at the ends
@@ -50,13 +51,14 @@ class PageList {
 
  private:
   void select(int index);
-  void keep_page_selected(std::optional<std::uint16_t> page);
+  void select_after_letters();
+  void select_page(std::uint16_t page);
   bool title_holds_letters(std::uint16_t page) const;
 
   std::span<const PageEntry> index_;
   std::uint16_t current_page_;
   int rows_;
-  std::string letters_;  // folded
+  std::string letters_;  // as typed
   std::vector<std::uint16_t> shown_;
   int selected_ = 0;
   int top_ = 0;

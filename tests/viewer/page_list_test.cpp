@@ -59,20 +59,24 @@ TEST(PageList, TypedLettersNarrowAndBackspaceWidens) {
   EXPECT_EQ(list.letters(), "");
 }
 
-TEST(PageList, TheSelectionStaysOnItsPageOrMovesToTheNextListed) {
+TEST(PageList, TheFirstTitleListedIsSelectedAfterEachLetterAndTheCurrentPageWithoutLetters) {
   std::vector<PageEntry> index = index_of(TITLES);
-  PageList list(index, 3, 10);  // Mouse
-  list.type_letter('o');        // Contents, Mouse, Colours
-  EXPECT_EQ(list.selected_page(), 3);
-  list.type_letter('l');  // Colours only: the next one listed after Mouse
+  PageList list(index, 6, 3);  // Kinds, on the last row shown
+  EXPECT_EQ(list.top(), 4);
+  list.type_letter('O');  // Contents, Mouse, Colours
+  EXPECT_EQ(list.selected_page(), 0);
+  EXPECT_EQ(list.top(), 0);
+  EXPECT_EQ(list.letters(), "O");  // as typed
+  list.type_letter('l');           // Colours
   EXPECT_EQ(list.selected_page(), 5);
   list.erase_letter();
-  EXPECT_EQ(list.selected_page(), 5);
-  list.type_letter('x');
-  EXPECT_EQ(list.selected_page(), std::nullopt);
+  EXPECT_EQ(list.selected_page(), 0);
   list.erase_letter();
-  list.type_letter('k');  // "ok" is in no title
+  EXPECT_EQ(list.selected_page(), 6);
+  EXPECT_EQ(list.top(), 4);
+  list.type_letter('q');
   EXPECT_EQ(list.selected_page(), std::nullopt);
+  EXPECT_FALSE(list.select_row(0));
 }
 
 TEST(PageList, MovingStopsAtTheEndsAndScrollsAsLittleAsNeeded) {
