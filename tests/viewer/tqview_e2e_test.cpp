@@ -274,6 +274,87 @@ TEST_F(TqviewE2e, KeysThroughTheExampleAndTheTerminalGivenBack) {
   EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 0 0");
 }
 
+TEST_F(TqviewE2e, TabThenEnterFollowsTheSecondLink) {
+  std::vector<PageLink> links = page_links(example_.text(0));
+  ASSERT_GE(links.size(), 2u);
+  int target = example_.page_titled(links[1].text);
+  ASSERT_GT(target, 0) << "the second link of page 0 names no other page: " << links[1].text;
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Tab");
+  t.keys("Tab");
+  ASSERT_TRUE(t.wait_for("the cursor on the second link", [&](const auto&) {
+    return t.display("#{cursor_x} #{cursor_y}") ==
+           std::to_string(10 + links[1].cell) + " " + std::to_string(4 + links[1].line);
+  }));
+  t.keys("Enter");
+  ASSERT_TRUE(showing(t, target));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+TEST_F(TqviewE2e, ASearchLandsOnThePageThreePagesOnWithTheCursorOnTheMatch) {
+  // A text the example holds first on page 3, on a line within the window.
+  const std::string word = "next 16";
+  int found_page = -1, found_line = -1, found_col = -1;
+  for (int n = 0; n < example_.page_count() && found_page < 0; ++n)
+    for (int l = 0; l < example_.entry(n)->lines && found_page < 0; ++l) {
+      std::size_t at = example_.line(n, l).find(word);
+      if (at != std::string::npos) found_page = n, found_line = l, found_col = 11 + static_cast<int>(at);
+    }
+  ASSERT_EQ(found_page, 3) << "the example no longer holds \"" << word << "\" first on page 3";
+  ASSERT_LT(found_line, 16);
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.literal("/");
+  ASSERT_TRUE(t.wait_for("the prompt", [](const auto& rows) { return rows[24] == "Find:"; }));
+  t.literal("NEXT 16");  // case does not count
+  ASSERT_TRUE(t.wait_for("the text typed", [](const auto& rows) { return rows[24] == "Find: NEXT 16"; }));
+  t.keys("Enter");
+  ASSERT_TRUE(showing(t, found_page));
+  ASSERT_TRUE(t.wait_for("the cursor on the match", [&](const auto&) {
+    return t.display("#{cursor_x} #{cursor_y}") ==
+           std::to_string(found_col) + " " + std::to_string(4 + found_line);
+  }));
+  t.keys("M-F1");  // Alt+F1: the search changed page
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
+TEST_F(TqviewE2e, ThePageListNarrowedByTypingShowsThePageChosen) {
+  int target = example_.page_titled("Leaving help");
+  ASSERT_GT(target, 0);
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.literal("i");
+  ASSERT_TRUE(t.wait_for("the page list", [&](const auto& rows) {
+    return row_has(rows, 3, "Pages") && row_has(rows, 4, example_.title(0)) &&
+           row_has(rows, 5, example_.title(1));
+  }));
+  t.literal("leav");
+  ASSERT_TRUE(t.wait_for("the list narrowed", [](const auto& rows) {
+    return row_has(rows, 4, "Leaving help") && rows[5].size() > 57 &&
+           rows[5].substr(23, 34) == std::string(34, ' ') && row_has(rows, 21, " leav ");
+  }));
+  t.keys("Enter");
+  ASSERT_TRUE(showing(t, target));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
+}
+
 TEST_F(TqviewE2e, AClickOnALinkFollowsIt) {
   Tmux t(viewer_command());
   ASSERT_TRUE(host_screen(t));
