@@ -4,7 +4,7 @@
 // nothing open or allocated. An accepted one has every page loaded and
 // drawn from each of its top lines, every cell of its lines looked up as a
 // link and every line measured, its links followed, and every key and mouse
-// action of the help window applied. After each step the window's state
+// action of the help window applied, the finding keys among them. After each step the window's state
 // must keep its rules (0 <= top_line <= cursor_line <= last_line, the cursor
 // on the row of cursor_line inside the text area, page numbers in range),
 // a link text must be terminated within its buffer, and nothing may have
@@ -175,6 +175,19 @@ void exercise_page(std::uint16_t page) {
   for (int i = 0; i < 70; ++i) key(KEY_RIGHT);
   key(KEY_END);
   key(KEY_ENTER);
+
+  // Tab round the page's links; the search for a common letter through
+  // every page of the file, forward and back (a moment with nothing found
+  // waits out its pauses); the page list opened and closed.
+  show(page);
+  for (std::uint16_t k : {KEY_TAB, KEY_TAB, KEY_SHIFT_TAB, KEY_TAB}) key(k);
+  if (w().search_prompt.text().empty()) w().search_prompt.key('e');
+  pc->set_input_hook([](ScriptedPlatform& p) { p.hold(1); });
+  for (std::uint16_t k : {std::uint16_t{'n'}, std::uint16_t{'n'}, std::uint16_t{'N'}, KEY_TAB}) key(k);
+  pc->set_input_hook(nullptr);
+  pc->key(bios_key::END);
+  pc->key(bios_key::ESC);
+  key('i');
 
   // The mouse: the scroll arrows, the text area's edges, the status line.
   show(page);
