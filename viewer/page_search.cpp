@@ -78,14 +78,13 @@ class PageCells {
   template <class Found>
   void each_match(const SearchPattern& pattern, Found&& found) const {
     std::span<const std::uint8_t> wanted = pattern.folded();
-    if (wanted.empty()) return;
-    const std::uint8_t* begin = cells_.data();
-    const std::uint8_t* end = begin + used_;
-    for (const std::uint8_t* at = begin; at + wanted.size() <= end; ++at) {
-      const void* hit = memmem(at, static_cast<std::size_t>(end - at), wanted.data(), wanted.size());
+    const std::size_t m = wanted.size();
+    if (m == 0) return;
+    for (std::size_t at = 0; at + m <= used_; ++at) {
+      const void* hit = memmem(cells_.data() + at, used_ - at, wanted.data(), m);
       if (hit == nullptr) return;
-      at = static_cast<const std::uint8_t*>(hit);
-      if (!found(place_of(static_cast<std::size_t>(at - begin)))) return;
+      at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - cells_.data());
+      if (!found(place_of(at))) return;
     }
   }
 

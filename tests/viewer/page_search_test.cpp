@@ -72,9 +72,21 @@ TEST(PageSearch, TheTextAsTheReaderSeesIt) {
        "x", PagePlace{0, 11}},
       {"never across a line end", "ab\ncd\f", "bc", std::nullopt},
       {"nor as a blank", "ab\ncd\f", "b c", std::nullopt},
-      {"nor as the line end's byte", "ab\ncd\f", "b\x0A" "c", std::nullopt},
-      {"a glyph of the line end's byte", "a\x0F\x0A\x0F" "b\nc\f", "\x0A" "b", PagePlace{0, 2}},
-      {"runs that widen the line past its bytes", "\x09\x03" "abc\x09\x04" "defgh\f", "h", PagePlace{0, 15}},
+      {"nor as the line end's byte", "ab\ncd\f",
+       "b\x0A"
+       "c",
+       std::nullopt},
+      {"a glyph of the line end's byte",
+       "a\x0F\x0A\x0F"
+       "b\nc\f",
+       "\x0A"
+       "b",
+       PagePlace{0, 2}},
+      {"runs that widen the line past its bytes",
+       "\x09\x03"
+       "abc\x09\x04"
+       "defgh\f",
+       "h", PagePlace{0, 15}},
       {"a space run past the bytes it came in", "\x09\xFFx\x09\xFFy\f", "x  ", PagePlace{0, 256}},
       {"a start that fell back", "aaab\f", "aab", PagePlace{0, 2}},
       {"a longer fallback", "abcabcabd\f", "abcabd", PagePlace{0, 4}},
@@ -83,6 +95,7 @@ TEST(PageSearch, TheTextAsTheReaderSeesIt) {
       {"up to the damage", "ab cd\x0F", "cd", PagePlace{0, 4}},
       {"a run without its count", "ab\x09", "ab", PagePlace{0, 1}},
       {"an empty search text", "abc\f", "", std::nullopt},
+      {"a page of no bytes at all", "", "a", std::nullopt},
       {"the page text's bytes end without a page end", "abc", "bc", PagePlace{0, 2}},
   };
   for (const Case& c : cases) {
