@@ -6,7 +6,8 @@
 //   - tqview in a pseudo-terminal of 80 x 25: the time from the key written
 //     to the last byte of the screen the viewer answers with, for Enter in
 //     the search prompt (goal: 100 ms), `i` (goal: 20 ms) and each letter
-//     typed into the page list (goal: 10 ms).
+//     typed into the page list (goal: 10 ms), and a paste of 1 MiB into
+//     the search prompt (goal: 1 s).
 // Every figure is given over its rounds as median, fastest and slowest; a
 // goal is met when the slowest round meets it. Exits 1 when a goal is
 // missed, 2 when the run itself fails.
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "format/help_format.h"
@@ -230,7 +233,19 @@ class Viewer {
   double answer(const std::string& key, std::string* output, int quiet_ms = 150) {
     output->clear();
     auto start = Clock::now();
-    write_all(key);
+    // A long text is written meanwhile the answer is read, so that neither
+    // side waits for the other's full buffer.
+    std::atomic<bool> written{false};
+    std::thread writer;
+    if (key.size() > 1024) {
+      writer = std::thread([&] {
+        write_all(key);
+        written = true;
+      });
+    } else {
+      write_all(key);
+      written = true;
+    }
     double last = -1;
     for (;;) {
       struct pollfd fd {
@@ -238,6 +253,7 @@ class Viewer {
       };
       int ready = poll(&fd, 1, last < 0 ? 5000 : quiet_ms);
       if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 && !written) continue;
       if (ready <= 0) break;
       char buffer[65536];
       ssize_t n = read(master_, buffer, sizeof buffer);
@@ -245,6 +261,7 @@ class Viewer {
       last = ms_since(start);
       output->append(buffer, static_cast<std::size_t>(n));
     }
+    if (writer.joinable()) writer.join();
     if (last < 0) fail("the viewer did not answer a key");
     return last;
   }
@@ -292,6 +309,20 @@ void in_terminal(const std::string& help_file) {
   for (char c : std::string("only")) v.answer(std::string(1, c), &out);
   v.answer("\r", &out);
   expect(out, LAST_TITLE, "the page chosen from the list");
+
+  // A paste of 1 MiB into the prompt (letters and blanks, no line end),
+  // then Esc: the prompt shows its room's worth and the window answers.
+  Figures paste;
+  for (int round = 0; round < 3; ++round) {
+    v.answer("/", &out);
+    std::string text;
+    while (text.size() < (1u << 20)) text += "pasted text ";
+    text.resize(1u << 20);
+    paste.ms.push_back(v.answer(text, &out));
+    expect(out, "pasted text", "the pasted text in the prompt");
+    v.answer("\x1b", &out);
+  }
+  report("1 MiB pasted into the prompt", paste, 1000);
 }
 
 }  // namespace
