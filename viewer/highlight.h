@@ -13,10 +13,6 @@ constexpr std::uint8_t highlight_attr(std::uint8_t attr) {
   return static_cast<std::uint8_t>((attr & 0x07) << 4 | (attr & 0x70) >> 4);
 }
 
-}  // namespace tqview
-
-namespace tqview {
-
 // The cells of the match that the search last showed, highlighted until the
 // next command.
 struct FoundCells {

@@ -25,33 +25,37 @@ int put_text(int col, int row, std::string_view text, int last_col, std::uint8_t
   return col;
 }
 
+// The frame's bottom line, as the screen library draws it (CDh).
+constexpr std::uint8_t FRAME_LINE = 0xCD;
+
+void put_blanks(int from_col, int to_col, int row, std::uint8_t attr) {
+  for (int col = from_col; col <= to_col; ++col)
+    screen_put_cell(static_cast<std::uint16_t>(col), static_cast<std::uint16_t>(row), ' ', attr);
+}
+
 void draw_list(const PageList& list, std::span<const PageEntry> index, std::uint8_t attr) {
   hide_pointer();
-  const int last_col = PAGE_LIST_RIGHT_COL - 1;
+  const int first_col = PAGE_LIST_LEFT_COL + 1, last_col = PAGE_LIST_RIGHT_COL - 1;
   for (int row = 0; row < PAGE_LIST_ROWS; ++row) {
     int screen_row = PAGE_LIST_TOP_ROW + 1 + row;
     std::size_t entry = static_cast<std::size_t>(list.top() + row);
-    bool has_title = entry < list.shown().size();
-    bool selected = has_title && static_cast<int>(entry) == list.selected();
-    std::uint8_t row_attr = selected ? highlight_attr(attr) : attr;
-    int col = PAGE_LIST_LEFT_COL + 1;
-    col = put_text(col, screen_row, " ", last_col, row_attr);
-    std::uint16_t page = has_title ? list.shown()[entry] : 0;
-    bool current = has_title && page == list.current_page();
-    screen_put_cell(static_cast<std::uint16_t>(col++), static_cast<std::uint16_t>(screen_row),
-                    current ? CURRENT_PAGE_MARK : ' ', row_attr);
-    col = put_text(col, screen_row, " ", last_col, row_attr);
-    if (has_title) col = put_text(col, screen_row, page_title(index[page]), last_col, row_attr);
-    while (col <= last_col)
-      screen_put_cell(static_cast<std::uint16_t>(col++), static_cast<std::uint16_t>(screen_row), ' ',
+    if (entry >= list.shown().size()) {
+      put_blanks(first_col, last_col, screen_row, attr);
+      continue;
+    }
+    std::uint16_t page = list.shown()[entry];
+    std::uint8_t row_attr = static_cast<int>(entry) == list.selected() ? highlight_attr(attr) : attr;
+    put_blanks(first_col, last_col, screen_row, row_attr);
+    if (page == list.current_page())
+      screen_put_cell(PAGE_LIST_MARK_COL, static_cast<std::uint16_t>(screen_row), CURRENT_PAGE_MARK,
                       row_attr);
+    put_text(PAGE_LIST_TITLE_COL, screen_row, page_title(index[page]), last_col, row_attr);
   }
-  // The letters typed stand in the bottom line of the frame.
-  int col = PAGE_LIST_LEFT_COL + 1;
-  while (col < PAGE_LIST_RIGHT_COL)
-    screen_put_cell(static_cast<std::uint16_t>(col++), PAGE_LIST_BOTTOM_ROW, 0xCD, attr);
+  // The letters typed stand in the frame's bottom line, between blanks.
+  for (int col = first_col; col <= last_col; ++col)
+    screen_put_cell(static_cast<std::uint16_t>(col), PAGE_LIST_BOTTOM_ROW, FRAME_LINE, attr);
   if (!list.letters().empty()) {
-    col = put_text(PAGE_LIST_LEFT_COL + 2, PAGE_LIST_BOTTOM_ROW, " ", last_col, attr);
+    int col = put_text(PAGE_LIST_MARK_COL, PAGE_LIST_BOTTOM_ROW, " ", last_col, attr);
     col = put_text(col, PAGE_LIST_BOTTOM_ROW, list.letters(), last_col, attr);
     put_text(col, PAGE_LIST_BOTTOM_ROW, " ", last_col, attr);
   }

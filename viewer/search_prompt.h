@@ -7,13 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/screen_geometry.h"
+
 namespace tqview {
 
 inline constexpr char FIND_PROMPT[] = "Find:";
 // The text begins after the prompt and a blank; the cursor stands after
 // its last character, within the row.
 inline constexpr int SEARCH_TEXT_COL = sizeof FIND_PROMPT;
-inline constexpr std::size_t MAX_SEARCH_TEXT = 80 - SEARCH_TEXT_COL - 1;
+inline constexpr std::size_t MAX_SEARCH_TEXT = platform::SCREEN_COLUMNS - SEARCH_TEXT_COL - 1;
 // The message of a search that found nothing, before its text.
 inline constexpr char NOT_FOUND_TEXT[] = "Not found: ";
 // How long a message stays on the status row unless a key comes first.
