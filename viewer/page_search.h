@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/help_format.h"
 #include "viewer/page_place.h"
 
 namespace tqview {
@@ -35,7 +36,7 @@ class SearchPattern {
 
  private:
   std::vector<std::uint8_t> folded_;
-  std::uint8_t line_break_ = 0x0A;
+  std::uint8_t line_break_ = PT_LINE_END;
 };
 
 // The first match on the page that starts at `from` or after it.
