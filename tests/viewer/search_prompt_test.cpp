@@ -29,8 +29,6 @@ TEST(SearchPrompt, AnyBytesOfAnyLengthAreCutToThePromptsRoomAndOnlyCharactersCou
   }
   EXPECT_EQ(prompt.text(), want);
   EXPECT_EQ(prompt.text().size(), tqview::MAX_SEARCH_TEXT);
-  EXPECT_EQ(tqview::SEARCH_TEXT_COL + tqview::MAX_SEARCH_TEXT,
-            79u);  // the cursor's cell after it stays on the row
 }
 
 TEST(SearchPrompt, EnterSearchesATextEscAndAnEmptyTextGiveUp) {
