@@ -8,8 +8,14 @@ namespace {
 
 // One entry for each subcommand; help comes last, after the real work.
 const std::array table{
-    &check_subcommand,  &src_subcommand,       &text_subcommand, &dump_subcommand,
-    &export_subcommand, &decompile_subcommand, &help_subcommand,
+    &check_subcommand,
+    &src_subcommand,
+    &text_subcommand,
+    &dump_subcommand,
+    &export_subcommand,
+    &decompile_subcommand,
+    &header_subcommand,
+    &help_subcommand,
 };
 
 }  // namespace

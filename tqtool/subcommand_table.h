@@ -15,6 +15,7 @@ extern const Subcommand text_subcommand;
 extern const Subcommand dump_subcommand;
 extern const Subcommand export_subcommand;
 extern const Subcommand decompile_subcommand;
+extern const Subcommand header_subcommand;
 extern const Subcommand help_subcommand;
 
 std::span<const Subcommand* const> subcommand_table();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,6 @@ struct ToolRun {
 
 // tqtool with these arguments (the program name left out).
 ToolRun run_tool(std::initializer_list<std::string_view> args);
+ToolRun run_tool_args(std::span<const std::string_view> args);
 
 }  // namespace tqtool_test
