@@ -8,7 +8,21 @@ set(tq_programs tqc tqview)
 if(TARGET tqtool)
   list(APPEND tq_programs tqtool)
 endif()
-install(TARGETS ${tq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${tq_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+
+# The library: the shared library in the run-time package, the header, the
+# static library, the link and the pkg-config and CMake files in the
+# development package.
+set(TQ_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/TqHelp)
+install(TARGETS tqhelp tqhelp_static EXPORT TqHelpTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+install(EXPORT TqHelpTargets NAMESPACE TqHelp:: DESTINATION ${TQ_CMAKE_PACKAGE_DIR} COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/tqhelp/TqHelpConfig.cmake ${PROJECT_BINARY_DIR}/tqhelp/TqHelpConfigVersion.cmake
+  DESTINATION ${TQ_CMAKE_PACKAGE_DIR} COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/tqhelp/tqhelp.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
 
 # Manual pages, compressed as Debian keeps them. gzip -n leaves out the
 # time stamp, so that the same page always gives the same bytes.
@@ -38,6 +52,11 @@ if(DEFINED TQ_EXAMPLE_SOURCE_BUILT)
 else()
   install(FILES examples/tqview.src DESTINATION ${TQ_DOC_DIR}/examples)
 endif()
+
+# The example hosts' sources, with the header of page numbers that they
+# include.
+install(FILES examples/host/pc_form.c examples/host/curses_form.c ${PROJECT_BINARY_DIR}/examples/host/tqview_help.h
+  DESTINATION ${TQ_DOC_DIR}/examples/host COMPONENT development)
 
 # The Debian package: `cpack -G DEB` in the build folder. Its Depends line
 # comes from dpkg-shlibdeps (package dpkg-dev), which reads the libraries

@@ -345,6 +345,7 @@ class TerminalBackend final : public PlatformBackend {
 
 TerminalBackend* running = nullptr;
 std::terminate_handler previous_terminate = nullptr;
+bool terminate_hook = false;
 
 void stop_at_exit() { terminal_backend_stop(); }
 
@@ -398,11 +399,14 @@ PlatformBackend* terminal_backend_start(TerminalRefusal* refusal) {
   }
   *refusal = TerminalRefusal::NOT_A_TERMINAL;
   if (!terminal_signals_install()) return nullptr;
-  static bool exit_hooks = false;
-  if (!exit_hooks) {
+  static bool exit_hook = false;
+  if (!exit_hook) {
     std::atexit(stop_at_exit);
+    exit_hook = true;
+  }
+  if (!terminate_hook) {
     previous_terminate = std::set_terminate(stop_then_terminate);
-    exit_hooks = true;
+    terminate_hook = true;
   }
   terminal_signals_block();
   bool entered = terminal_mode_enter(STDIN_FILENO, STDOUT_FILENO, profile);
@@ -425,6 +429,15 @@ void terminal_backend_stop() {
   terminal_signals_block();
   terminal_mode_end();
   terminal_signals_unblock();
+}
+
+void terminal_backend_release() {
+  terminal_backend_stop();
+  terminal_signals_uninstall();
+  if (terminate_hook) {
+    std::set_terminate(previous_terminate);
+    terminate_hook = false;
+  }
 }
 
 }  // namespace platform

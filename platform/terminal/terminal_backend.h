@@ -29,4 +29,9 @@ PlatformBackend* terminal_backend_start(TerminalRefusal* refusal = nullptr);
 // start.
 void terminal_backend_stop();
 
+// terminal_backend_stop, and the program's own signal dispositions and
+// terminate handler put back, for a library that borrows the terminal from
+// its host program. A later start takes the terminal again.
+void terminal_backend_release();
+
 }  // namespace platform

@@ -22,6 +22,11 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t resumed = 0;
 bool installed = false;
 sigset_t handled_set;
+// What each handled signal did before, and the signal stack before, for
+// terminal_signals_uninstall.
+struct sigaction saved_actions[NSIG];
+stack_t saved_stack;
+bool stack_saved = false;
 
 // Room to run the crash handler when the stack itself overflowed.
 alignas(16) char crash_stack[64 * 1024];
@@ -84,24 +89,33 @@ void install(int sig, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = flags;
-  if (sigaction(sig, &action, nullptr) == 0) sigaddset(&handled_set, sig);
+  if (sigaction(sig, &action, nullptr) == 0) {
+    saved_actions[sig] = old;
+    sigaddset(&handled_set, sig);
+  }
 }
 
 }  // namespace
 
 bool terminal_signals_install() {
   if (installed) return true;
-  if (pipe(wake_pipe) != 0) return false;
-  for (int fd : wake_pipe) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  // The pipe outlives an uninstall and serves the next install.
+  if (wake_pipe[0] < 0) {
+    if (pipe(wake_pipe) != 0) return false;
+    for (int fd : wake_pipe) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
   }
   sigemptyset(&handled_set);
+  resized = 0;
+  resumed = 0;
 
   stack_t alt{};
   alt.ss_sp = crash_stack;
   alt.ss_size = sizeof crash_stack;
-  bool on_alt_stack = sigaltstack(&alt, nullptr) == 0;
+  bool on_alt_stack = sigaltstack(&alt, &saved_stack) == 0;
+  stack_saved = on_alt_stack;
 
   for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal, 0);
   for (int sig : CRASH_SIGNALS) install(sig, on_ending_signal, on_alt_stack ? SA_ONSTACK : 0);
@@ -110,6 +124,23 @@ bool terminal_signals_install() {
   install(SIGWINCH, on_resize, SA_RESTART);
   installed = true;
   return true;
+}
+
+void terminal_signals_uninstall() {
+  if (!installed) return;
+  terminal_signals_block();
+  sigset_t restored = handled_set;
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sigismember(&restored, sig) == 1) sigaction(sig, &saved_actions[sig], nullptr);
+  if (stack_saved) {
+    // A program without a signal stack of its own had one marked disabled.
+    sigaltstack(&saved_stack, nullptr);
+    stack_saved = false;
+  }
+  sigemptyset(&handled_set);
+  installed = false;
+  terminal_signals_drain();
+  sigprocmask(SIG_UNBLOCK, &restored, nullptr);
 }
 
 int terminal_signals_wake_fd() { return wake_pipe[0]; }

@@ -9,6 +9,11 @@ namespace platform {
 // starts stay ignored. False when the wake-up pipe cannot be made.
 bool terminal_signals_install();
 
+// Puts back what each handled signal did before the install, and the signal
+// stack, for a library that borrows the terminal from its host program.
+// Signals that came in meanwhile are delivered to those dispositions.
+void terminal_signals_uninstall();
+
 // A descriptor that becomes readable when a resize or a return from
 // suspension happened; terminal_signals_drain empties it.
 int terminal_signals_wake_fd();
