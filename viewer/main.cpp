@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
 #include "tq_version.h"
+#include "viewer/command_line.h"
 #include "viewer/startup.h"
 
 using namespace platform;
@@ -20,17 +22,44 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
         "Usage: tqview FILE\n"
+        "       tqview FILE --page N | --title TITLE\n"
         "Show the help file FILE, made by tqc, in a help window.\n"
         "F1 opens the help window, F10 ends the viewer; see tqview(1).\n"
         "\n"
-        "  --help     print this text and end\n"
-        "  --version  print the version and end\n",
+        "  --page N       open the help window at page N (0 is the first) and\n"
+        "                 end when Esc closes it\n"
+        "  --title TITLE  the same at the first page titled TITLE\n"
+        "  --help         print this text and end\n"
+        "  --version      print the version and end\n",
         stdout);
     return tqview::EXIT_AFTER_QUIT;
   }
   tqview::Viewer viewer;
   // Without a file name the viewer only prints its message: no terminal set-up.
   if (!tqview::help_file_named(argc)) return viewer.run(argc, argv);
+
+  tqview::CommandLine line = tqview::read_command_line(argc, argv);
+  if (!line.error.empty()) {
+    std::fprintf(stderr, "tqview: %s (tqview --help shows the usage)\n", line.error.c_str());
+    return tqview::EXIT_USAGE;
+  }
+  if (line.opens_a_page()) {
+    // The page is looked up before the terminal is taken, so that a caller
+    // learns of a wrong one from the message and the status alone. A file
+    // that does not load is left to the run, which shows why as ever.
+    tqview::HelpFile file;
+    if (file.open_help_file(line.file) == tqview::LOAD_OK) {
+      std::string error;
+      viewer.start_page = tqview::start_page(line, file, &error);
+      if (!viewer.start_page) {
+        std::fprintf(stderr, "tqview: %s\n", error.c_str());
+        return tqview::EXIT_USAGE;
+      }
+    } else {
+      viewer.start_page = 0;
+    }
+  }
+  char* run_argv[] = {argv[0], const_cast<char*>(line.file), nullptr};
 
   TerminalRefusal refusal = TerminalRefusal::NONE;
   PlatformBackend* terminal = terminal_backend_start(&refusal);
@@ -47,7 +76,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform_install(terminal);
-  int status = viewer.run(argc, argv);
+  int status = viewer.run(2, run_argv);
   terminal_backend_stop();
   return status;
 }

@@ -83,7 +83,12 @@ int Viewer::run(int argc, char** argv) {
   }
   window.emplace(std::exchange(file, HelpFile{}), colours);
   status_line(host_status_text);
-  host_loop();
+  if (start_page) {
+    window->help_window_at(*start_page);
+    window->file.close_help_file();
+  } else {
+    host_loop();
+  }
   shut_down();
   return EXIT_AFTER_QUIT;
 }

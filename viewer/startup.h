@@ -30,7 +30,10 @@ struct Viewer {
   // the help file.
   void host_loop();
 
-  HelpFile file;                     // the help file while it loads
+  HelpFile file;  // the help file while it loads
+  // When set, the run opens the help window straight at this page over the
+  // host screen, and the window's Esc ends it.
+  std::optional<std::uint16_t> start_page;
   std::optional<HelpWindow> window;  // over the loaded file, from the load to the run's end
 };
 

@@ -610,6 +610,37 @@ TEST_F(TqviewE2e, AFifoAsTheHelpFileIsRefusedAtOnce) {
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[0] == "exit-status=1"; }));
 }
 
+// Run as a pager: straight into the window at a page named by its title,
+// and Esc ends the program.
+TEST_F(TqviewE2e, TitleOpensThatPageAndEscEndsTheViewer) {
+  int page = example_.page_count() - 2;
+  std::string title = example_.title(page);
+  Tmux t("printf 'before-marker\\n'; " + shell_quoted(TQVIEW_PATH) + " " +
+         shell_quoted(dir_ + "/tqview.hlp") + " --title " + shell_quoted(title) +
+         "; echo exit-status=$?; sleep 60");
+  ASSERT_TRUE(showing(t, page));
+  t.keys("C-PgUp");  // the page after, then Esc from there
+  ASSERT_TRUE(showing(t, page + 1));
+  t.keys("Escape");
+  ASSERT_TRUE(t.wait_for("the shell's screen back", [](const auto& rows) {
+    return rows[0] == "before-marker" && rows[1] == "exit-status=0";
+  }));
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}"), "0 1 0 0");
+}
+
+// A page that is not there is a usage error, told before any terminal is
+// needed.
+TEST_F(TqviewE2e, APageThatIsNotThereIsAUsageError) {
+  std::string viewer = shell_quoted(TQVIEW_PATH) + " " + shell_quoted(dir_ + "/tqview.hlp");
+  std::string last = std::to_string(example_.page_count() - 1);
+  CommandResult page =
+      run_command(viewer + " --page " + std::to_string(example_.page_count()) + " </dev/null 2>&1; echo $?");
+  EXPECT_EQ(page.output, "tqview: there is no page " + std::to_string(example_.page_count()) + " in " + dir_ +
+                             "/tqview.hlp (its pages are 0 to " + last + ")\n2\n");
+  CommandResult title = run_command(viewer + " --title 'No such page' </dev/null 2>&1; echo $?");
+  EXPECT_EQ(title.output, "tqview: no page of " + dir_ + "/tqview.hlp is titled 'No such page'\n2\n");
+}
+
 TEST(TqviewCommandLine, WithoutANameOrATerminal) {
   CommandResult bare = run_command(shell_quoted(TQVIEW_PATH) + " </dev/null 2>&1");
   EXPECT_EQ(bare.status, 0);
@@ -619,6 +650,9 @@ TEST(TqviewCommandLine, WithoutANameOrATerminal) {
   CommandResult status =
       run_command(shell_quoted(TQVIEW_PATH) + " some.hlp </dev/null >/dev/null 2>&1; echo $?");
   EXPECT_EQ(status.output, "1\n");
+  CommandResult unknown =
+      run_command(shell_quoted(TQVIEW_PATH) + " some.hlp --pgae 3 </dev/null 2>&1; echo $?");
+  EXPECT_EQ(unknown.output, "tqview: unknown option '--pgae' (tqview --help shows the usage)\n2\n");
 }
 
 TEST(TqviewCommandLine, VersionHelpAndFilesOfThoseNames) {
