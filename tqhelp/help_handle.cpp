@@ -1,5 +1,7 @@
 #include "tqhelp/help_handle.h"
 
+#include <cstring>
+
 #include "format/help_file_reader.h"
 
 namespace tqhelp {
@@ -34,6 +36,9 @@ LoadOutcome load_help_handle(const char* path, tqhelp_file* h) {
   for (const PageEntry& entry : pages) {
     if (entry.length == 0 || !file_holds(f.help_file, std::uint64_t{entry.offset} + entry.length - 1))
       return LoadOutcome::damaged;
+    // A title without its zero byte is one that no link or title search
+    // can name.
+    if (std::memchr(entry.title, 0, sizeof entry.title) == nullptr) return LoadOutcome::damaged;
     h->titles.push_back(field_text(entry.title));
   }
   return LoadOutcome::loaded;

@@ -21,9 +21,9 @@ namespace tqhelp {
 enum class LoadOutcome : std::uint8_t { loaded, no_file, not_help_file, damaged, no_memory };
 
 // Loads the help file as the viewer does, and checks it more strictly: a
-// file with no pages, an index that does not fit in the file or a page text
-// that reaches past its end is damaged (the viewer would show zero bytes in
-// their place).
+// file with no pages, an index that does not fit in the file, a page text
+// that reaches past its end (the viewer would show zero bytes in their
+// place) or a title without its zero byte is damaged.
 LoadOutcome load_help_handle(const char* path, tqhelp_file* handle);
 
 }  // namespace tqhelp

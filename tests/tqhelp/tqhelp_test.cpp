@@ -88,6 +88,8 @@ TEST_F(TqhelpTest, OpenReportsEachFault) {
   std::vector<std::uint8_t> short_index(good.begin(), good.begin() + 64 + 40 * 2);
   std::vector<std::uint8_t> short_text(good.begin(), good.end() - 3);
   std::vector<std::uint8_t> short_header(good.begin(), good.begin() + 50);
+  std::vector<std::uint8_t> long_title(good);
+  std::memset(&long_title[64 + 40 * 2], 'x', 32);
   std::vector<std::uint8_t> not_help(good);
   not_help[30] ^= 0x20;
   std::string folder = dir_.path() + "/folder";
@@ -106,6 +108,7 @@ TEST_F(TqhelpTest, OpenReportsEachFault) {
       {"the index cut short", write(short_index), TQHELP_E_DAMAGED},
       {"the last page cut short", write(short_text), TQHELP_E_DAMAGED},
       {"the header cut short", write(short_header), TQHELP_E_DAMAGED},
+      {"a title without its zero byte", write(long_title), TQHELP_E_DAMAGED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
