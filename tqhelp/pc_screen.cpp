@@ -14,10 +14,14 @@ namespace {
 
 inline constexpr std::uint8_t BLANK_ATTR = 0x07;  // light grey on black
 
-PlatformBackend* take_real_terminal() { return terminal_backend_start(); }
+PlatformBackend* take_real_terminal() {
+  PlatformBackend* backend = terminal_backend_start();
+  if (backend != nullptr) terminal_backend_end_on_input_loss(false);
+  return backend;
+}
 void give_back_real_terminal() { terminal_backend_release(); }
 
-const TerminalSource real_source{take_real_terminal, give_back_real_terminal};
+const TerminalSource real_source{take_real_terminal, give_back_real_terminal, terminal_backend_input_lost};
 const TerminalSource* chosen_source = &real_source;
 
 }  // namespace
@@ -44,6 +48,11 @@ bool take_screen() {
   screen_clear(BLANK_ATTR);
   cursor_set(0, 0);
   return true;
+}
+
+bool screen_lost() {
+  const TerminalSource* source = pc_screen().source;
+  return source != nullptr && source->lost();
 }
 
 void give_back_screen() {

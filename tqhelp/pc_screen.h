@@ -8,15 +8,18 @@ namespace tqhelp {
 
 // How the screen takes a terminal and gives it back. `take` returns the
 // back end to install, or nullptr when there is no terminal; `give_back`
-// undoes everything `take` did.
+// undoes everything `take` did; `lost` says whether the terminal went away
+// while taken (its reads are then all Esc).
 struct TerminalSource {
   platform::PlatformBackend* (*take)();
   void (*give_back)();
+  bool (*lost)();
 };
 
 // The terminal of the process (standard input and output), borrowed: its
 // settings, its signal dispositions and the terminate handler are the host
-// program's again after give_back.
+// program's again after give_back, and a terminal that goes away does not
+// end the program.
 const TerminalSource& real_terminal();
 
 // The source the next take uses; nullptr puts back real_terminal(). For
@@ -40,5 +43,7 @@ bool take_screen();
 // The cursor shape and the pointer as they were, then the terminal given
 // back and the back end before ours installed again.
 void give_back_screen();
+// Whether the terminal in use went away.
+bool screen_lost();
 
 }  // namespace tqhelp

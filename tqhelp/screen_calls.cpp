@@ -87,7 +87,8 @@ void tqhelp_screen_cursor_shape(int shape) {
 
 int tqhelp_screen_event(tqhelp_event* event) {
   if (event == nullptr) return TQHELP_E_INVALID;
-  if (!tqhelp::pc_screen().started || tqhelp::pc_screen().window_open) return TQHELP_E_NO_TERMINAL;
+  if (!tqhelp::pc_screen().started || tqhelp::pc_screen().window_open || tqhelp::screen_lost())
+    return TQHELP_E_NO_TERMINAL;
   show_pointer();
   input_state.input_event();
   hide_pointer();

@@ -62,6 +62,7 @@ int show_window(tqhelp_file& file, std::uint16_t page) {
   std::uint16_t host_shape_current = screen::video_state.cursor_shape_current;
 
   std::optional<std::uint16_t> shown = session.window().help_window_at(page);
+  if (screen_lost()) return TQHELP_E_NO_TERMINAL;
 
   screen::video_state.cursor_shape_current = host_shape_current;
   video_set_cursor_position(0, host_cursor.col, host_cursor.row);

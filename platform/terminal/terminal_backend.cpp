@@ -37,6 +37,7 @@ constexpr std::uint16_t MONO_CURSOR_SHAPE = 0x0B0C;
 constexpr VectorInfo MOUSE_DRIVER_VECTOR = {0xC800, 0x0010, 0xEB};
 constexpr int HELD_BUTTON_WAIT_MS = 10;  // well under the arrows' own repeat pauses
 constexpr std::uint16_t F10_KEY_WORD = 0x4400;
+constexpr std::uint16_t ESC_KEY_WORD = 0x011B;
 
 long long now_ms() {
   struct timespec ts;
@@ -64,8 +65,14 @@ class TerminalBackend final : public PlatformBackend {
   // Taken again after a stop: the terminal shows nothing of ours yet.
   void restart() {
     key_decoder_reset(decoder_);
+    if (lost_) keys_.clear();  // the Esc keys that stood for a lost terminal
+    lost_ = false;
     update_size();
   }
+
+  // See terminal_backend_end_on_input_loss.
+  void end_on_input_loss(bool end) { end_on_input_loss_ = end; }
+  bool lost() const { return lost_; }
 
   // Keys typed while the terminal was asked for its cursor style.
   void take_typed(const std::string& bytes) {
@@ -265,18 +272,28 @@ class TerminalBackend final : public PlatformBackend {
     return took;
   }
 
-  // The terminal is gone: give up as a hang-up would.
-  [[noreturn]] void input_lost() {
+  // The terminal is gone: give up as a hang-up would. A program that only
+  // borrows the terminal is not ended: from here on every read is Esc, which
+  // closes any window, and the borrower asks lost().
+  void input_lost() {
     terminal_mode_end();
-    signal(SIGHUP, SIG_DFL);
-    raise(SIGHUP);
-    _exit(129);
+    if (end_on_input_loss_) {
+      signal(SIGHUP, SIG_DFL);
+      raise(SIGHUP);
+      _exit(129);
+    }
+    lost_ = true;
+    keys_.push_back(ESC_KEY_WORD);
   }
 
   // True when a key or a mouse report came in.
   bool read_available() {
     std::uint8_t buffer[512];
     bool took = false;
+    if (lost_) {
+      if (keys_.empty()) keys_.push_back(ESC_KEY_WORD);
+      return true;
+    }
     for (;;) {
       struct pollfd fd {
         in_fd_, POLLIN, 0
@@ -284,14 +301,20 @@ class TerminalBackend final : public PlatformBackend {
       int ready = poll(&fd, 1, 0);
       if (ready <= 0) return took;
       if (!(fd.revents & POLLIN)) {
-        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) input_lost();
+        if (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+          input_lost();
+          return true;
+        }
         return took;
       }
       ssize_t n = read(in_fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         // Readable but nothing to read is the end of the input.
-        if (n < 0 || (fd.revents & (POLLHUP | POLLERR))) input_lost();
+        if (n < 0 || (fd.revents & (POLLHUP | POLLERR))) {
+          input_lost();
+          return true;
+        }
         return took;
       }
       decoded_.clear();
@@ -333,6 +356,8 @@ class TerminalBackend final : public PlatformBackend {
   std::string out_;
   bool mouse_activity_ = false;
   bool paused_since_press_query_ = false;
+  bool end_on_input_loss_ = true;
+  bool lost_ = false;
   long long escape_deadline_ = 0;
   int columns_ = SCREEN_COLUMNS;
   int rows_ = SCREEN_ROWS;
@@ -430,6 +455,12 @@ void terminal_backend_stop() {
   terminal_mode_end();
   terminal_signals_unblock();
 }
+
+void terminal_backend_end_on_input_loss(bool end) {
+  if (running != nullptr) running->end_on_input_loss(end);
+}
+
+bool terminal_backend_input_lost() { return running != nullptr && running->lost(); }
 
 void terminal_backend_release() {
   terminal_backend_stop();

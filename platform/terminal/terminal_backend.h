@@ -29,6 +29,15 @@ PlatformBackend* terminal_backend_start(TerminalRefusal* refusal = nullptr);
 // start.
 void terminal_backend_stop();
 
+// What the back end does when the terminal goes away (its input reports a
+// hang-up or an error): by default it gives the terminal back and ends the
+// program as a hang-up would. With false, for a library that borrows the
+// terminal, it gives the terminal back and every later read of the keyboard
+// is Esc, so that the program's loops end; terminal_backend_input_lost then
+// says so. Applies to the back end started last.
+void terminal_backend_end_on_input_loss(bool end);
+bool terminal_backend_input_lost();
+
 // terminal_backend_stop, and the program's own signal dispositions and
 // terminate handler put back, for a library that borrows the terminal from
 // its host program. A later start takes the terminal again.

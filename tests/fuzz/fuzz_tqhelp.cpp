@@ -29,7 +29,8 @@ ScriptedPlatform* pc = nullptr;
 
 PlatformBackend* take_scripted() { return pc; }
 void give_back_scripted() {}
-const tqhelp::TerminalSource scripted_source{take_scripted, give_back_scripted};
+bool scripted_lost() { return false; }
+const tqhelp::TerminalSource scripted_source{take_scripted, give_back_scripted, scripted_lost};
 
 bool known_error(int code) {
   return code == TQHELP_E_NO_FILE || code == TQHELP_E_NOT_HELP_FILE || code == TQHELP_E_DAMAGED ||

@@ -35,6 +35,7 @@ std::string four_pages() {
 struct ScriptedTerminal {
   ScriptedPlatform* pc = nullptr;
   bool absent = false;  // take finds no terminal
+  bool lost = false;    // the terminal went away
   int takes = 0;
   int give_backs = 0;
 };
@@ -45,7 +46,8 @@ PlatformBackend* take_scripted() {
   return terminal.absent ? nullptr : terminal.pc;
 }
 void give_back_scripted() { ++terminal.give_backs; }
-const tqhelp::TerminalSource scripted_source{take_scripted, give_back_scripted};
+bool scripted_lost() { return terminal.lost; }
+const tqhelp::TerminalSource scripted_source{take_scripted, give_back_scripted, scripted_lost};
 
 class TqhelpTest : public ::testing::Test {
  protected:
@@ -323,6 +325,27 @@ TEST_F(TqhelpTest, RefusedCallsLeaveEverythingAsItWas) {
   EXPECT_EQ(inside.title_count, 4);
   EXPECT_EQ(terminal.takes, 1);
   EXPECT_EQ(terminal.give_backs, 1);
+}
+
+// The back end of a terminal that went away answers Esc to every read; the
+// calls then say that there is no terminal.
+TEST_F(TqhelpTest, ATerminalThatGoesAwayEndsTheWindowWithNoTerminal) {
+  tqhelp_file* f = open(four_pages());
+  ASSERT_NE(f, nullptr);
+  pc.set_input_hook([&](ScriptedPlatform& p) {
+    terminal.lost = true;
+    p.key(bios_key::ESC);
+  });
+  EXPECT_EQ(tqhelp_show(f, 1), TQHELP_E_NO_TERMINAL);
+  EXPECT_EQ(terminal.give_backs, 1) << "what was taken is given back";
+
+  terminal.lost = false;
+  ASSERT_EQ(tqhelp_screen_start(), 0);
+  EXPECT_EQ(tqhelp_show(f, 1), TQHELP_E_NO_TERMINAL);
+  tqhelp_event event;
+  EXPECT_EQ(tqhelp_screen_event(&event), TQHELP_E_NO_TERMINAL);
+  tqhelp_screen_end();
+  EXPECT_EQ(terminal.give_backs, 2);
 }
 
 TEST_F(TqhelpTest, AFileThatShrinksWhileOpenShowsWhatIsLeft) {
