@@ -37,7 +37,7 @@ extern "C" {
 #define TQHELP_E_INVALID (-5)        /* a NULL handle or title where one is needed */
 #define TQHELP_E_PAGE_RANGE (-6)     /* no page of that number */
 #define TQHELP_E_WINDOW_OPEN (-7)    /* a help window is open already */
-#define TQHELP_E_NO_TERMINAL (-8)    /* standard input and output are not a usable terminal */
+#define TQHELP_E_NO_TERMINAL (-8)    /* no usable terminal, or it went away while in use */
 #define TQHELP_E_SCREEN_STARTED (-9) /* tqhelp_screen_start while the screen is started */
 
 typedef struct tqhelp_file tqhelp_file;
