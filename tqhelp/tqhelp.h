@@ -32,7 +32,7 @@ extern "C" {
  * never look alike. */
 #define TQHELP_E_NO_FILE (-1)        /* the file cannot be opened, or is not a regular file */
 #define TQHELP_E_NOT_HELP_FILE (-2)  /* the file is not a help file made by tqc */
-#define TQHELP_E_DAMAGED (-3)        /* a help file, but its index or pages do not fit in it */
+#define TQHELP_E_DAMAGED (-3)        /* a help file, but without pages, or cut short */
 #define TQHELP_E_NO_MEMORY (-4)      /* the memory for the help file or the window cannot be had */
 #define TQHELP_E_INVALID (-5)        /* a NULL handle or title where one is needed */
 #define TQHELP_E_PAGE_RANGE (-6)     /* no page of that number */
