@@ -74,7 +74,8 @@ int tqhelp_find_page(const tqhelp_file* file, const char* title);
  * and the screen is given back exactly. Otherwise the terminal is taken for
  * the call: the window opens over an empty screen, and the terminal's modes,
  * cursor and signal dispositions are given back as they were. A signal that
- * ends the program while the window is open leaves the terminal restored. */
+ * ends the program while the window is open leaves the terminal restored,
+ * and then reaches the program's own handler, if it set one. */
 int tqhelp_show(tqhelp_file* file, int page);
 
 /* Closes the file and frees the handle; NULL is ignored. Refused (nothing

@@ -39,12 +39,31 @@ void wake() {
   errno = saved_errno;
 }
 
-// Restores the terminal, then lets the signal do what it would have done,
-// so that the parent sees the real cause.
+// Whether the disposition is a handler of the program's own.
+bool is_handler(const struct sigaction& action) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction != nullptr;
+  return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Restores the terminal, then lets the signal do what it would have done
+// without us: the program's own handler from before the install (a host
+// program's clean-up, when a library borrowed the terminal), or the default
+// action, so that the parent sees the real cause.
 void on_ending_signal(int sig) {
   terminal_mode_restore();
-  signal(sig, SIG_DFL);
+  if (is_handler(saved_actions[sig]))
+    sigaction(sig, &saved_actions[sig], nullptr);
+  else
+    signal(sig, SIG_DFL);
   raise(sig);  // delivered when the handler returns (the signal is blocked here)
+}
+
+// A crash: the terminal restored, then the default action, whatever handled
+// the signal before (a sanitizer's report would only hide the cause).
+void on_crash_signal(int sig) {
+  terminal_mode_restore();
+  signal(sig, SIG_DFL);
+  raise(sig);
 }
 
 void on_stop(int) {
@@ -118,7 +137,7 @@ bool terminal_signals_install() {
   stack_saved = on_alt_stack;
 
   for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal, 0);
-  for (int sig : CRASH_SIGNALS) install(sig, on_ending_signal, on_alt_stack ? SA_ONSTACK : 0);
+  for (int sig : CRASH_SIGNALS) install(sig, on_crash_signal, on_alt_stack ? SA_ONSTACK : 0);
   install(SIGTSTP, on_stop, 0);
   install(SIGCONT, on_continue, SA_RESTART);
   install(SIGWINCH, on_resize, SA_RESTART);
