@@ -26,8 +26,6 @@ const TerminalSource* chosen_source = &real_source;
 
 }  // namespace
 
-const TerminalSource& real_terminal() { return real_source; }
-
 void use_terminal_source(const TerminalSource* source) { chosen_source = source ? source : &real_source; }
 
 PcScreen& pc_screen() {

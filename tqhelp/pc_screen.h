@@ -16,13 +16,10 @@ struct TerminalSource {
   bool (*lost)();
 };
 
-// The terminal of the process (standard input and output), borrowed: its
-// settings, its signal dispositions and the terminate handler are the host
-// program's again after give_back, and a terminal that goes away does not
-// end the program.
-const TerminalSource& real_terminal();
-
-// The source the next take uses; nullptr puts back real_terminal(). For
+// The source the next take uses; nullptr puts back the terminal of the
+// process (standard input and output), borrowed: its settings, its signal
+// dispositions and the terminate handler are the host program's again after
+// give_back, and a terminal that goes away does not end the program. For
 // tests.
 void use_terminal_source(const TerminalSource* source);
 
