@@ -74,8 +74,6 @@ class TqhelpTest : public ::testing::Test {
     if (f) open_.push_back(f);
     return f;
   }
-  // The window's title row, as the help window shows it.
-  std::string window_title() const { return pc.row_text(SCREEN_ROWS > 2 ? 2 : 0, 10, 41); }
 
   ScriptedPlatform pc;
   ScratchDir dir_;
