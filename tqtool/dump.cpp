@@ -23,10 +23,11 @@ struct DumpedFile {
   HelpFileLayout layout;
   std::size_t records = 0;  // index records the file holds, whole or in part
   std::vector<HelpFileProblem> problems;
+  TitleTable titles;  // of layout.index, which does not move
 };
 
 DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
-  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes)};
+  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes), {}};
   d.records = index_records_in_file(bytes, d.layout.header);
   return d;
 }
@@ -117,7 +118,7 @@ void dump_text(const DumpedFile& d, std::ostream& out) {
     }
     if (text.size() < entry.length)
       out << "  (the file holds " << text.size() << " of its " << entry.length << " bytes)\n";
-    std::vector<PageLine> lines = page_lines(text, d.layout.index);
+    std::vector<PageLine> lines = page_lines(text, d.titles);
     for (std::size_t l = 0; l < lines.size(); ++l) {
       char number[32];
       std::snprintf(number, sizeof number, "%5zu  ", l);
@@ -202,7 +203,7 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
     json.key("text");
     json.begin_array();
     if (!text.empty()) {
-      for (const PageLine& line : page_lines(text, d.layout.index)) {
+      for (const PageLine& line : page_lines(text, d.titles)) {
         json.begin_array();
         for (const Piece& p : line) json_piece(json, p);
         json.end_array();
@@ -247,6 +248,7 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   DumpedFile d = read_dumped(file, byte_span(bytes));
+  d.titles = TitleTable(d.layout.index);
   if (as_json)
     dump_json(d, streams.out);
   else

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "format/help_format.h"
+#include "format/title_table.h"
 #include "platform/read_file.h"
 
 namespace tqview {
@@ -54,6 +55,7 @@ struct HelpFile {
   platform::ReadFile help_file;  // open from the load until the close
   HelpHeader help_header{};
   std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
+  TitleTable page_titles;                     // of page_index, for the links
   std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
   std::size_t page_text_size = 0;
   std::uint16_t last_page = 0;  // page_count - 1

@@ -9,6 +9,7 @@
 
 #include "format/help_format.h"
 #include "format/page_links.h"
+#include "format/title_table.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
@@ -203,7 +204,7 @@ TEST(HelpTextContents, EveryLinkLeadsToItsPage) {
   std::vector<std::size_t> targets;
   for (std::size_t i = 0; i < contents.size(); ++i)
     if (is_link_start(contents[i])) {
-      auto target = link_target(index, page_link_text(contents, i + 1));
+      auto target = TitleTable(index).link_target(page_link_text(contents, i + 1));
       ASSERT_TRUE(target.has_value()) << page_link_text(contents, i + 1);
       targets.push_back(*target);
     }
