@@ -23,11 +23,18 @@ bool is_help_file(std::span<const std::uint8_t> bytes) {
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
   CheckOptions options;
+  DiagnosticRules rules;
   bool werror = false;
   bool options_done = false;
   std::vector<std::string> files;
-  for (std::string_view arg : args) {
-    if (!options_done && arg == "--") {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::string error;
+    int used = options_done ? 0 : diagnostic_option(args, i, &rules, &error);
+    if (used < 0) return usage_error(streams, "check: " + error);
+    if (used > 0) {
+      i += static_cast<std::size_t>(used) - 1;
+    } else if (!options_done && arg == "--") {
       options_done = true;
     } else if (!options_done && arg == "-h") {
       options.header_wanted = true;
@@ -57,10 +64,15 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
       unreadable = true;
       continue;
     }
+    DiagnosticBudget budget(rules);
+    options.budget = &budget;
     std::vector<Diagnostic> diagnostics =
         help_text ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);
-    for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
+    std::string summaries = budget_summary(name, budget);
+    if (!summaries.empty()) streams.err << summaries;
+    errors += budget.errors();
+    warnings += budget.warnings();
   }
   std::string summary = summary_line(errors, warnings);
   if (!summary.empty()) streams.err << summary + '\n';
@@ -74,13 +86,13 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
 const Subcommand check_subcommand = {
     "check",
     "check help sources as tqc reads them and tqview shows them",
-    "usage: tqtool check [-h] [--werror] FILE...\n"
+    "usage: tqtool check [-h] [--werror] [-W [no-]KIND] [--max-errors N] FILE...\n"
     "\n"
     "Reads each help source as tqc compiles it, without writing anything, and\n"
     "prints what it finds on standard error, one a line:\n"
     "\n"
-    "  FILE:LINE:COL: error: TEXT\n"
-    "  FILE:LINE:COL: warning: TEXT\n"
+    "  FILE:LINE:COL: error: TEXT [KIND]\n"
+    "  FILE:LINE:COL: warning: TEXT [KIND]\n"
     "\n"
     "LINE counts line feeds from 1, COL counts bytes from 1; in help text (a\n"
     "FILE ending in .tqt) COL counts characters, and the help text's own errors\n"
@@ -97,6 +109,14 @@ const Subcommand check_subcommand = {
     "  -h         also check the header file that tqc -h writes: two titles that\n"
     "             give the same macro name, names that are not C identifiers\n"
     "  --werror   treat warnings as errors for the exit status\n"
+    "  -W no-KIND, -W KIND\n"
+    "             leave out, or show again, the diagnostics of one KIND (the\n"
+    "             name in brackets)\n"
+    "  --max-errors N\n"
+    "             stop the check of a file after N errors (100; 0 for no limit)\n"
+    "\n"
+    "After 10 warnings of one kind in a file, the rest are counted on a line\n"
+    "\"FILE: ... and N more [KIND]\".\n"
     "\n"
     "Exit status: 0 clean or warnings only, 1 errors (or warnings with\n"
     "--werror), 2 a usage error or a file that cannot be read.\n",

@@ -66,9 +66,11 @@ bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages
 // The pages that help text compiles to, or false after its diagnostics.
 bool pages_of_help_text(const std::string& name, const std::string& text, ToolStreams streams,
                         ExportedPages* pages) {
-  SourceFromText converted = help_text_to_source(text, false);
+  DiagnosticBudget budget;
+  SourceFromText converted = help_text_to_source(text, false, &budget);
   std::string lines;
   for (const TextDiagnostic& d : converted.diagnostics) lines += format_text_diagnostic(name, d) + '\n';
+  lines += budget_summary(name, budget);
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return false;
   pages->compiled = compile_source_in_memory(converted.source);

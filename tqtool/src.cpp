@@ -15,14 +15,24 @@ namespace {
 ExitStatus run_src(Arguments args, ToolStreams streams) {
   Conversion names;
   std::string error;
-  if (!parse_conversion(args, ".src", &names, &error)) return usage_error(streams, "src: " + error);
+  DiagnosticRules rules;
+  std::vector<std::string_view> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    int used = diagnostic_option(args, i, &rules, &error);
+    if (used < 0) return usage_error(streams, "src: " + error);
+    if (used == 0) rest.push_back(args[i]);
+    if (used > 1) ++i;
+  }
+  if (!parse_conversion(rest, ".src", &names, &error)) return usage_error(streams, "src: " + error);
   std::string text;
   if (!read_named_input(names.input, InputKind::help_text, streams, &text)) return ExitStatus::usage_error;
-  SourceFromText converted = help_text_to_source(text, false);
+  DiagnosticBudget budget(rules);
+  SourceFromText converted = help_text_to_source(text, false, &budget);
   // Whole lines in one write, as the check writes them.
   std::string lines;
   for (const TextDiagnostic& d : converted.diagnostics)
     lines += format_text_diagnostic(names.input, d) + '\n';
+  lines += budget_summary(names.input, budget);
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
   // A source that tqc would refuse is no source to write either.
@@ -40,7 +50,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
 const Subcommand src_subcommand = {
     "src",
     "turn help text (UTF-8) into a help source for tqc",
-    "usage: tqtool src FILE.tqt [-o FILE.src]\n"
+    "usage: tqtool src [-W [no-]KIND] [--max-errors N] FILE.tqt [-o FILE.src]\n"
     "\n"
     "Writes the help source that tqc compiles, by default FILE.src (-o - writes\n"
     "to standard output). Help text is UTF-8: each line is a line of the page,\n"
@@ -68,7 +78,8 @@ const Subcommand src_subcommand = {
     "would not compile the source (a page too long, ...), nothing is written\n"
     "and the exit status is 1. Typographic quotes, dashes, the ellipsis and\n"
     "the no-break space are written as ASCII, with a warning; a letter and a\n"
-    "combining accent after it are the accented letter.\n",
+    "combining accent after it are the accented letter. -W and --max-errors\n"
+    "work as they do for 'tqtool check'.\n",
     run_src,
 };
 

@@ -31,13 +31,13 @@ TEST(TitleTable, FindsThePageTheSearchOverAllTitlesFinds) {
   std::vector<PageEntry> index = {
       entry("Index"),
       entry("Keys"),
-      entry("Index"),                             // a duplicate: page 0 keeps it
-      entry(thirty_one),                          // the longest title, its zero in the last byte
-      entry(thirty_two),                          // cut: no zero byte, so no title
-      entry(std::string("Ke\0junk", 7)),          // bytes after the zero are not the title
-      entry(""),                                  // an empty title
-      entry(std::string("Keys\0other", 10)),      // a duplicate with other bytes after the zero
-      entry(thirty_one.substr(0, 30) + "M"),      // differs in the last character only
+      entry("Index"),                         // a duplicate: page 0 keeps it
+      entry(thirty_one),                      // the longest title, its zero in the last byte
+      entry(thirty_two),                      // cut: no zero byte, so no title
+      entry(std::string("Ke\0junk", 7)),      // bytes after the zero are not the title
+      entry(""),                              // an empty title
+      entry(std::string("Keys\0other", 10)),  // a duplicate with other bytes after the zero
+      entry(thirty_one.substr(0, 30) + "M"),  // differs in the last character only
   };
   const std::vector<std::string> links = {
       "Index",
@@ -47,11 +47,11 @@ TEST(TitleTable, FindsThePageTheSearchOverAllTitlesFinds) {
       "Keys ",
       "index",
       thirty_one,
-      thirty_two,                                 // a link text cut at 32 bytes
+      thirty_two,  // a link text cut at 32 bytes
       thirty_one.substr(0, 30) + "M",
       thirty_one.substr(0, 30),
-      std::string("Index\0tail", 10),             // compared up to its zero byte
-      std::string("\0Index", 6),                  // names the empty title
+      std::string("Index\0tail", 10),  // compared up to its zero byte
+      std::string("\0Index", 6),       // names the empty title
       "",
       std::string("Key\x0Cs", 5),
       "Nowhere",

@@ -312,7 +312,8 @@ TEST(ToolFiles, APipeIsReadAndAFifoWithoutWriterReadsAsEmpty) {
   Child piped({"/bin/bash", "-c", "exec " + tool + " check <(printf '\\\\#One\\nsee \\x92Two\\x93\\f')"});
   ASSERT_TRUE(piped.wait());
   EXPECT_EQ(piped.exit_status(), 1);
-  EXPECT_NE(piped.err().find(":2:5: error: link \"Two\" leads to no page\n"), std::string::npos)
+  EXPECT_NE(piped.err().find(":2:5: error: link \"Two\" leads to no page [link-no-page]\n"),
+            std::string::npos)
       << piped.err();
 
   ASSERT_EQ(::mkfifo("nobody.src", 0600), 0);
