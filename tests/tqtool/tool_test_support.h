@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tqtool/exit_status.h"
 
@@ -17,5 +18,6 @@ struct ToolRun {
 
 // tqtool with these arguments (the program name left out).
 ToolRun run_tool(std::initializer_list<std::string_view> args);
+ToolRun run_tool_args(const std::vector<std::string_view>& args);
 
 }  // namespace tqtool_test
