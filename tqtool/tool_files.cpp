@@ -285,6 +285,31 @@ bool replace_file(const std::string& target, const struct stat* old, std::string
   return false;
 }
 
+// Reads fd to its end into bytes, which is refused past `largest`.
+bool read_to_end(int fd, std::uint64_t largest, InputKind kind, std::size_t expected, std::string* bytes,
+                 std::string* error) {
+  bytes->clear();
+  bytes->reserve(expected);
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = system_error(errno);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(buffer, static_cast<std::size_t>(n));
+    // A pipe, a device, or a file that grows while it is read.
+    if (bytes->size() > largest) {
+      bytes->clear();
+      *error = too_large(kind);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t largest_input(InputKind kind) {
@@ -300,8 +325,12 @@ std::uint64_t largest_input(InputKind kind) {
 }
 
 bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error) {
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer, maybe for good.
-  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  // A FIFO is opened as cat opens it, waiting for its writer: opened
+  // without waiting, it would read as empty until a writer comes. Anything
+  // else is opened without waiting, since what it is is not known yet.
+  struct stat named;
+  bool fifo = ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK)));
   if (file.get() < 0) {
     *error = system_error(errno);
     return false;
@@ -315,9 +344,8 @@ bool read_input_file(const std::string& name, InputKind kind, std::string* bytes
     *error = system_error(EISDIR);
     return false;
   }
-  // A device could give bytes without end, or wait for them without end.
-  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode)) {
-    *error = "neither a file nor a pipe";
+  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) {
+    *error = "neither a file, a pipe nor a character device";
     return false;
   }
   const std::uint64_t largest = largest_input(kind);
@@ -325,32 +353,14 @@ bool read_input_file(const std::string& name, InputKind kind, std::string* bytes
     *error = too_large(kind);
     return false;
   }
-  // A pipe is read as it is written, waiting for its writer's bytes.
+  // A pipe or a device is read as it gives its bytes, waiting for them.
   int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)) {
     *error = system_error(errno);
     return false;
   }
-  bytes->clear();
-  if (S_ISREG(status.st_mode)) bytes->reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = system_error(errno);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(buffer, static_cast<std::size_t>(n));
-    // A pipe, or a file that grows while it is read.
-    if (bytes->size() > largest) {
-      bytes->clear();
-      *error = too_large(kind);
-      return false;
-    }
-  }
-  return true;
+  std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+  return read_to_end(file.get(), largest, kind, expected, bytes, error);
 }
 
 bool read_named_input(const std::string& name, InputKind kind, ToolStreams streams, std::string* bytes) {

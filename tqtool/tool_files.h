@@ -17,11 +17,11 @@ namespace tqtool {
 enum class InputKind : std::uint8_t { help_source, help_text, help_file };
 std::uint64_t largest_input(InputKind kind);
 
-// The whole file: a regular file, or a pipe (a FIFO, or `<(command)`), read
-// to its end. A directory, a device or a socket is refused, and so is an
-// input larger than largest_input(kind). Opening never waits for a writer:
-// a FIFO that nobody writes to reads as empty. false with a description of
-// the failure.
+// The whole file: a regular file, a pipe (a FIFO, or `<(command)`) or a
+// character device (/dev/stdin on a terminal), read to its end. A FIFO
+// waits for its writer, as cat does. A directory, a block device or a
+// socket is refused, and so is an input larger than largest_input(kind).
+// false with a description of the failure.
 bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error);
 
 // The whole file that a subcommand was given; when it cannot be read, false

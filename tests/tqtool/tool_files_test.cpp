@@ -306,7 +306,7 @@ TEST(ToolFiles, TheLargestHelpSourceIsCompiled) {
   EXPECT_EQ(run.status, ExitStatus::success) << run.err;
 }
 
-TEST(ToolFiles, APipeIsReadAndAFifoWithoutWriterReadsAsEmpty) {
+TEST(ToolFiles, APipeIsReadAndAFifoWaitsForItsWriter) {
   ScratchDir dir;
   std::string tool = TQTOOL_PROGRAM;
   Child piped({"/bin/bash", "-c", "exec " + tool + " check <(printf '\\\\#One\\nsee \\x92Two\\x93\\f')"});
@@ -316,14 +316,35 @@ TEST(ToolFiles, APipeIsReadAndAFifoWithoutWriterReadsAsEmpty) {
             std::string::npos)
       << piped.err();
 
-  ASSERT_EQ(::mkfifo("nobody.src", 0600), 0);
-  Child alone({tool, "check", "nobody.src"});
-  ASSERT_TRUE(alone.wait()) << "tqtool waits for a writer of the FIFO";
-  EXPECT_EQ(alone.exit_status(), 0) << alone.err();
+  // The writer comes before the reader opens, or well after it.
+  for (const char* late : {"0", "0.2"}) {
+    SCOPED_TRACE(std::string("writer ") + late + " s late");
+    ::unlink("p.src");
+    ::unlink("p.tqt");
+    ASSERT_EQ(::mkfifo("p.src", 0600), 0);
+    ASSERT_EQ(::mkfifo("p.tqt", 0600), 0);
+    Child writer({"/bin/bash", "-c",
+                  std::string("sleep ") + late + "; printf 'a\\0b\\f' > p.src; printf 'x\\n' > p.tqt"});
+    Child check({tool, "check", "p.src"});
+    ASSERT_TRUE(check.wait()) << "no end";
+    EXPECT_EQ(check.exit_status(), 1) << check.err();
+    EXPECT_NE(check.err().find("p.src:1:2: error: zero byte"), std::string::npos) << check.err();
+    Child src({tool, "src", "p.tqt", "-o", "x.src"});
+    ASSERT_TRUE(src.wait()) << "no end";
+    EXPECT_EQ(src.exit_status(), 0) << src.err();
+    EXPECT_EQ(read_file_text("x.src"), "x\x0c");
+    ASSERT_TRUE(writer.wait(5000)) << "the writer waits for a reader for good";
+    EXPECT_EQ(writer.exit_status(), 0);
+  }
 
+  // A character device is read too; a directory is refused as before.
   auto run = run_tool({"check", "/dev/null"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(::mkdir("folder.src", 0700), 0);
+  run = run_tool({"check", "folder.src"});
   EXPECT_EQ(run.status, ExitStatus::usage_error);
-  EXPECT_EQ(run.err, "tqtool: cannot read /dev/null: neither a file nor a pipe\n");
+  EXPECT_EQ(run.err, "tqtool: cannot read folder.src: Is a directory\n");
 }
 
 // A help text of `pages` pages of 300 lines each.
