@@ -12,6 +12,7 @@
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
 #include "tqtool/tqtool.h"
+#include "tqtool/valid_utf8.h"
 
 namespace tqtool {
 
@@ -177,6 +178,7 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
   json.member("file", d.name);
+  json.member("file_bytes", hex_bytes(d.name));  // "file" is made UTF-8; these are its bytes
   json.member("size", d.bytes.size());
   json.key("header");
   json.begin_object();
@@ -284,7 +286,7 @@ const Subcommand dump_subcommand = {
     "\n"
     "--json prints the same as one JSON document:\n"
     "\n"
-    "  {\"file\": NAME, \"size\": BYTES,\n"
+    "  {\"file\": NAME, \"file_bytes\": HEX, \"size\": BYTES,\n"
     "   \"header\": {\"file_title\", \"ctrl_z\", \"magic\", \"version\", \"page_count\",\n"
     "              \"max_page_length\", \"data_offset\"},\n"
     "   \"pages\": [{\"number\", \"title\", \"length\", \"lines\", \"offset\",\n"
@@ -297,7 +299,9 @@ const Subcommand dump_subcommand = {
     "\"link_text\", \"target\" (a page number or null); \"link_end\" with \"style\";\n"
     "\"emphasis\", \"emphasis_end\", \"page_end\"; \"reserved_style\" and \"code\" with\n"
     "\"code\". Titles and texts are the PC characters' glyphs in UTF-8. The index\n"
-    "lists the records that the file holds.\n"
+    "lists the records that the file holds. A file NAME that is not UTF-8 has\n"
+    "U+FFFD for each byte that is not; \"file_bytes\" holds its bytes in\n"
+    "hexadecimal.\n"
     "\n"
     "Exit status: 0 the file is as tqc writes it, 1 it has problems, 2 a usage\n"
     "error or a file that cannot be read.\n",

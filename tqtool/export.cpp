@@ -17,6 +17,7 @@
 #include "tqtool/tool_files.h"
 #include "tqtool/tool_output.h"
 #include "tqtool/tqtool.h"
+#include "tqtool/valid_utf8.h"
 
 namespace tqtool {
 
@@ -160,7 +161,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
     return ExitStatus::found_errors;
   }
   html.lang = lang.value_or(pages.lang);
-  std::string heading = pages.file_title.empty() ? file : pc_text_utf8(pages.file_title);
+  std::string heading = pages.file_title.empty() ? valid_utf8(file) : pc_text_utf8(pages.file_title);
   std::string exported =
       form == Form::html ? export_html(heading, pages.index, pages.texts, html) : export_text(pages);
   return write_tool_output(streams, output, file, exported);

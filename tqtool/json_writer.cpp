@@ -1,9 +1,14 @@
 #include "tqtool/json_writer.h"
 
+#include "tqtool/valid_utf8.h"
+
 namespace tqtool {
 
-std::string json_string(std::string_view utf8) {
+std::string json_string(std::string_view text) {
   static const char digits[] = "0123456789abcdef";
+  // What is not UTF-8 (a file name from the command line) is made so: a
+  // JSON text is UTF-8 throughout.
+  std::string utf8 = valid_utf8(text);
   std::string s = "\"";
   for (char c : utf8) {
     auto b = static_cast<unsigned char>(c);
