@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/help_file_reader.h"
+#include "tqtool/command_line.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -22,30 +23,15 @@ bool is_help_file(std::span<const std::uint8_t> bytes) {
 }
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, {{"-h", "--werror"}, false, true}, &line, &error))
+    return usage_error(streams, "check: " + error);
   CheckOptions options;
-  DiagnosticRules rules;
-  bool werror = false;
-  bool options_done = false;
-  std::vector<std::string> files;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::string error;
-    int used = options_done ? 0 : diagnostic_option(args, i, &rules, &error);
-    if (used < 0) return usage_error(streams, "check: " + error);
-    if (used > 0) {
-      i += static_cast<std::size_t>(used) - 1;
-    } else if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "-h") {
-      options.header_wanted = true;
-    } else if (!options_done && arg == "--werror") {
-      werror = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(streams, "check: unknown option '" + std::string(arg) + "'");
-    } else {
-      files.emplace_back(arg);
-    }
-  }
+  options.header_wanted = line.has("-h");
+  const bool werror = line.has("--werror");
+  const DiagnosticRules& rules = line.rules;
+  std::vector<std::string> files(line.operands.begin(), line.operands.end());
   if (files.empty()) return usage_error(streams, "check needs at least one help source");
 
   std::size_t errors = 0;

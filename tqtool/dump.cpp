@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/help_file_reader.h"
+#include "tqtool/command_line.h"
 #include "tqtool/json_writer.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
@@ -230,22 +231,12 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
 }
 
 ExitStatus run_dump(Arguments args, ToolStreams streams) {
-  bool as_json = false;
-  std::string file;
-  bool options_done = false;
-  for (std::string_view arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "--json") {
-      as_json = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(streams, "dump: unknown option '" + std::string(arg) + "'");
-    } else if (!file.empty()) {
-      return usage_error(streams, "dump takes one help file");
-    } else {
-      file = arg;
-    }
-  }
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, {{"--json"}}, &line, &error)) return usage_error(streams, "dump: " + error);
+  if (line.operands.size() > 1) return usage_error(streams, "dump takes one help file");
+  const bool as_json = line.has("--json");
+  std::string file = line.operands.empty() ? std::string() : std::string(line.operands.front());
   if (file.empty()) return usage_error(streams, "dump needs a help file");
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;

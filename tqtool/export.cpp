@@ -126,7 +126,11 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
         return usage_error(streams, "export: --html or --text, not both");
       form = chosen;
     } else if (!options_done && arg == "-o") {
+      bool forced = output.force;
       if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "export: " + error);
+      output.force = forced;
+    } else if (!options_done && arg == "--force") {
+      output.force = true;
     } else if (is_option && word != std::end(words)) {
       if (!value(arg, word->value)) return usage_error(streams, "export: " + error);
     } else if (is_option && arg == "--lang") {
@@ -172,7 +176,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
 const Subcommand export_subcommand = {
     "export",
     "write a help file as one HTML page or as plain text",
-    "usage: tqtool export --html|--text [OPTIONS] [-o OUT] FILE.hlp|FILE.tqt\n"
+    "usage: tqtool export --html|--text [OPTIONS] [-o OUT [--force]] FILE.hlp|FILE.tqt\n"
     "\n"
     "--html writes one self-contained HTML5 file: a list of all pages, then each\n"
     "page under its title in a block of 59 columns, drawn as the help window\n"

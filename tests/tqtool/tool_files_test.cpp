@@ -401,12 +401,31 @@ TEST(ToolFiles, RunningOutOfMemoryIsAReportAndStatus2) {
   EXPECT_GT(converted, 0) << "no limit up to " << start + 24 << " MiB was enough";
 }
 
-// Whether a hidden file has appeared in the folder, looked for until the
-// child ends or the time is up.
+// Whether the child holds a file open that has no name yet (O_TMPFILE): its
+// descriptor's link reads "/folder/#123 (deleted)".
+bool holds_unnamed_file(pid_t pid) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string link(target, static_cast<std::size_t>(n));
+    if (link.find("/#") != std::string::npos && link.ends_with(" (deleted)")) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Whether the new file is being written: a hidden file has appeared in the
+// folder, or the child holds an unnamed one; looked for until the child
+// ends or the time is up.
 bool new_file_appears(const std::string& dir, Child& child) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!hidden_files(dir).empty()) return true;
+    if (!hidden_files(dir).empty() || holds_unnamed_file(child.pid())) return true;
     siginfo_t ended{};
     if (::waitid(P_PID, static_cast<id_t>(child.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0)
@@ -419,7 +438,8 @@ bool new_file_appears(const std::string& dir, Child& child) {
 TEST(ToolFiles, ASignalDuringTheWriteDeletesTheNewFileAndEndsTheProgram) {
   ScratchDir dir;
   write_file_bytes("big.tqt", long_help_text(1500));  // 26 MB
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  // SIGKILL cannot be caught: the new file has no name to leave behind.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     // Caught in the write at one try of a few at least; the end is checked
     // at each.
@@ -454,6 +474,54 @@ TEST(ToolFiles, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
   EXPECT_EQ(tool.err(), std::string("tqtool: cannot write out.src: ") + std::strerror(EFBIG) + "\n");
   EXPECT_EQ(read_file_text("out.src"), "old");
   EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A file the user may not write is kept, as cp and the shell's > keep it,
+// unless --force; the new file then keeps its mode. Root may write any
+// file, as for cp.
+TEST(ToolFiles, AFileTheUserMayNotWriteIsKeptUnlessForced) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", "text\n");
+  write_file_bytes("a.src", "\\#A\nx\n\x0c");
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* output;
+  } cases[] = {
+      {{"src", "a.tqt", "-o", "ro.out"}, "ro.out"},
+      {{"text", "a.src", "-o", "ro.out"}, "ro.out"},
+      {{"src", "a.tqt"}, "a.src"},
+  };
+  bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.output);
+    write_file_bytes("keep.src", "\\#A\nx\n\x0c");
+    ::unlink(c.output);
+    write_file_bytes(c.output, "old");
+    ASSERT_EQ(::chmod(c.output, 0444), 0);
+    auto run = tqtool_test::run_tool_args(c.args);
+    if (root) {
+      EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+    } else {
+      EXPECT_EQ(run.status, ExitStatus::usage_error);
+      EXPECT_EQ(run.err, std::string("tqtool: cannot write ") + c.output +
+                             ": Permission denied (--force replaces it)\n");
+      EXPECT_EQ(read_file_text(c.output), "old");
+    }
+    std::vector<std::string_view> forced = c.args;
+    forced.push_back("--force");
+    run = tqtool_test::run_tool_args(forced);
+    EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+    EXPECT_NE(read_file_text(c.output), "old");
+    struct stat st;
+    ASSERT_EQ(::stat(c.output, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+    ::chmod(c.output, 0644);
+  }
 }
 
 }  // namespace
