@@ -8,6 +8,7 @@
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
 #include "compiler/run_guard.h"
+#include "system/standard_output.h"
 
 namespace tqc {
 
@@ -174,12 +175,14 @@ int compile_run() {
 
 // Messages that did not reach the user fail the run, whatever else it did;
 // a help file written in full stays.
-int finish_output(int status) {
+int finish_output(int status, const tqsys::TrackedStandardOutput& tracked) {
   int error = 0;
   if (std::fflush(stdout) != 0)
     error = errno;
   else if (std::ferror(stdout))
     error = EIO;  // a write failed earlier and its bytes were dropped
+  // What that earlier write met (a full disk says ENOSPC, not EIO).
+  if (error != 0 && tracked.first_error() != 0) error = tracked.first_error();
   if (error != 0) {
     std::fprintf(stderr, "Error:: standard output: %s\n", std::strerror(error));
     status = EXIT_FAILED;
@@ -217,7 +220,9 @@ void print_usage() {
 
 int run(int argc, char** argv) {
   run_state = RunState{};
-  file_hold_standard_streams();
+  tqsys::hold_standard_streams();
+  // The first failed write to standard output is the one reported.
+  tqsys::TrackedStandardOutput tracked_output;
   guard_run_begin();
   std::clearerr(stdout);
   std::clearerr(stderr);
@@ -249,7 +254,7 @@ int run(int argc, char** argv) {
   }
   // The output is finished while a closed pipe still gives an error rather
   // than SIGPIPE.
-  status = finish_output(status);
+  status = finish_output(status, tracked_output);
   guard_run_end();
   return status;
 }

@@ -10,24 +10,6 @@
 
 namespace tqsys {
 
-namespace {
-
-struct Tracker {
-  FILE* stream = nullptr;
-  int first_error = 0;
-};
-
-Tracker tracker;
-
-ssize_t tracked_write(void* cookie, const char* bytes, std::size_t size) {
-  auto* t = static_cast<Tracker*>(cookie);
-  if (write_all(STDOUT_FILENO, bytes, size)) return static_cast<ssize_t>(size);
-  if (t->first_error == 0) t->first_error = errno;
-  return -1;
-}
-
-}  // namespace
-
 void hold_standard_streams() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -40,24 +22,31 @@ void hold_standard_streams() {
   }
 }
 
-bool track_standard_output() {
-  tracker.first_error = 0;
-  if (tracker.stream != nullptr) {
-    std::clearerr(tracker.stream);
-    return true;
-  }
+TrackedStandardOutput::TrackedStandardOutput() {
   cookie_io_functions_t io{};
-  io.write = tracked_write;
-  FILE* stream = ::fopencookie(&tracker, "w", io);
-  if (stream == nullptr) return false;
+  io.write = write_out;
+  std::FILE* stream = ::fopencookie(this, "w", io);
+  if (stream == nullptr) return;
   std::setvbuf(stream, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
   std::fflush(stdout);
-  tracker.stream = stream;
+  saved_ = stdout;
+  stream_ = stream;
   stdout = stream;
-  return true;
 }
 
-int standard_output_error() { return tracker.first_error; }
+TrackedStandardOutput::~TrackedStandardOutput() {
+  if (stream_ == nullptr) return;
+  std::fflush(stream_);
+  stdout = saved_;
+  std::fclose(stream_);
+}
+
+ssize_t TrackedStandardOutput::write_out(void* self, const char* bytes, std::size_t size) {
+  auto* tracked = static_cast<TrackedStandardOutput*>(self);
+  if (write_all(STDOUT_FILENO, bytes, size)) return static_cast<ssize_t>(size);
+  if (tracked->first_error_ == 0) tracked->first_error_ = errno;
+  return -1;
+}
 
 bool DescriptorBuffer::drain() {
   std::size_t size = static_cast<std::size_t>(pptr() - pbase());

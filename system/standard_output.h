@@ -3,23 +3,39 @@
 // one failed (a full disk says ENOSPC, not the EIO of a stream in error).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdio>
 #include <streambuf>
 
 namespace tqsys {
 
-// Descriptors 0, 1 and 2 that are closed are opened on /dev/null, so that a
-// file the program opens never takes their place.
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null for
+// reading only, so that writes to them fail as they would have and no file
+// the program opens takes their number.
 void hold_standard_streams();
 
-// From now on the C stream stdout writes to descriptor 1 through a stream
-// that keeps the error of its first failed write (buffered as stdout was:
-// by lines on a terminal, else in blocks). Calling it again forgets the
-// error. false when the stream cannot be made (stdout stays as it was).
-bool track_standard_output();
-// The error of the first write to standard output that failed since
-// track_standard_output, 0 for none.
-int standard_output_error();
+// While it lives, the C stream stdout writes to descriptor 1 through a
+// stream that keeps the error of its first failed write (buffered as stdout
+// was: by lines on a terminal, else in blocks); at its end the stream is
+// flushed and stdout is the stream it was. When the stream cannot be made,
+// stdout stays as it was and no error is kept.
+class TrackedStandardOutput {
+ public:
+  TrackedStandardOutput();
+  ~TrackedStandardOutput();
+  TrackedStandardOutput(const TrackedStandardOutput&) = delete;
+  TrackedStandardOutput& operator=(const TrackedStandardOutput&) = delete;
+  // The error of the first write that failed, 0 for none.
+  int first_error() const { return first_error_; }
+
+ private:
+  static ssize_t write_out(void* self, const char* bytes, std::size_t size);
+  std::FILE* saved_ = nullptr;
+  std::FILE* stream_ = nullptr;
+  int first_error_ = 0;
+};
 
 // A stream buffer on a descriptor that keeps its first write error, for an
 // std::ostream of standard output.
