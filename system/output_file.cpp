@@ -56,23 +56,6 @@ class SignalsHeld {
   sigset_t before_;
 };
 
-// A character device or a FIFO: the bytes go straight into it.
-bool write_into(const std::string& name, std::string_view bytes, std::string* error) {
-  Descriptor file(::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-  if (file.get() < 0) return fail(error, errno);
-  // Something else may have taken the name since it was looked at; a file
-  // opened without O_TRUNC has not been changed yet.
-  struct stat opened;
-  if (::fstat(file.get(), &opened) != 0) return fail(error, errno);
-  if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode)) {
-    *error = "it changed while it was opened";
-    return false;
-  }
-  if (!write_all(file.get(), bytes.data(), bytes.size())) return fail(error, errno);
-  if (!file.close()) return fail(error, errno);
-  return true;
-}
-
 // The folder part of a name, with its slash ("" for none).
 std::string folder_of(const std::string& name) {
   std::size_t slash = name.find_last_of('/');
@@ -144,40 +127,6 @@ bool take_permissions(int fd, const struct stat* old) {
   return ::fchmod(fd, 0666 & ~mask) == 0;
 }
 
-// Fills the new file: its permissions, the bytes, on disk.
-bool fill(int fd, const struct stat* old, std::string_view bytes) {
-  return take_permissions(fd, old) && write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-}
-
-// A named temporary file beside `target`, renamed to it: where the file
-// system has no unnamed files.
-bool replace_through_name(const std::string& target, const struct stat* old, std::string_view bytes,
-                          std::string* error) {
-  std::string temporary = hidden_name(target);
-  int slot = -1;
-  Descriptor file;
-  {
-    SignalsHeld held;
-    file.reset(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (file.get() < 0) return fail(error, errno);
-    slot = guard_temporary(temporary.c_str(), file.get());
-  }
-  bool ok = fill(file.get(), old, bytes);
-  int saved = ok ? 0 : errno;
-  if (!file.close() && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(temporary.c_str(), target.c_str()) == 0) {
-    guard_forget_temporary(slot);
-    return true;
-  }
-  if (ok) saved = errno;
-  ::unlink(temporary.c_str());  // before the guard forgets it: no moment without a clean-up
-  guard_forget_temporary(slot);
-  return fail(error, saved);
-}
-
 // Gives the unnamed file open on fd the name `name`; false with errno set.
 bool link_unnamed(int fd, const std::string& name) {
   std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -225,37 +174,28 @@ bool name_unnamed(int fd, const std::string& target, const struct stat* old, int
   return false;
 }
 
-// A new file in the place of `target`. `old` is the file that stands there
-// now, if any.
-bool replace_file(const std::string& target, const struct stat* old, std::string_view bytes,
-                  std::string* error) {
-  std::string dir = folder_of(target);
-  Descriptor file(::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-  if (file.get() < 0) {
-    // A file system without unnamed files, or a kernel too old for them.
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
-      return replace_through_name(target, old, bytes, error);
-    return fail(error, errno);
-  }
-  if (!fill(file.get(), old, bytes)) return fail(error, errno);
-  int linked = 0;
-  if (!name_unnamed(file.get(), target, old, &linked)) {
-    // Neither /proc nor the right to link by handle: through a name after all.
-    if (linked == ENOENT || linked == EPERM) return replace_through_name(target, old, bytes, error);
-    return fail(error, linked);
-  }
-  if (!file.close()) return fail(error, errno);
-  return true;
-}
-
 // Whether the user may not write the file (EACCES): a regular file of mode
 // 444, or another user's file.
 bool not_writable(const std::string& name) { return ::access(name.c_str(), W_OK) != 0 && errno == EACCES; }
 
 }  // namespace
 
-bool write_output_file(const std::string& name, const std::string& input, std::string_view bytes,
-                       const OutputOptions& options, std::string* error) {
+OutputFile::~OutputFile() { abandon(); }
+
+void OutputFile::abandon() {
+  if (kind_ == Kind::named) {
+    ::unlink(temporary_.c_str());  // before the guard forgets it: no moment without a clean-up
+    guard_forget_temporary(slot_);
+  }
+  if (kind_ != Kind::standard_output && fd_ >= 0) ::close(fd_);  // an unnamed file vanishes
+  kind_ = Kind::none;
+  fd_ = -1;
+}
+
+bool OutputFile::open(const std::string& name, const std::string& input, const OutputOptions& options,
+                      std::string* error) {
+  abandon();
+  error_ = 0;
   if (!links_may_be_followed(name)) {
     *error = "it is a symbolic link that another user owns in a shared folder";
     return false;
@@ -273,12 +213,13 @@ bool write_output_file(const std::string& name, const std::string& input, std::s
   struct stat standard_output;
   if (exists && S_ISREG(out.st_mode) && ::fstat(STDOUT_FILENO, &standard_output) == 0 &&
       standard_output.st_dev == out.st_dev && standard_output.st_ino == out.st_ino) {
-    if (write_all(STDOUT_FILENO, bytes.data(), bytes.size())) return true;
-    return fail(error, errno);
+    kind_ = Kind::standard_output;
+    fd_ = STDOUT_FILENO;
+    return true;
   }
   if (exists) {
     // What the user named, as standard output is: /dev/null stays /dev/null.
-    if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) return write_into(name, bytes, error);
+    if (S_ISCHR(out.st_mode) || S_ISFIFO(out.st_mode)) return open_straight(name, error);
     if (!S_ISREG(out.st_mode)) {
       *error = S_ISDIR(out.st_mode)    ? system_error(EISDIR)
                : S_ISBLK(out.st_mode)  ? "it is a block device"
@@ -295,9 +236,9 @@ bool write_output_file(const std::string& name, const std::string& input, std::s
   struct stat entry;
   if (::lstat(name.c_str(), &entry) != 0) {
     if (errno != ENOENT) return fail(error, errno);
-    return replace_file(name, nullptr, bytes, error);
+    return open_new(name, nullptr, error);
   }
-  if (!S_ISLNK(entry.st_mode)) return replace_file(name, exists ? &out : nullptr, bytes, error);
+  if (!S_ISLNK(entry.st_mode)) return open_new(name, exists ? &out : nullptr, error);
   // A link is followed, as a copy or a compiler's output follows it: the
   // file it leads to is replaced in its own folder, and the link stays.
   if (!exists) {
@@ -308,7 +249,184 @@ bool write_output_file(const std::string& name, const std::string& input, std::s
   if (resolved == nullptr) return fail(error, errno);
   std::string target = resolved;
   std::free(resolved);
-  return replace_file(target, &out, bytes, error);
+  return open_new(target, &out, error);
+}
+
+bool OutputFile::open_straight(const std::string& name, std::string* error) {
+  int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return fail(error, errno);
+  kind_ = Kind::straight;
+  fd_ = fd;
+  // Something else may have taken the name since it was looked at; a file
+  // opened without O_TRUNC has not been changed yet.
+  struct stat opened;
+  if (::fstat(fd, &opened) != 0) {
+    int e = errno;
+    abandon();
+    return fail(error, e);
+  }
+  if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode)) {
+    abandon();
+    *error = "it changed while it was opened";
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::open_new(const std::string& target, const struct stat* old, std::string* error) {
+  target_ = target;
+  had_old_ = old != nullptr;
+  if (old != nullptr) old_ = *old;
+  std::string dir = folder_of(target);
+  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    kind_ = Kind::unnamed;
+    fd_ = fd;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // A file system without unnamed files, or a kernel too old for them:
+    // a hidden name beside the target.
+    if (!open_named(error)) return false;
+  } else {
+    return fail(error, errno);
+  }
+  if (!take_permissions(fd_, old)) {
+    int e = errno;
+    abandon();
+    return fail(error, e);
+  }
+  return true;
+}
+
+bool OutputFile::open_named(std::string* error) {
+  temporary_ = hidden_name(target_);
+  SignalsHeld held;
+  int fd = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd < 0) return fail(error, errno);
+  kind_ = Kind::named;
+  fd_ = fd;
+  slot_ = guard_temporary(temporary_.c_str(), fd);
+  return true;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (error_ != 0) return false;
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return false;
+  }
+  if (write_all(fd_, bytes.data(), bytes.size())) return true;
+  error_ = errno;
+  return false;
+}
+
+// The unnamed file's bytes, copied into a named temporary file: where it
+// can be given no name (no /proc, and no right to link by handle).
+bool OutputFile::copy_to_named(std::string* error) {
+  int unnamed = fd_;
+  fd_ = -1;
+  kind_ = Kind::none;
+  Descriptor source(unnamed);
+  if (!open_named(error)) return false;
+  if (!take_permissions(fd_, had_old_ ? &old_ : nullptr)) return fail(error, errno);
+  char block[65536];
+  for (off_t at = 0;;) {
+    ssize_t n = ::pread(source.get(), block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(error, errno);
+    if (n == 0) return true;
+    if (!write_all(fd_, block, static_cast<std::size_t>(n))) return fail(error, errno);
+    at += n;
+  }
+}
+
+bool OutputFile::commit(std::string* error) {
+  if (error_ != 0) {
+    int e = error_;
+    abandon();
+    return fail(error, e);
+  }
+  switch (kind_) {
+    case Kind::none:
+      return fail(error, EBADF);
+    case Kind::standard_output:
+      kind_ = Kind::none;
+      fd_ = -1;
+      return true;
+    case Kind::straight: {
+      int fd = fd_;
+      kind_ = Kind::none;
+      fd_ = -1;
+      if (::close(fd) != 0) return fail(error, errno);
+      return true;
+    }
+    case Kind::unnamed: {
+      if (::fsync(fd_) != 0) {
+        int e = errno;
+        abandon();
+        return fail(error, e);
+      }
+      int linked = 0;
+      if (name_unnamed(fd_, target_, had_old_ ? &old_ : nullptr, &linked)) {
+        int fd = fd_;
+        kind_ = Kind::none;
+        fd_ = -1;
+        if (::close(fd) != 0) return fail(error, errno);
+        return true;
+      }
+      if (linked != ENOENT && linked != EPERM) {
+        abandon();
+        return fail(error, linked);
+      }
+      if (!copy_to_named(error)) {
+        abandon();
+        return false;
+      }
+      [[fallthrough]];
+    }
+    case Kind::named: {
+      bool ok = ::fsync(fd_) == 0;
+      int saved = ok ? 0 : errno;
+      int fd = fd_;
+      fd_ = -1;
+      if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+      }
+      if (ok && ::rename(temporary_.c_str(), target_.c_str()) == 0) {
+        guard_forget_temporary(slot_);
+        kind_ = Kind::none;
+        return true;
+      }
+      if (ok) saved = errno;
+      abandon();
+      return fail(error, saved);
+    }
+  }
+  return false;
+}
+
+bool OutputFileBuffer::drain() {
+  std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+  setp(buffer_, buffer_ + sizeof buffer_);
+  return size == 0 || file_->write({buffer_, size});
+}
+
+OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type ch) {
+  if (!drain()) return traits_type::eof();
+  if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+  *pptr() = traits_type::to_char_type(ch);
+  pbump(1);
+  return ch;
+}
+
+int OutputFileBuffer::sync() { return drain() ? 0 : -1; }
+
+bool write_output_file(const std::string& name, const std::string& input, std::string_view bytes,
+                       const OutputOptions& options, std::string* error) {
+  OutputFile file;
+  if (!file.open(name, input, options, error)) return false;
+  file.write(bytes);
+  return file.commit(error);
 }
 
 }  // namespace tqsys

@@ -34,9 +34,10 @@ struct ExportedPages {
 
 // Each page after a form feed line (but the first) and a title line, its
 // lines as the viewer shows their characters, in UTF-8.
-std::string export_text(const ExportedPages& pages) {
-  std::string out;
+void export_text(std::ostream& stream, const ExportedPages& pages) {
+  std::string out;  // a page at a time
   for (std::size_t n = 0; n < pages.index.size(); ++n) {
+    out.clear();
     if (n > 0) out += "\f\n";
     out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(pages.index[n].title)) + "\n";
     PageTextReader reader(pages.texts[n]);
@@ -49,8 +50,8 @@ std::string export_text(const ExportedPages& pages) {
         out += '\n';
     }
     out += '\n';
+    stream << out;
   }
-  return out;
 }
 
 // A help file's pages: only those whose records the file holds.
@@ -166,9 +167,15 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   }
   html.lang = lang.value_or(pages.lang);
   std::string heading = pages.file_title.empty() ? valid_utf8(file) : pc_text_utf8(pages.file_title);
-  std::string exported =
-      form == Form::html ? export_html(heading, pages.index, pages.texts, html) : export_text(pages);
-  return write_tool_output(streams, output, file, exported);
+  // Written as it is made, straight into the new file: a large export is
+  // never held whole in memory.
+  auto exported = [&](std::ostream& out) {
+    if (form == Form::html)
+      export_html(out, heading, pages.index, pages.texts, html);
+    else
+      export_text(out, pages);
+  };
+  return write_tool_output_by(streams, output, file, exported);
 }
 
 }  // namespace

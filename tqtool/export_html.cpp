@@ -294,10 +294,16 @@ std::vector<std::string> page_anchors(std::span<const PageEntry> index) {
 
 std::string export_html(std::string_view heading, std::span<const PageEntry> index,
                         std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
+  std::ostringstream out;
+  export_html(out, heading, index, texts, options);
+  return out.str();
+}
+
+void export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
+                 std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
   std::vector<std::string> anchors = page_anchors(index);
   const TitleTable titles(index);
   std::string title = html_escaped(heading);
-  std::ostringstream out;
   out << "<!DOCTYPE html>\n<html"
       << (options.lang.empty() ? std::string() : " lang=\"" + html_escaped(options.lang) + "\"")
       << ">\n<head>\n<meta charset=\"utf-8\">\n<title>" << title << "</title>\n<style>\n"
@@ -326,7 +332,6 @@ std::string export_html(std::string_view heading, std::span<const PageEntry> ind
     out << "</pre>\n</section>\n";
   }
   out << "</body>\n</html>\n";
-  return out.str();
 }
 
 }  // namespace tqtool

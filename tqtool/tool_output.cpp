@@ -37,4 +37,25 @@ ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, co
   return ExitStatus::success;
 }
 
+ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                                const std::function<void(std::ostream&)>& write) {
+  if (output.to_standard_output()) {
+    write(streams.out);
+    return ExitStatus::success;
+  }
+  std::string error;
+  tqsys::OutputOptions options;
+  options.force = output.force;
+  tqsys::OutputFile file;
+  if (file.open(output.name, input, options, &error)) {
+    tqsys::OutputFileBuffer buffer(&file);
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+    if (file.commit(&error)) return ExitStatus::success;
+  }
+  streams.err << "tqtool: cannot write " + output.name + ": " + error + '\n';
+  return ExitStatus::usage_error;
+}
+
 }  // namespace tqtool

@@ -2,6 +2,8 @@
 // written whole or not at all.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,11 @@ bool take_output_option(Arguments args, std::size_t* i, OutputChoice* output, st
 // that cannot be written).
 ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
                              std::string_view bytes);
+
+// The same for output made piece by piece: `write` writes it to the stream
+// it is given, which goes to standard output or into the new file as it
+// comes.
+ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                                const std::function<void(std::ostream&)>& write);
 
 }  // namespace tqtool
