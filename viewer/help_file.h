@@ -9,7 +9,7 @@
 
 #include "format/help_format.h"
 #include "format/title_table.h"
-#include "platform/read_file.h"
+#include "system/read_file.h"
 
 namespace tqview {
 
@@ -52,7 +52,7 @@ struct HelpFile {
                       : std::span<const PageEntry>{};
   }
 
-  platform::ReadFile help_file;  // open from the load until the close
+  tqsys::ReadFile help_file;  // open from the load until the close
   HelpHeader help_header{};
   std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
   TitleTable page_titles;                     // of page_index, for the links

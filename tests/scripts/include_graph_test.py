@@ -18,10 +18,11 @@ import unittest
 
 # Each layer and the layers it may include, besides itself.
 LAYERS = {
+    "system": set(),
     "format": set(),
     "platform": {"format"},
     "screen": {"platform", "format"},
-    "viewer": {"screen", "platform", "format"},
+    "viewer": {"screen", "platform", "format", "system"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
