@@ -525,3 +525,29 @@ TEST(ToolFiles, AFileTheUserMayNotWriteIsKeptUnlessForced) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard output that cannot be written fails the run, and the reason is
+// that of the first write that failed.
+TEST(ToolFiles, StandardOutputThatCannotBeWrittenSaysWhy) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", long_help_text(20));
+  ChildSetup full, closed;
+  full.stdout_file = "/dev/full";
+  closed.close_stdout = true;
+  struct Case {
+    const char* what;
+    ChildSetup setup;
+    int error;
+  } cases[] = {{"full", full, ENOSPC}, {"closed", closed, EBADF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child tool({TQTOOL_PROGRAM, "src", "a.tqt", "-o", "-"}, c.setup);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_EQ(tool.exit_status(), 2);
+    EXPECT_EQ(tool.err(), std::string("tqtool: cannot write the output: ") + std::strerror(c.error) + "\n");
+  }
+}
+
+}  // namespace
