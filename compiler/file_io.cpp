@@ -317,14 +317,6 @@ bool file_same(const FileId& a, const FileId& b) {
   return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.leaf == b.leaf;
 }
 
-void file_hold_standard_streams() {
-  for (int fd = 0; fd <= 2; ++fd)
-    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-      // The lowest free number is fd itself.
-      if (open_retrying("/dev/null", O_RDONLY) < 0) return;
-    }
-}
-
 void file_fault_arm(FileOp op, int nth, int error) {
   seam = FaultSeam{};
   seam.fault_op = op;

@@ -104,11 +104,6 @@ bool file_identify_handle(FileHandle file, FileId* id);
 // Whether two identities name the same file.
 bool file_same(const FileId& a, const FileId& b);
 
-// The standard streams 0, 1 and 2 are open when this returns: a closed one
-// is opened on /dev/null for reading only, so that writes to it fail as they
-// would have and no file that the compiler opens takes its number.
-void file_hold_standard_streams();
-
 // An open file, owned: it is closed when the handle goes, at the latest.
 // A run closes its files itself, with close(), which says whether the close
 // succeeded. The handle stands for its descriptor wherever the routines

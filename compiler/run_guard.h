@@ -3,6 +3,7 @@
 // a failed compile leaves them (the help file empty, a header that was begun
 // holding its head line only, the run's own "TQC_.TMP" deleted), and the
 // program ends: by the same signal, or with the error report and status 1.
+// The compile's files are told to the system's clean-up guard here.
 #pragma once
 
 #include <cstddef>
@@ -34,13 +35,5 @@ void guard_help_file(FileHandle file);
 void guard_header(const char* name, const char* head_line, std::size_t head_length);
 // The header file, once this run has made it.
 void guard_header_file(FileHandle file);
-
-// The clean-up itself, with nothing but async-signal-safe system calls.
-void guard_clean_up();
-
-// From a signal handler, after its clean-up: ends the program by that same
-// signal, so that the caller sees how it ended (130 for Ctrl+C in a shell).
-// Async-signal-safe.
-void end_by_signal(int sig);
 
 }  // namespace tqc

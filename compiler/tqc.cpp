@@ -10,6 +10,7 @@
 #include "compiler/error_report.h"
 #include "compiler/run_guard.h"
 #include "compiler/run_state.h"
+#include "system/standard_output.h"
 
 namespace tqc {
 
@@ -165,12 +166,14 @@ int compile_run(RunState& run) {
 
 // Messages that did not reach the user fail the run, whatever else it did;
 // a help file written in full stays.
-int finish_output(int status) {
+int finish_output(int status, const tqsys::TrackedStandardOutput& tracked) {
   int error = 0;
   if (std::fflush(stdout) != 0)
     error = errno;
   else if (std::ferror(stdout))
     error = EIO;  // a write failed earlier and its bytes were dropped
+  // What that earlier write met (a full disk says ENOSPC, not EIO).
+  if (error != 0 && tracked.first_error() != 0) error = tracked.first_error();
   if (error != 0) {
     std::fprintf(stderr, "Error:: standard output: %s\n", std::strerror(error));
     status = EXIT_FAILED;
@@ -205,7 +208,9 @@ int run(int argc, char** argv) {
   RunState state;
   // Made before it is needed: when memory has run out, nothing can be made.
   const std::string out_of_memory = error_text(ENOMEM);
-  file_hold_standard_streams();
+  tqsys::hold_standard_streams();
+  // The first failed write to standard output is the one reported.
+  tqsys::TrackedStandardOutput tracked_output;
   guard_run_begin(out_of_memory.c_str());
   std::clearerr(stdout);
   std::clearerr(stderr);
@@ -237,7 +242,7 @@ int run(int argc, char** argv) {
   }
   // The output is finished while a closed pipe still gives an error rather
   // than SIGPIPE.
-  status = finish_output(status);
+  status = finish_output(status, tracked_output);
   guard_run_end();
   return status;
 }

@@ -34,9 +34,3 @@ bool title_matches_link(const char (&title)[32], std::string_view link_text) {
   return compared.size() < sizeof title &&
          compared.compare(0, compared.size(), title, compared.size()) == 0 && title[compared.size()] == '\0';
 }
-
-std::optional<std::uint16_t> link_target(std::span<const PageEntry> index, std::string_view link_text) {
-  for (std::size_t i = 0; i < index.size(); ++i)
-    if (title_matches_link(index[i].title, link_text)) return static_cast<std::uint16_t>(i);
-  return std::nullopt;
-}

@@ -29,6 +29,3 @@ std::string_view compared_link_text(std::string_view link_text);
 // The title field, up to its zero byte, equals the compared link text byte
 // for byte; a field without a zero byte equals nothing.
 bool title_matches_link(const char (&title)[32], std::string_view link_text);
-
-// The first page whose title the link text names, in index order.
-std::optional<std::uint16_t> link_target(std::span<const PageEntry> index, std::string_view link_text);

@@ -95,7 +95,7 @@ const char* tqhelp_page_title(const tqhelp_file* file, int page) {
 
 int tqhelp_find_page(const tqhelp_file* file, const char* title) {
   if (file == nullptr || title == nullptr) return TQHELP_E_INVALID;
-  std::optional<std::uint16_t> page = link_target(file->file.pages(), std::string_view(title));
+  std::optional<std::uint16_t> page = file->file.page_titles.link_target(std::string_view(title));
   return page ? *page : -1;
 }
 

@@ -9,7 +9,7 @@ namespace tqhelp {
 namespace {
 
 // Whether the file holds the byte at `offset`.
-bool file_holds(platform::ReadFile& file, std::uint64_t offset) {
+bool file_holds(tqsys::ReadFile& file, std::uint64_t offset) {
   std::uint8_t byte;
   return file.seek(offset) && file.read(&byte, 1) == 1;
 }

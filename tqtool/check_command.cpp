@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "format/help_file_reader.h"
+#include "tqtool/command_line.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -22,23 +23,15 @@ bool is_help_file(std::span<const std::uint8_t> bytes) {
 }
 
 ExitStatus run_check(Arguments args, ToolStreams streams) {
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, {{"-h", "--werror"}, false, true}, &line, &error))
+    return usage_error(streams, "check: " + error);
   CheckOptions options;
-  bool werror = false;
-  bool options_done = false;
-  std::vector<std::string> files;
-  for (std::string_view arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "-h") {
-      options.header_wanted = true;
-    } else if (!options_done && arg == "--werror") {
-      werror = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(streams, "check: unknown option '" + std::string(arg) + "'");
-    } else {
-      files.emplace_back(arg);
-    }
-  }
+  options.header_wanted = line.has("-h");
+  const bool werror = line.has("--werror");
+  const DiagnosticRules& rules = line.rules;
+  std::vector<std::string> files(line.operands.begin(), line.operands.end());
   if (files.empty()) return usage_error(streams, "check needs at least one help source");
 
   std::size_t errors = 0;
@@ -57,10 +50,15 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
       unreadable = true;
       continue;
     }
+    DiagnosticBudget budget(rules);
+    options.budget = &budget;
     std::vector<Diagnostic> diagnostics =
         help_text ? check_help_text(bytes, options) : check_source(bytes, options);
     print_diagnostics(streams.err, name, diagnostics);
-    for (const Diagnostic& d : diagnostics) ++(d.severity == Severity::error ? errors : warnings);
+    std::string summaries = budget_summary(name, budget);
+    if (!summaries.empty()) streams.err << summaries;
+    errors += budget.errors();
+    warnings += budget.warnings();
   }
   std::string summary = summary_line(errors, warnings);
   if (!summary.empty()) streams.err << summary + '\n';
@@ -74,13 +72,13 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
 const Subcommand check_subcommand = {
     "check",
     "check help sources as tqc reads them and tqview shows them",
-    "usage: tqtool check [-h] [--werror] FILE...\n"
+    "usage: tqtool check [-h] [--werror] [-W [no-]KIND] [--max-errors N] FILE...\n"
     "\n"
     "Reads each help source as tqc compiles it, without writing anything, and\n"
     "prints what it finds on standard error, one a line:\n"
     "\n"
-    "  FILE:LINE:COL: error: TEXT\n"
-    "  FILE:LINE:COL: warning: TEXT\n"
+    "  FILE:LINE:COL: error: TEXT [KIND]\n"
+    "  FILE:LINE:COL: warning: TEXT [KIND]\n"
     "\n"
     "LINE counts line feeds from 1, COL counts bytes from 1; in help text (a\n"
     "FILE ending in .tqt) COL counts characters, and the help text's own errors\n"
@@ -97,6 +95,14 @@ const Subcommand check_subcommand = {
     "  -h         also check the header file that tqc -h writes: two titles that\n"
     "             give the same macro name, names that are not C identifiers\n"
     "  --werror   treat warnings as errors for the exit status\n"
+    "  -W no-KIND, -W KIND\n"
+    "             leave out, or show again, the diagnostics of one KIND (the\n"
+    "             name in brackets)\n"
+    "  --max-errors N\n"
+    "             stop the check of a file after N errors (100; 0 for no limit)\n"
+    "\n"
+    "After 10 warnings of one kind in a file, the rest are counted on a line\n"
+    "\"FILE: ... and N more [KIND]\".\n"
     "\n"
     "Exit status: 0 clean or warnings only, 1 errors (or warnings with\n"
     "--werror), 2 a usage error or a file that cannot be read.\n",

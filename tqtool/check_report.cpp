@@ -66,7 +66,9 @@ void print_diagnostics(std::ostream& out, std::string_view file_name,
     lines += ':' + std::to_string(d.position.line) + ':' + std::to_string(d.position.column) + ": ";
     lines += d.severity == Severity::error ? "error: " : "warning: ";
     lines += d.text;
-    lines += '\n';
+    lines += " [";
+    lines += kind_name(d.kind);
+    lines += "]\n";
     if (lines.size() >= BATCH) {
       out << lines;
       lines.clear();

@@ -23,7 +23,6 @@
 #include "tqtool/check_text.h"
 #include "tqtool/page_pieces.h"
 
-
 namespace tqtool {
 
 namespace {
@@ -107,11 +106,11 @@ class Checker {
   std::vector<Diagnostic> run() {
     find_utf8_runs();
     read_pages();
-    check_links();
-    check_titles();
-    if (options_.header_wanted) check_macro_names();
-    check_line_ends();
-    report_utf8_runs();
+    if (!stopped()) check_links();
+    if (!stopped()) check_titles();
+    if (options_.header_wanted && !stopped()) check_macro_names();
+    if (!stopped()) check_line_ends();
+    if (!stopped()) report_utf8_runs();
     for (auto [index, more] : zero_more_) {
       if (more > 0) diagnostics_[index].text += "; " + std::to_string(more) + " more on this line";
       if (looks_like_utf16()) diagnostics_[index].text += "; the file looks like UTF-16";
@@ -123,7 +122,10 @@ class Checker {
   }
 
  private:
-  void add(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text) {
+  // Whether the diagnostic was kept.
+  bool add(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text) {
+    if (options_.wanted && !options_.wanted(kind, offset, page)) return false;
+    if (options_.budget != nullptr && !options_.budget->take(severity, kind)) return false;
     Diagnostic d;
     d.severity = severity;
     d.kind = kind;
@@ -131,13 +133,17 @@ class Checker {
     d.page = page;
     d.text = std::move(text);
     diagnostics_.push_back(std::move(d));
+    return true;
   }
-  void error(CheckKind kind, std::size_t offset, int page, std::string text) {
-    add(Severity::error, kind, offset, page, std::move(text));
+  bool error(CheckKind kind, std::size_t offset, int page, std::string text) {
+    return add(Severity::error, kind, offset, page, std::move(text));
   }
   void warning(CheckKind kind, std::size_t offset, int page, std::string text) {
     add(Severity::warning, kind, offset, page, std::move(text));
   }
+
+  // The most errors have been found: the rest is not looked at.
+  bool stopped() const { return options_.budget != nullptr && options_.budget->stopped(); }
 
   SourcePosition position_of(std::size_t offset) {
     if (options_.position_of) return options_.position_of(offset);
@@ -219,9 +225,12 @@ class Checker {
           ScannedPage read = read_page(source_, start, file_title);
           check_page(read, static_cast<int>(page));
           *page_end = end = read.end;
-          return true;  // the check reads on to find every problem
+          // The check reads on to find every problem, until its budget of
+          // errors is spent.
+          return !stopped();
         },
         &page_no);
+    if (walked == tqc::WalkEnd::stopped) return;
     if (walked == tqc::WalkEnd::too_many_pages) {
       error(CheckKind::too_many_pages, end, static_cast<int>(page_no),
             "page " + std::to_string(page_no) + " is one too many: a help file holds " +
@@ -250,6 +259,7 @@ class Checker {
     // A row of equal bytes is said once.
     std::vector<ScanEvent> bytes;
     for (const ScanEvent& e : page.events) {
+      if (stopped()) return;
       if (is_byte_event(e.kind))
         bytes.push_back(e);
       else
@@ -297,14 +307,14 @@ class Checker {
         std::string tqc_said = stopped_here(page, page_no, e.offset, tqc::PAGE_NUL_BYTE);
         std::size_t line = position_of(e.offset).line;
         if (line == zero_line_ && tqc_said.empty()) {
-          ++zero_more_.back().second;
+          if (zero_kept_) ++zero_more_.back().second;
           return;
         }
         zero_line_ = line;
-        zero_more_.emplace_back(diagnostics_.size(), 0);
-        error(CheckKind::zero_byte, e.offset, page_no,
-              std::string(e.value ? "zero byte in a title" : "zero byte") + ": the compile stops here" +
-                  tqc_said);
+        zero_kept_ = error(CheckKind::zero_byte, e.offset, page_no,
+                           std::string(e.value ? "zero byte in a title" : "zero byte") +
+                               ": the compile stops here" + tqc_said);
+        if (zero_kept_) zero_more_.emplace_back(diagnostics_.size() - 1, 0);
         return;
       }
       case ScanEventKind::hidden_unclosed:
@@ -443,12 +453,17 @@ class Checker {
     std::size_t wide_at = NO_OFFSET;
     std::uint8_t open_style = 0;
     bool open_warned = false;
+    // The text of a page scanned only in part ends where the scan stopped,
+    // so its last line's width is only what was counted of it.
+    bool cut = std::any_of(page.events.begin(), page.events.end(),
+                           [](const ScanEvent& e) { return e.kind == ScanEventKind::rest_not_scanned; });
     auto style_name = [&] { return open_style == PT_EMPH_ON ? "emphasis" : "link"; };
     auto end_line = [&](std::size_t i) {
+      bool counted_in_part = cut && text[i] == PT_PAGE_END;
       if (wide_at != NO_OFFSET)
         warning(CheckKind::line_too_wide, wide_at, page_no,
-                "line is " + std::to_string(width) + " columns wide; the help window shows " +
-                    std::to_string(TEXT_COLS));
+                std::string(counted_in_part ? "line is more than " : "line is ") + std::to_string(width) +
+                    " columns wide; the help window shows " + std::to_string(TEXT_COLS));
       if (open_style != 0 && !open_warned) {
         warning(CheckKind::style_not_closed, origin[i], page_no,
                 std::string(style_name()) +
@@ -534,6 +549,7 @@ class Checker {
       if (!title.empty()) page_folded.emplace(folded(title), static_cast<int>(n));
     }
     for (const LinkRef& link : links_) {
+      if (stopped()) return;
       if (link.first >= PT_STYLE_FIRST && link.first <= PT_STYLE_LAST) {
         warning(CheckKind::link_empty, link.offset, link.page,
                 "link without text: there is nothing to click");
@@ -668,7 +684,8 @@ class Checker {
   std::size_t file_title_offset_ = NO_OFFSET;
   std::size_t zero_line_ = 0;
   std::vector<std::pair<std::size_t, std::size_t>>
-      zero_more_;  // a zero byte's error, and how many follow on its line
+      zero_more_;           // a zero byte's error, and how many follow on its line
+  bool zero_kept_ = false;  // whether the error of zero_line_ was kept
 };
 
 }  // namespace

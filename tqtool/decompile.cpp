@@ -10,6 +10,7 @@
 #include "format/help_file_reader.h"
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
+#include "tqtool/command_line.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
@@ -194,26 +195,14 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
 }
 
 ExitStatus run_decompile(Arguments args, ToolStreams streams) {
-  OutputChoice output;
-  std::string file, error;
-  bool options_done = false;
-  bool as_text = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "-o") {
-      if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "decompile: " + error);
-    } else if (!options_done && arg == "--text") {
-      as_text = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(streams, "decompile: unknown option '" + std::string(arg) + "'");
-    } else if (!file.empty()) {
-      return usage_error(streams, "decompile takes one help file");
-    } else {
-      file = arg;
-    }
-  }
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, {{"--text"}, true}, &line, &error))
+    return usage_error(streams, "decompile: " + error);
+  if (line.operands.size() > 1) return usage_error(streams, "decompile takes one help file");
+  const bool as_text = line.has("--text");
+  const OutputChoice& output = line.output;
+  std::string file = line.operands.empty() ? std::string() : std::string(line.operands.front());
   if (file.empty()) return usage_error(streams, "decompile needs a help file");
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
@@ -245,7 +234,7 @@ Decompiled decompile_help_file(std::span<const std::uint8_t> file) { return deco
 const Subcommand decompile_subcommand = {
     "decompile",
     "write the help source that tqc compiles to a help file",
-    "usage: tqtool decompile [--text] [-o OUT] FILE.hlp\n"
+    "usage: tqtool decompile [--text] [-o OUT [--force]] FILE.hlp\n"
     "\n"
     "Writes a help source that tqc compiles to a help file equal to FILE.hlp\n"
     "byte for byte: the file title and each page's title as directives, links\n"

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "format/help_file_reader.h"
+#include "tqtool/command_line.h"
 #include "tqtool/json_writer.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
 #include "tqtool/tqtool.h"
+#include "tqtool/valid_utf8.h"
 
 namespace tqtool {
 
@@ -23,10 +25,11 @@ struct DumpedFile {
   HelpFileLayout layout;
   std::size_t records = 0;  // index records the file holds, whole or in part
   std::vector<HelpFileProblem> problems;
+  TitleTable titles;  // of layout.index, which does not move
 };
 
 DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
-  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes)};
+  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes), {}};
   d.records = index_records_in_file(bytes, d.layout.header);
   return d;
 }
@@ -117,7 +120,7 @@ void dump_text(const DumpedFile& d, std::ostream& out) {
     }
     if (text.size() < entry.length)
       out << "  (the file holds " << text.size() << " of its " << entry.length << " bytes)\n";
-    std::vector<PageLine> lines = page_lines(text, d.layout.index);
+    std::vector<PageLine> lines = page_lines(text, d.titles);
     for (std::size_t l = 0; l < lines.size(); ++l) {
       char number[32];
       std::snprintf(number, sizeof number, "%5zu  ", l);
@@ -176,6 +179,7 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
   JsonWriter json(out);
   json.begin_object();
   json.member("file", d.name);
+  json.member("file_bytes", hex_bytes(d.name));  // "file" is made UTF-8; these are its bytes
   json.member("size", d.bytes.size());
   json.key("header");
   json.begin_object();
@@ -202,7 +206,7 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
     json.key("text");
     json.begin_array();
     if (!text.empty()) {
-      for (const PageLine& line : page_lines(text, d.layout.index)) {
+      for (const PageLine& line : page_lines(text, d.titles)) {
         json.begin_array();
         for (const Piece& p : line) json_piece(json, p);
         json.end_array();
@@ -227,26 +231,17 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
 }
 
 ExitStatus run_dump(Arguments args, ToolStreams streams) {
-  bool as_json = false;
-  std::string file;
-  bool options_done = false;
-  for (std::string_view arg : args) {
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && arg == "--json") {
-      as_json = true;
-    } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-      return usage_error(streams, "dump: unknown option '" + std::string(arg) + "'");
-    } else if (!file.empty()) {
-      return usage_error(streams, "dump takes one help file");
-    } else {
-      file = arg;
-    }
-  }
+  CommandLine line;
+  std::string error;
+  if (!parse_command_line(args, {{"--json"}}, &line, &error)) return usage_error(streams, "dump: " + error);
+  if (line.operands.size() > 1) return usage_error(streams, "dump takes one help file");
+  const bool as_json = line.has("--json");
+  std::string file = line.operands.empty() ? std::string() : std::string(line.operands.front());
   if (file.empty()) return usage_error(streams, "dump needs a help file");
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   DumpedFile d = read_dumped(file, byte_span(bytes));
+  d.titles = TitleTable(d.layout.index);
   if (as_json)
     dump_json(d, streams.out);
   else
@@ -282,7 +277,7 @@ const Subcommand dump_subcommand = {
     "\n"
     "--json prints the same as one JSON document:\n"
     "\n"
-    "  {\"file\": NAME, \"size\": BYTES,\n"
+    "  {\"file\": NAME, \"file_bytes\": HEX, \"size\": BYTES,\n"
     "   \"header\": {\"file_title\", \"ctrl_z\", \"magic\", \"version\", \"page_count\",\n"
     "              \"max_page_length\", \"data_offset\"},\n"
     "   \"pages\": [{\"number\", \"title\", \"length\", \"lines\", \"offset\",\n"
@@ -295,7 +290,9 @@ const Subcommand dump_subcommand = {
     "\"link_text\", \"target\" (a page number or null); \"link_end\" with \"style\";\n"
     "\"emphasis\", \"emphasis_end\", \"page_end\"; \"reserved_style\" and \"code\" with\n"
     "\"code\". Titles and texts are the PC characters' glyphs in UTF-8. The index\n"
-    "lists the records that the file holds.\n"
+    "lists the records that the file holds. A file NAME that is not UTF-8 has\n"
+    "U+FFFD for each byte that is not; \"file_bytes\" holds its bytes in\n"
+    "hexadecimal.\n"
     "\n"
     "Exit status: 0 the file is as tqc writes it, 1 it has problems, 2 a usage\n"
     "error or a file that cannot be read.\n",

@@ -17,6 +17,7 @@
 #include "tqtool/tool_files.h"
 #include "tqtool/tool_output.h"
 #include "tqtool/tqtool.h"
+#include "tqtool/valid_utf8.h"
 
 namespace tqtool {
 
@@ -33,9 +34,10 @@ struct ExportedPages {
 
 // Each page after a form feed line (but the first) and a title line, its
 // lines as the viewer shows their characters, in UTF-8.
-std::string export_text(const ExportedPages& pages) {
-  std::string out;
+void export_text(std::ostream& stream, const ExportedPages& pages) {
+  std::string out;  // a page at a time
   for (std::size_t n = 0; n < pages.index.size(); ++n) {
+    out.clear();
     if (n > 0) out += "\f\n";
     out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(pages.index[n].title)) + "\n";
     PageTextReader reader(pages.texts[n]);
@@ -48,8 +50,8 @@ std::string export_text(const ExportedPages& pages) {
         out += '\n';
     }
     out += '\n';
+    stream << out;
   }
-  return out;
 }
 
 // A help file's pages: only those whose records the file holds.
@@ -66,9 +68,11 @@ bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages
 // The pages that help text compiles to, or false after its diagnostics.
 bool pages_of_help_text(const std::string& name, const std::string& text, ToolStreams streams,
                         ExportedPages* pages) {
-  SourceFromText converted = help_text_to_source(text, false);
+  DiagnosticBudget budget;
+  SourceFromText converted = help_text_to_source(text, false, &budget);
   std::string lines;
   for (const TextDiagnostic& d : converted.diagnostics) lines += format_text_diagnostic(name, d) + '\n';
+  lines += budget_summary(name, budget);
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return false;
   pages->compiled = compile_source_in_memory(converted.source);
@@ -123,7 +127,11 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
         return usage_error(streams, "export: --html or --text, not both");
       form = chosen;
     } else if (!options_done && arg == "-o") {
+      bool forced = output.force;
       if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "export: " + error);
+      output.force = forced;
+    } else if (!options_done && arg == "--force") {
+      output.force = true;
     } else if (is_option && word != std::end(words)) {
       if (!value(arg, word->value)) return usage_error(streams, "export: " + error);
     } else if (is_option && arg == "--lang") {
@@ -158,10 +166,16 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
     return ExitStatus::found_errors;
   }
   html.lang = lang.value_or(pages.lang);
-  std::string heading = pages.file_title.empty() ? file : pc_text_utf8(pages.file_title);
-  std::string exported =
-      form == Form::html ? export_html(heading, pages.index, pages.texts, html) : export_text(pages);
-  return write_tool_output(streams, output, file, exported);
+  std::string heading = pages.file_title.empty() ? valid_utf8(file) : pc_text_utf8(pages.file_title);
+  // Written as it is made, straight into the new file: a large export is
+  // never held whole in memory.
+  auto exported = [&](std::ostream& out) {
+    if (form == Form::html)
+      export_html(out, heading, pages.index, pages.texts, html);
+    else
+      export_text(out, pages);
+  };
+  return write_tool_output_by(streams, output, file, exported);
 }
 
 }  // namespace
@@ -169,7 +183,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
 const Subcommand export_subcommand = {
     "export",
     "write a help file as one HTML page or as plain text",
-    "usage: tqtool export --html|--text [OPTIONS] [-o OUT] FILE.hlp|FILE.tqt\n"
+    "usage: tqtool export --html|--text [OPTIONS] [-o OUT [--force]] FILE.hlp|FILE.tqt\n"
     "\n"
     "--html writes one self-contained HTML5 file: a list of all pages, then each\n"
     "page under its title in a block of 59 columns, drawn as the help window\n"

@@ -10,6 +10,7 @@
 #include "format/page_links.h"
 #include "format/page_text_reader.h"
 #include "format/text_area.h"
+#include "format/title_table.h"
 #include "tqtool/page_pieces.h"
 
 namespace tqtool {
@@ -56,7 +57,7 @@ Look look_after(std::uint8_t code, Look look) {
 // force across line ends. A cell can be clicked on for a link when it is one
 // of the first 32 characters after the link's start code with no blanks of
 // a run or other code between, as the viewer's look-up finds links.
-DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntry> index) {
+DrawnPage draw_page(std::span<const std::uint8_t> text, const TitleTable& titles) {
   DrawnPage page;
   page.rows.emplace_back();
   Look look = Look::text;
@@ -93,7 +94,7 @@ DrawnPage draw_page(std::span<const std::uint8_t> text, std::span<const PageEntr
         characters = 0;
         if (is_link_start(item.value)) {
           open_link = static_cast<int>(page.links.size());
-          page.links.push_back({link_target(index, page_link_text(text, item.position + 1))});
+          page.links.push_back({titles.link_target(page_link_text(text, item.position + 1))});
         }
         break;
       case PageToken::space_run:
@@ -293,9 +294,16 @@ std::vector<std::string> page_anchors(std::span<const PageEntry> index) {
 
 std::string export_html(std::string_view heading, std::span<const PageEntry> index,
                         std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
-  std::vector<std::string> anchors = page_anchors(index);
-  std::string title = html_escaped(heading);
   std::ostringstream out;
+  export_html(out, heading, index, texts, options);
+  return out.str();
+}
+
+void export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
+                 std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
+  std::vector<std::string> anchors = page_anchors(index);
+  const TitleTable titles(index);
+  std::string title = html_escaped(heading);
   out << "<!DOCTYPE html>\n<html"
       << (options.lang.empty() ? std::string() : " lang=\"" + html_escaped(options.lang) + "\"")
       << ">\n<head>\n<meta charset=\"utf-8\">\n<title>" << title << "</title>\n<style>\n"
@@ -306,7 +314,7 @@ std::string export_html(std::string_view heading, std::span<const PageEntry> ind
         << "</a></li>\n";
   out << "</ol>\n</nav>\n";
   for (std::size_t n = 0; n < index.size(); ++n) {
-    DrawnPage page = draw_page(texts[n], index);
+    DrawnPage page = draw_page(texts[n], titles);
     out << "<section id=\"" << anchors[n] << "\">\n";
     if (anchors[n] != old_anchor(n)) out << "<a id=\"" << old_anchor(n) << "\"></a>\n";
     out << "<h2 class=\"page-title\">" << html_escaped(shown_title(index[n], n)) << "</h2>\n"
@@ -324,7 +332,6 @@ std::string export_html(std::string_view heading, std::span<const PageEntry> ind
     out << "</pre>\n</section>\n";
   }
   out << "</body>\n</html>\n";
-  return out.str();
 }
 
 }  // namespace tqtool

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,10 @@ struct HtmlOptions {
 // texts[n] is page n's text, its page end included.
 std::string export_html(std::string_view heading, std::span<const PageEntry> index,
                         std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options);
+// The same, written to `out` as it is made, so that a large export is never
+// held whole in memory.
+void export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
+                 std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options);
 
 // The anchors of the pages: made from their titles (lower case, a hyphen
 // for each stretch of other characters), so that they stay when pages are

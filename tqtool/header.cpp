@@ -7,6 +7,7 @@
 #include "compiler/c_header.h"
 #include "format/help_file_reader.h"
 #include "tqtool/c_names.h"
+#include "tqtool/command_line.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
@@ -127,12 +128,15 @@ ExitStatus run_header(Arguments args, ToolStreams streams) {
     return usage_error(streams, "header: the prefix '" + prefix +
                                     "' does not start a C name of a program's own (letters, digits and _, "
                                     "not a digit first nor a name the C library keeps)");
-  Conversion names;
+  CommandLine line;
   std::string error;
-  if (!parse_conversion(rest, ".h", &names, &error)) return usage_error(streams, "header: " + error);
+  if (!parse_command_line(rest, {{}, true, false}, &line, &error)) return usage_error(streams, "header: " + error);
+  std::string input;
+  OutputChoice output;
+  if (!conversion_names(line, ".h", &input, &output, &error)) return usage_error(streams, "header: " + error);
 
   std::vector<std::string> titles;
-  if (ExitStatus read = read_titles(names.input, streams, &titles); read != ExitStatus::success) return read;
+  if (ExitStatus read = read_titles(input, streams, &titles); read != ExitStatus::success) return read;
   PageNames macros = page_macro_names(titles, prefix);
   std::string report;
   for (std::size_t n : macros.renamed)
@@ -140,9 +144,8 @@ ExitStatus run_header(Arguments args, ToolStreams streams) {
               "\" gives the name of an earlier page; it is " + macros.names[n] + "\n";
   streams.err << report;
 
-  std::string header_path = names.to_standard_output ? with_extension(names.input, ".h") : names.output;
-  return write_output(streams, names.to_standard_output, names.output, names.input,
-                      header_text(names.input, header_path, titles, macros));
+  std::string header_path = output.to_standard_output() ? with_extension(input, ".h") : output.name;
+  return write_tool_output(streams, output, input, header_text(input, header_path, titles, macros));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tqtool/diagnostics.h"
+
 namespace tqtool {
 
 // The most bytes of help text that give one byte of help source: a style
@@ -43,10 +45,12 @@ enum class TextSeverity : std::uint8_t { warning, error };
 struct TextDiagnostic {
   TextPosition at;
   TextSeverity severity = TextSeverity::error;
-  std::string message;  // without the file, the position and the severity
+  std::string message;  // without the file, the position, the severity and the kind
+  CheckKind kind = CheckKind::text_not_utf8;
 };
 
-// "FILE:LINE:COL: error: MESSAGE", the form editors and build tools read.
+// "FILE:LINE:COL: error: MESSAGE [KIND]", the form editors and build tools
+// read.
 std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d);
 
 // For each byte of a help source made from help text, the place in the text
@@ -72,18 +76,24 @@ class SourceOrigin {
 };
 
 struct SourceFromText {
-  std::string source;   // the help source bytes, in the PC character set
-  SourceOrigin origin;  // for each byte of source, where the help text holds it (if kept)
-  std::vector<TextDiagnostic> diagnostics;
-  std::string lang;                 // the code of a \lang line, or empty
-  int contents_too_long_page = -1;  // a page that its \contents made too long, or -1
-  bool has_errors() const;
+  std::string source;                       // the help source bytes, in the PC character set
+  SourceOrigin origin;                      // for each byte of source, where the help text holds it (if kept)
+  std::vector<TextDiagnostic> diagnostics;  // those that the budget kept
+  std::string lang;                         // the code of a \lang line, or empty
+  int contents_too_long_page = -1;          // a page that its \contents made too long, or -1
+  std::size_t errors = 0;                   // found, kept or not
+  // The lines of the marks not closed on their line, kept or not.
+  std::vector<std::uint32_t> unclosed_mark_lines;
+  bool has_errors() const { return errors > 0; }
 };
 
 // Converts a whole help text. Characters in error are left out of the
 // source, which is still made, so that the checks can go on over the rest.
-// Without keep_origin, `origin` stays empty.
-SourceFromText help_text_to_source(std::string_view text, bool keep_origin = true);
+// Without keep_origin, `origin` stays empty. With a budget, only the
+// diagnostics that it takes are kept, and the conversion stops where it
+// stops.
+SourceFromText help_text_to_source(std::string_view text, bool keep_origin = true,
+                                   DiagnosticBudget* budget = nullptr);
 
 // What a help file holds that the help text shows: the file title, and each
 // page's title and page text as the compiler writes them.

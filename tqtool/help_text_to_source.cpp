@@ -134,6 +134,7 @@ std::string utf8_of_name(const std::u32string& name) {
 struct Converter {
   SourceFromText out;
   bool keep_origin = true;
+  DiagnosticBudget* budget = nullptr;
   bool page_open = false;  // bytes of a page not yet ended stand in the source
   // A line end not yet written: a \page line after it takes its place.
   std::optional<TextPosition> pending_end;
@@ -170,8 +171,13 @@ struct Converter {
     emit(c, at);
     emit(SRC_LITERAL, at);
   }
-  void diagnose(TextPosition at, TextSeverity severity, std::string message) {
-    out.diagnostics.push_back({at, severity, std::move(message)});
+  void diagnose(TextPosition at, TextSeverity severity, CheckKind kind, std::string message) {
+    if (severity == TextSeverity::error) ++out.errors;
+    if (kind == CheckKind::text_mark_not_closed) out.unclosed_mark_lines.push_back(at.line);
+    if (budget != nullptr &&
+        !budget->take(severity == TextSeverity::error ? Severity::error : Severity::warning, kind))
+      return;
+    out.diagnostics.push_back({at, severity, std::move(message), kind});
   }
 
   void line_end(TextPosition at) {
@@ -207,19 +213,21 @@ struct Converter {
     if (!c.valid) {
       char byte[8];
       std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(c.code_point));
-      diagnose(c.at, TextSeverity::error, std::string("byte ") + byte + "h is not UTF-8");
+      diagnose(c.at, TextSeverity::error, CheckKind::text_not_utf8,
+               std::string("byte ") + byte + "h is not UTF-8");
       return -1;
     }
     std::string_view ascii = ascii_stand_in(c.code_point);
     if (!ascii.empty()) {
       diagnose(c.at, TextSeverity::warning,
+               c.code_point == 0xA0 ? CheckKind::text_nbsp : CheckKind::text_typography,
                describe_character(c.code_point) + " is written as '" + std::string(ascii) + "'");
       *stand_in = ascii;
       return -1;
     }
     int ch = pc_character_of(c.code_point);
     if (ch < 0)
-      diagnose(c.at, TextSeverity::error,
+      diagnose(c.at, TextSeverity::error, CheckKind::text_no_glyph,
                describe_character(c.code_point) + " has no glyph in the PC character set");
     return ch;
   }
@@ -239,9 +247,14 @@ struct Converter {
   }
 
   void close_line_markup() {
-    if (link1) diagnose(*link1, TextSeverity::error, "'[[' is not closed on its line");
-    if (link2) diagnose(*link2, TextSeverity::error, "'{{' is not closed on its line");
-    if (emph) diagnose(*emph, TextSeverity::error, "'**' is not closed on its line");
+    if (link1)
+      diagnose(*link1, TextSeverity::error, CheckKind::text_mark_not_closed,
+               "'[[' is not closed on its line");
+    if (link2)
+      diagnose(*link2, TextSeverity::error, CheckKind::text_mark_not_closed,
+               "'{{' is not closed on its line");
+    if (emph)
+      diagnose(*emph, TextSeverity::error, CheckKind::text_mark_not_closed, "'**' is not closed on its line");
     link1.reset();
     link2.reset();
     emph.reset();
@@ -279,7 +292,8 @@ struct Converter {
         NamedEscape e = named_escape(name.name);
         if (name.closed && e.known && !e.is_mark) {
           if (e.ch == 0)  // it would end the title there
-            diagnose(c.at, TextSeverity::error, "'\\(00h)' cannot stand in a page title");
+            diagnose(c.at, TextSeverity::error, CheckKind::text_title_character,
+                     "'\\(00h)' cannot stand in a page title");
           else
             put(e.ch, c.at);
           i = name.close;
@@ -291,7 +305,7 @@ struct Converter {
       if (ch >= 0) {
         if (file_title && (ch < 0x20 || ch >= 0x7F)) {
           diagnose(
-              c.at, TextSeverity::error,
+              c.at, TextSeverity::error, CheckKind::text_title_character,
               describe_character(c.code_point) + " cannot stand in the file title, which holds ASCII only");
           continue;
         }
@@ -308,12 +322,13 @@ struct Converter {
     const auto& chars = line.chars;
     EscapeName name = escape_name(chars, i);
     if (!name.closed) {
-      diagnose(chars[i].at, TextSeverity::error, "'\\(' is not closed with ')'");
+      diagnose(chars[i].at, TextSeverity::error, CheckKind::text_escape, "'\\(' is not closed with ')'");
       return i + 2;
     }
     NamedEscape e = named_escape(name.name);
     if (!e.known) {
-      diagnose(chars[i].at, TextSeverity::error, "unknown escape '\\(" + utf8_of_name(name.name) + ")'");
+      diagnose(chars[i].at, TextSeverity::error, CheckKind::text_escape,
+               "unknown escape '\\(" + utf8_of_name(name.name) + ")'");
     } else if (e.is_mark) {
       emit(e.mark, chars[i].at);
     } else if (e.ch == ' ') {
@@ -332,14 +347,16 @@ struct Converter {
             const char* opening, const char* closing, bool closes) {
     if (!closes) {
       if (open) {
-        diagnose(at, TextSeverity::error, std::string("'") + opening + "' inside a link");
+        diagnose(at, TextSeverity::error, CheckKind::text_mark_misplaced,
+                 std::string("'") + opening + "' inside a link");
         return;
       }
       emit(on, at);
       open = at;
     } else {
       if (!open) {
-        diagnose(at, TextSeverity::error, std::string("'") + closing + "' closes no link");
+        diagnose(at, TextSeverity::error, CheckKind::text_mark_misplaced,
+                 std::string("'") + closing + "' closes no link");
         return;
       }
       emit(off, at);
@@ -425,7 +442,11 @@ struct Converter {
 
   void flush_paragraph() {
     if (paragraph.empty()) return;
-    for (const TextLine& l : fill_paragraph(paragraph, &out.diagnostics)) put_line(l);
+    std::vector<TextDiagnostic> long_words;
+    std::vector<TextLine> filled = fill_paragraph(paragraph, &long_words);
+    for (TextDiagnostic& d : long_words)
+      diagnose(d.at, d.severity, CheckKind::text_long_word, std::move(d.message));
+    for (const TextLine& l : filled) put_line(l);
     paragraph.clear();
   }
 
@@ -457,7 +478,7 @@ struct Converter {
   void contents_lines(const TextLine& line, std::size_t argument) {
     std::optional<PageRange> range = page_range(std::span(line.chars).subspan(argument));
     if (!range) {
-      diagnose(line.chars[0].at, TextSeverity::error,
+      diagnose(line.chars[0].at, TextSeverity::error, CheckKind::text_contents,
                "'\\contents' takes no range or one such as 2, 2-, 2-5 or -5 (pages counted from 0)");
       return;
     }
@@ -472,14 +493,15 @@ struct Converter {
       // of the page text: a list past the longest page is not made.
       contents_bytes += (*titles)[n].size() + 3;
       if (contents_bytes >= MAX_PAGE_TEXT) {
-        diagnose(line.chars[0].at, TextSeverity::error, contents_too_long(pages_ended));
+        diagnose(line.chars[0].at, TextSeverity::error, CheckKind::page_too_long,
+                 contents_too_long(pages_ended));
         out.contents_too_long_page = static_cast<int>(pages_ended);
         return;
       }
       lines.push_back({link_to_title((*titles)[n], line.chars[0].at), line.end, true, false});
     }
     if (lines.empty()) {
-      diagnose(line.chars[0].at, TextSeverity::warning,
+      diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_contents,
                "'\\contents' lists no page: no other page with a title is in its range");
       return;
     }
@@ -492,10 +514,10 @@ struct Converter {
     for (std::size_t i = argument; i < line.chars.size(); ++i)
       if (!is_blank_char(line.chars[i])) tag += line.chars[i].code_point;
     if (!is_language_tag(tag)) {
-      diagnose(line.chars[0].at, TextSeverity::error,
+      diagnose(line.chars[0].at, TextSeverity::error, CheckKind::text_lang,
                "'\\lang' takes a language code such as en, fr or pt-BR");
     } else if (lang_at) {
-      diagnose(line.chars[0].at, TextSeverity::error,
+      diagnose(line.chars[0].at, TextSeverity::error, CheckKind::text_lang,
                "a second '\\lang' line: the language is named on line " + std::to_string(lang_at->line));
     } else {
       lang_at = line.chars[0].at;
@@ -522,13 +544,14 @@ struct Converter {
         break;
       case Directive::verbatim:
         if (verbatim)
-          diagnose(at, TextSeverity::error,
+          diagnose(at, TextSeverity::error, CheckKind::text_verbatim,
                    "'\\verbatim' inside the verbatim lines from line " + std::to_string(verbatim->line));
         else
           verbatim = at;
         break;
       case Directive::endverbatim:
-        if (!verbatim) diagnose(at, TextSeverity::error, "'\\endverbatim' ends no '\\verbatim'");
+        if (!verbatim)
+          diagnose(at, TextSeverity::error, CheckKind::text_verbatim, "'\\endverbatim' ends no '\\verbatim'");
         verbatim.reset();
         break;
       case Directive::contents:
@@ -545,9 +568,11 @@ struct Converter {
     TextLine line;
     TextPosition last_end;
     while (reader.next(&line)) {
+      if (budget != nullptr && budget->stopped()) return;
       last_end = line.end;
       if (line.cut)
         diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
+                 CheckKind::text_line_too_long,
                  "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
                      " characters, more than any page holds: the rest of it is not read");
       DirectiveLine d = directive_of(line.chars);
@@ -557,17 +582,18 @@ struct Converter {
       }
       DirectiveLine near = directive_with_blanks(line.chars);
       if (near.directive == Directive::page)
-        diagnose(line.chars[0].at, TextSeverity::warning,
+        diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_page_line,
                  "this line is text: only a line that holds '\\page' and nothing else ends the page");
       else if (near.directive != Directive::none)
-        diagnose(line.chars[0].at, TextSeverity::warning,
+        diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_directive,
                  "this line is text: only a line that starts with '\\" + std::string(near.word) +
                      "' in its first column is read as the directive");
       text_line(line);
     }
     flush_paragraph();
     if (verbatim)
-      diagnose(*verbatim, TextSeverity::error, "'\\verbatim' is not ended by a line '\\endverbatim'");
+      diagnose(*verbatim, TextSeverity::error, CheckKind::text_verbatim,
+               "'\\verbatim' is not ended by a line '\\endverbatim'");
     if (page_open) page_end(last_end);
     // The compiler stops when fewer than five bytes follow a page: a short
     // last page is lengthened with bytes that it drops.
@@ -612,16 +638,23 @@ void SourceOrigin::push_back(TextPosition at) {
   ++size_;
 }
 
-bool SourceFromText::has_errors() const {
-  for (const TextDiagnostic& d : diagnostics)
-    if (d.severity == TextSeverity::error) return true;
-  return false;
-}
-
-SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
+SourceFromText help_text_to_source(std::string_view text, bool keep_origin, DiagnosticBudget* budget) {
+  // The first conversion's diagnostics are not the result's: they are
+  // counted by a budget of their own, which keeps their memory bounded.
+  DiagnosticBudget first_budget;
   Converter first;
   first.keep_origin = keep_origin;
+  first.budget = budget != nullptr ? &first_budget : nullptr;
   first.convert(text);
+  if (first.contents.empty() && budget != nullptr) {
+    // Without contents the first conversion is the result: made again
+    // under the caller's budget.
+    Converter only;
+    only.keep_origin = keep_origin;
+    only.budget = budget;
+    only.convert(text);
+    return std::move(only.out);
+  }
   if (first.contents.empty()) return std::move(first.out);
   // \contents needs the titles of all pages, as tqc compiles them: they are
   // taken from the source made without the contents, which is then made
@@ -631,6 +664,7 @@ SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
   for (const HelpPageContent& page : without.content.pages) titles.push_back(page.title);
   Converter second;
   second.keep_origin = keep_origin;
+  second.budget = budget;
   second.titles = &titles;
   second.convert(text);
   SourceFromText out = std::move(second.out);
@@ -640,7 +674,10 @@ SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
   if (with.result == SourceCompileResult::too_long && fitted) {
     for (const Converter::Contents& c : second.contents)
       if (c.page == with.problem_page) {
-        out.diagnostics.push_back({c.at, TextSeverity::error, contents_too_long(c.page)});
+        ++out.errors;
+        if (budget == nullptr || budget->take(Severity::error, CheckKind::page_too_long))
+          out.diagnostics.push_back(
+              {c.at, TextSeverity::error, contents_too_long(c.page), CheckKind::page_too_long});
         out.contents_too_long_page = static_cast<int>(c.page);
       }
     std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),
@@ -653,7 +690,8 @@ SourceFromText help_text_to_source(std::string_view text, bool keep_origin) {
 
 std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& d) {
   return std::string(file) + ":" + std::to_string(d.at.line) + ":" + std::to_string(d.at.column) + ": " +
-         (d.severity == TextSeverity::error ? "error: " : "warning: ") + d.message;
+         (d.severity == TextSeverity::error ? "error: " : "warning: ") + d.message + " [" +
+         std::string(kind_name(d.kind)) + "]";
 }
 
 }  // namespace tqtool

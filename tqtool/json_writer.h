@@ -12,7 +12,8 @@
 
 namespace tqtool {
 
-// A JSON string literal of UTF-8 text.
+// A JSON string literal of UTF-8 text; a sequence that is not UTF-8 becomes
+// U+FFFD.
 std::string json_string(std::string_view utf8);
 
 class JsonWriter {

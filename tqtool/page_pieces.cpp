@@ -6,7 +6,7 @@
 
 namespace tqtool {
 
-std::vector<PageLine> page_lines(std::span<const std::uint8_t> text, std::span<const PageEntry> index) {
+std::vector<PageLine> page_lines(std::span<const std::uint8_t> text, const TitleTable& titles) {
   std::vector<PageLine> lines(1);
   PageTextReader reader(text);
   for (;;) {
@@ -50,7 +50,7 @@ std::vector<PageLine> page_lines(std::span<const std::uint8_t> text, std::span<c
             piece.kind = PieceKind::link_start;
             piece.value = item.value == PT_LINK1_ON ? 1 : 2;
             piece.link_text = page_link_text(text, item.position + 1);
-            piece.target = link_target(index, piece.link_text);
+            piece.target = titles.link_target(piece.link_text);
             break;
           case PT_LINK1_OFF:
           case PT_LINK2_OFF:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/help_format.h"
+#include "format/title_table.h"
 
 namespace tqtool {
 
@@ -41,7 +42,7 @@ using PageLine = std::vector<Piece>;
 
 // The lines of a page text up to its end; a page end before the last byte
 // is a piece of its own, and the text after it is shown too.
-std::vector<PageLine> page_lines(std::span<const std::uint8_t> text, std::span<const PageEntry> index);
+std::vector<PageLine> page_lines(std::span<const std::uint8_t> text, const TitleTable& titles);
 
 // Bytes of the PC character set as UTF-8, each by its glyph.
 std::string pc_text_utf8(std::string_view bytes);

@@ -1,6 +1,7 @@
 // tqtool src FILE.tqt [-o FILE.src]: help text to help source.
 #include <string>
 
+#include "tqtool/command_line.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/subcommand_table.h"
@@ -13,26 +14,31 @@ namespace tqtool {
 namespace {
 
 ExitStatus run_src(Arguments args, ToolStreams streams) {
-  Conversion names;
+  CommandLine line;
   std::string error;
-  if (!parse_conversion(args, ".src", &names, &error)) return usage_error(streams, "src: " + error);
+  if (!parse_command_line(args, {{}, true, true}, &line, &error))
+    return usage_error(streams, "src: " + error);
+  std::string input;
+  OutputChoice output;
+  if (!conversion_names(line, ".src", &input, &output, &error)) return usage_error(streams, "src: " + error);
   std::string text;
-  if (!read_named_input(names.input, InputKind::help_text, streams, &text)) return ExitStatus::usage_error;
-  SourceFromText converted = help_text_to_source(text, false);
+  if (!read_named_input(input, InputKind::help_text, streams, &text)) return ExitStatus::usage_error;
+  DiagnosticBudget budget(line.rules);
+  SourceFromText converted = help_text_to_source(text, false, &budget);
   // Whole lines in one write, as the check writes them.
   std::string lines;
-  for (const TextDiagnostic& d : converted.diagnostics)
-    lines += format_text_diagnostic(names.input, d) + '\n';
+  for (const TextDiagnostic& d : converted.diagnostics) lines += format_text_diagnostic(input, d) + '\n';
+  lines += budget_summary(input, budget);
   if (!lines.empty()) streams.err << lines;
   if (converted.has_errors()) return ExitStatus::found_errors;  // and nothing is written
   // A source that tqc would refuse is no source to write either.
   CompiledSource compiled = compile_source_in_memory(converted.source);
   if (compiled.result != SourceCompileResult::complete) {
-    streams.err << names.input + ": error: tqc does not compile the source of this text: " +
+    streams.err << input + ": error: tqc does not compile the source of this text: " +
                        compile_problem_text(compiled) + '\n';
     return ExitStatus::found_errors;
   }
-  return write_output(streams, names.to_standard_output, names.output, names.input, converted.source);
+  return write_tool_output(streams, output, input, converted.source);
 }
 
 }  // namespace
@@ -40,7 +46,7 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
 const Subcommand src_subcommand = {
     "src",
     "turn help text (UTF-8) into a help source for tqc",
-    "usage: tqtool src FILE.tqt [-o FILE.src]\n"
+    "usage: tqtool src [-W [no-]KIND] [--max-errors N] FILE.tqt [-o FILE.src] [--force]\n"
     "\n"
     "Writes the help source that tqc compiles, by default FILE.src (-o - writes\n"
     "to standard output). Help text is UTF-8: each line is a line of the page,\n"
@@ -68,7 +74,8 @@ const Subcommand src_subcommand = {
     "would not compile the source (a page too long, ...), nothing is written\n"
     "and the exit status is 1. Typographic quotes, dashes, the ellipsis and\n"
     "the no-break space are written as ASCII, with a warning; a letter and a\n"
-    "combining accent after it are the accented letter.\n",
+    "combining accent after it are the accented letter. -W and --max-errors\n"
+    "work as they do for 'tqtool check'.\n",
     run_src,
 };
 

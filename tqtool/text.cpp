@@ -7,6 +7,7 @@
 
 #include "format/cp437.h"
 
+#include "tqtool/command_line.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/subcommand_table.h"
@@ -36,32 +37,25 @@ std::string source_as_it_stands(const std::string& source, const std::string& pr
 ExitStatus run_text(Arguments args, ToolStreams streams) {
   // --diff is for git's textconv, which must always succeed: a source that
   // tqc does not compile is shown as it stands instead of failing the diff.
-  bool for_diff = false, force = false, output_named = false;
-  std::vector<std::string_view> rest;
-  for (std::string_view a : args) {
-    if (a == "--diff")
-      for_diff = true;
-    else if (a == "--force")
-      force = true;
-    else
-      rest.push_back(a);
-    output_named = output_named || a == "-o";
-  }
-  Conversion names;
+  CommandLine line;
   std::string error;
-  if (!parse_conversion(rest, ".tqt", &names, &error)) return usage_error(streams, "text: " + error);
+  if (!parse_command_line(args, {{"--diff"}, true}, &line, &error))
+    return usage_error(streams, "text: " + error);
+  const bool for_diff = line.has("--diff");
+  std::string input;
+  OutputChoice output;
+  if (!conversion_names(line, ".tqt", &input, &output, &error)) return usage_error(streams, "text: " + error);
   // The help text beside the source may be the author's own, with tabs and
   // typographic quotes that the source no longer holds: only a name given
   // with -o, or --force, replaces it.
   struct stat existing;
-  if (!output_named && !force && ::lstat(names.output.c_str(), &existing) == 0) {
-    streams.err << "tqtool: text: " + names.output + " is there already: -o " + names.output +
+  if (!line.output_given && !output.force && ::lstat(output.name.c_str(), &existing) == 0) {
+    streams.err << "tqtool: text: " + output.name + " is there already: -o " + output.name +
                        " or --force replaces it\n";
     return ExitStatus::usage_error;
   }
   std::string source;
-  if (!read_named_input(names.input, InputKind::help_source, streams, &source))
-    return ExitStatus::usage_error;
+  if (!read_named_input(input, InputKind::help_source, streams, &source)) return ExitStatus::usage_error;
   // The pages are what tqc makes of the source, so that the text gives the
   // same help file again.
   CompiledSource compiled = compile_source_in_memory(source);
@@ -69,13 +63,13 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   if (compiled.result != SourceCompileResult::complete && for_diff) {
     text = source_as_it_stands(source, compile_problem_text(compiled));
   } else if (compiled.result != SourceCompileResult::complete) {
-    streams.err << names.input +
-                       ": error: tqc does not compile this source: " + compile_problem_text(compiled) + '\n';
+    streams.err << input + ": error: tqc does not compile this source: " + compile_problem_text(compiled) +
+                       '\n';
     return ExitStatus::found_errors;
   } else {
     text = help_text_from_content(compiled.content);
   }
-  return write_output(streams, names.to_standard_output, names.output, names.input, text);
+  return write_tool_output(streams, output, input, text);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "tqtool/tool_output.h"
 
-#include "tqtool/tool_files.h"
+#include "system/output_file.h"
 
 namespace tqtool {
 
@@ -21,18 +21,41 @@ bool take_output_option(Arguments args, std::size_t* i, OutputChoice* output, st
   return true;
 }
 
-ExitStatus write_output(ToolStreams streams, bool to_standard_output, const std::string& name,
-                        const std::string& input, std::string_view bytes) {
-  if (to_standard_output) {
+ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                             std::string_view bytes) {
+  if (output.to_standard_output()) {
     streams.out << bytes;
     return ExitStatus::success;
   }
   std::string error;
-  if (!write_output_file(name, input, bytes, &error)) {
-    streams.err << "tqtool: cannot write " + name + ": " + error + '\n';
+  tqsys::OutputOptions options;
+  options.force = output.force;
+  if (!tqsys::write_output_file(output.name, input, bytes, options, &error)) {
+    streams.err << "tqtool: cannot write " + output.name + ": " + error + '\n';
     return ExitStatus::usage_error;
   }
   return ExitStatus::success;
+}
+
+ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                                const std::function<void(std::ostream&)>& write) {
+  if (output.to_standard_output()) {
+    write(streams.out);
+    return ExitStatus::success;
+  }
+  std::string error;
+  tqsys::OutputOptions options;
+  options.force = output.force;
+  tqsys::OutputFile file;
+  if (file.open(output.name, input, options, &error)) {
+    tqsys::OutputFileBuffer buffer(&file);
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+    if (file.commit(&error)) return ExitStatus::success;
+  }
+  streams.err << "tqtool: cannot write " + output.name + ": " + error + '\n';
+  return ExitStatus::usage_error;
 }
 
 }  // namespace tqtool

@@ -1,7 +1,9 @@
-// The output of a subcommand that reads one help file: standard output, or
-// the file that -o names, written whole or not at all.
+// The output of a subcommand: standard output, or the file that -o names,
+// written whole or not at all.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,8 @@
 namespace tqtool {
 
 struct OutputChoice {
-  std::string name;  // empty, or "-": standard output
+  std::string name;    // empty, or "-": standard output
+  bool force = false;  // --force: replace a file the user may not write too
   bool to_standard_output() const { return name.empty() || name == "-"; }
 };
 
@@ -21,11 +24,13 @@ bool take_output_option(Arguments args, std::size_t* i, OutputChoice* output, st
 // Writes the bytes to standard output or to the file named; a failure is
 // reported on err as one whole line and gives the usage-error status (a file
 // that cannot be written).
-ExitStatus write_output(ToolStreams streams, bool to_standard_output, const std::string& name,
-                        const std::string& input, std::string_view bytes);
-inline ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
-                                    std::string_view bytes) {
-  return write_output(streams, output.to_standard_output(), output.name, input, bytes);
-}
+ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                             std::string_view bytes);
+
+// The same for output made piece by piece: `write` writes it to the stream
+// it is given, which goes to standard output or into the new file as it
+// comes.
+ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
+                                const std::function<void(std::ostream&)>& write);
 
 }  // namespace tqtool

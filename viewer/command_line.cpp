@@ -96,7 +96,7 @@ std::optional<std::uint16_t> start_page(const CommandLine& line, const HelpFile&
     return std::nullopt;
   }
   if (line.title) {
-    if (std::optional<std::uint16_t> page = link_target(file.pages(), *line.title)) return page;
+    if (std::optional<std::uint16_t> page = file.page_titles.link_target(*line.title)) return page;
     *error = "no page of " + std::string(line.file) + " is titled '" + line.title_given + "'";
     return std::nullopt;
   }

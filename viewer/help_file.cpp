@@ -64,6 +64,7 @@ LoadResult HelpFile::open_help_file(const char* name) {
   // The index follows the header directly; records a short file does not
   // supply stay zero.
   help_file.read(page_index.get(), index_bytes);
+  page_titles = TitleTable(pages());
 
   last_page = static_cast<std::uint16_t>(help_header.page_count - 1);
   return LOAD_OK;
@@ -72,6 +73,7 @@ LoadResult HelpFile::open_help_file(const char* name) {
 void HelpFile::close_help_file() {
   page_text.reset();
   page_text_size = 0;
+  page_titles = TitleTable();
   page_index.reset();
   help_file.close();
 }

@@ -8,7 +8,8 @@
 #include <span>
 
 #include "format/help_format.h"
-#include "platform/read_file.h"
+#include "format/title_table.h"
+#include "system/read_file.h"
 
 namespace tqview {
 
@@ -55,9 +56,10 @@ struct HelpFile {
                       : std::span<const PageEntry>{};
   }
 
-  platform::ReadFile help_file;  // open from the load until the close
+  tqsys::ReadFile help_file;  // open from the load until the close
   HelpHeader help_header{};
   std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
+  TitleTable page_titles;                     // of page_index, for the links
   std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
   std::size_t page_text_size = 0;
   std::uint16_t last_page = 0;  // page_count - 1

@@ -76,7 +76,7 @@ int find_link_at(std::span<const std::uint8_t> page_text, std::int16_t line, std
 std::optional<std::uint16_t> link_page_at(const HelpFile& file, std::int16_t line, std::int16_t cell,
                                           LinkText& link_text) {
   if (!find_link_at(file.page_text_bytes(), line, cell, link_text)) return std::nullopt;
-  return link_target(file.pages(), reinterpret_cast<const char*>(link_text));
+  return file.page_titles.link_target(reinterpret_cast<const char*>(link_text));
 }
 
 int line_width(std::span<const std::uint8_t> page_text, std::int16_t line) {

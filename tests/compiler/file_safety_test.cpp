@@ -82,16 +82,24 @@ TEST(LostOutputTest, FullOrClosedStandardOutputFailsTheRunAndKeepsTheHelpFile) {
       {"full", full, "Error:: standard output: " + std::string(std::strerror(ENOSPC)) + "\n"},
       {"closed", closed, "Error:: standard output: " + std::string(std::strerror(EBADF)) + "\n"},
   };
+  // Output longer than one buffer: the first write fails, and the error is
+  // that write's, not the stream's later EIO.
+  std::string many_pages;
+  for (int n = 0; n < 600; ++n) many_pages += "\\#P" + std::to_string(n) + "\nx\n\x0c";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ScratchDir dir;
-    write_file_bytes("help.src", SOURCE);
-    Child tqc({TQC_PATH, "help.src"}, c.setup);
-    ASSERT_TRUE(tqc.wait());
-    EXPECT_EQ(tqc.exit_status(), 1);
-    EXPECT_EQ(tqc.err(), c.err);
-    EXPECT_EQ(read_file_bytes("help.hlp"), clean) << "no message went into a file";
-    EXPECT_FALSE(file_is_there("TQC_.TMP"));
+    for (const std::string& source : {std::string(SOURCE), many_pages}) {
+      SCOPED_TRACE(std::string(c.what) + (source == many_pages ? ", many pages" : ""));
+      ScratchDir dir;
+      write_file_bytes("help.src", source);
+      Child tqc({TQC_PATH, "help.src"}, c.setup);
+      ASSERT_TRUE(tqc.wait());
+      EXPECT_EQ(tqc.exit_status(), 1);
+      EXPECT_EQ(tqc.err(), c.err);
+      if (source == SOURCE) {
+        EXPECT_EQ(read_file_bytes("help.hlp"), clean) << "no message went into a file";
+      }
+      EXPECT_FALSE(file_is_there("TQC_.TMP"));
+    }
   }
 }
 

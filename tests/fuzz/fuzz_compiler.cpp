@@ -19,6 +19,10 @@
 // invariants check; a failed compile leaves it empty; the temporary file is
 // gone and the source unchanged after every run.
 //
+// A source S longer than a load holds (65100 bytes) is compiled once, as it
+// is: the compiler reads it in loads from its first byte, reloads where its
+// rule says, and the help file it makes must pass the invariants check.
+//
 // The bytes of source_buffer past the last load are poisoned for the
 // address sanitizer while each page compiles, so that a read past the
 // loaded bytes (still inside the buffer) is caught as well.
@@ -173,6 +177,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t s_size = size > 2 ? size - 2 : 0;
 
   std::vector<std::uint8_t> x(s, s + s_size);
+  if (s_size > LONGEST_SOURCE) {
+    compile("long.src", "long.hlp", x, true);
+    return 0;
+  }
   if ((repeat & 0x80) && s_size > 0) {
     std::size_t target = 20100 + std::size_t{repeat & 0x7Fu} * 353;
     while (x.size() < target) x.insert(x.end(), s, s + std::min(s_size, target - x.size()));

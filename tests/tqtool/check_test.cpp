@@ -393,7 +393,7 @@ TEST(CheckCommand, PrintsFileLineColumnAndTheSummaryAndExitsByWhatItFound) {
   auto warn = tqtool_test::run_tool({"check", "warn.src"});
   EXPECT_EQ(warn.status, tqtool::ExitStatus::success);
   EXPECT_EQ(warn.err,
-            "warn.src:2:2: warning: tab: the compiler drops it, and the words beside it join\n"
+            "warn.src:2:2: warning: tab: the compiler drops it, and the words beside it join [tab]\n"
             "0 errors, 1 warning\n");
   EXPECT_EQ(tqtool_test::run_tool({"check", "--werror", "warn.src"}).status,
             tqtool::ExitStatus::found_errors);
@@ -401,8 +401,8 @@ TEST(CheckCommand, PrintsFileLineColumnAndTheSummaryAndExitsByWhatItFound) {
   auto both = tqtool_test::run_tool({"check", "clean.src", "bad.src", "warn.src"});
   EXPECT_EQ(both.status, tqtool::ExitStatus::found_errors);
   EXPECT_EQ(both.err,
-            "bad.src:2:1: error: link \"Nowhere\" leads to no page\n"
-            "warn.src:2:2: warning: tab: the compiler drops it, and the words beside it join\n"
+            "bad.src:2:1: error: link \"Nowhere\" leads to no page [link-no-page]\n"
+            "warn.src:2:2: warning: tab: the compiler drops it, and the words beside it join [tab]\n"
             "1 error, 1 warning\n");
   EXPECT_EQ(both.out, "");
 }
@@ -412,7 +412,7 @@ TEST(CheckCommand, PrintsFileLineColumnAndTheSummaryAndExitsByWhatItFound) {
 TEST(CheckCommand, EachWriteToStandardErrorIsWholeLines) {
   ScratchDir dir;
   std::string many = "\\#A\n";  // more findings than one write takes
-  for (int i = 0; i < 3000; ++i) many += "x\ty\n";
+  for (int i = 0; i < 3000; ++i) many += "\x94N\x95\n";
   write_file_bytes("many.src", many + "\x0c");
   write_file_bytes("bad.src", "\\#A\n\x94Nowhere\x95\n\x0c");
   std::vector<std::uint8_t> help = compile_help_source("\\#A\nx\n\x0c");
@@ -421,11 +421,14 @@ TEST(CheckCommand, EachWriteToStandardErrorIsWholeLines) {
   tqtool_test::PieceRecorder recorder;
   std::ostream err(&recorder);
   std::ostringstream out;
-  std::vector<std::string_view> args = {"check", "bad.src", "missing.src", "help.hlp", "many.src"};
+  std::vector<std::string_view> args = {"check",       "--max-errors", "0",       "bad.src",
+                                        "missing.src", "help.hlp",     "many.src"};
   EXPECT_EQ(tqtool::run(args, {out, err}), tqtool::ExitStatus::usage_error);
   EXPECT_EQ(recorder.parts_of_lines(), 0u) << "writes that end within a line, of " << recorder.pieces.size();
   std::string all = recorder.all();
-  EXPECT_EQ(all, tqtool_test::run_tool({"check", "bad.src", "missing.src", "help.hlp", "many.src"}).err);
+  EXPECT_EQ(all, tqtool_test::run_tool(
+                     {"check", "--max-errors", "0", "bad.src", "missing.src", "help.hlp", "many.src"})
+                     .err);
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3 + 3000 + 1);
   EXPECT_LT(recorder.pieces.size(), 3000u / 10) << "one write a finding, or more";
 }

@@ -186,7 +186,7 @@ TEST_F(DumpTest, ExportAsHtmlForReaders) {
   write_file_bytes("broken.tqt", "[[open\n");
   auto run = run_tool({"export", "--html", "broken.tqt"});
   EXPECT_EQ(run.status, ExitStatus::found_errors);
-  EXPECT_EQ(run.err, "broken.tqt:1:1: error: '[[' is not closed on its line\n");
+  EXPECT_EQ(run.err, "broken.tqt:1:1: error: '[[' is not closed on its line [unclosed-mark]\n");
   EXPECT_EQ(run.out, "");
 
   run = run_tool({"export", "--html", "--theme", "dark", "help.hlp"});

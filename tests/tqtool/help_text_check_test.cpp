@@ -24,15 +24,17 @@ const Case CASES[] = {
      "\\#Contents\n\u2554\u2550\u2557 \u263a [[Index]] {{Index}}\t**x** a  \\&  b\n\\page\n\\#Index\nEnd\n",
      ""},
     {"a link that leads nowhere, its column in characters", "\\#Contents\n\u00e9\u00e9 \u2500 [[Indexx]]\n",
-     "t.tqt:2:6: error: link \"Indexx\" leads to no page\n1 error, 0 warnings\n"},
+     "t.tqt:2:6: error: link \"Indexx\" leads to no page [link-no-page]\n1 error, 0 warnings\n"},
     {"a line too wide, a tab counted as one character", "x\t" + std::string(60, 'y') + "\n",
      // page column 60 is the 52nd y, character 54
-     "t.tqt:1:54: warning: line is 68 columns wide; the help window shows 59\n0 errors, 1 warning\n"},
+     "t.tqt:1:54: warning: line is 68 columns wide; the help window shows 59 [wide-line]\n0 errors, 1 "
+     "warning\n"},
     {"help text errors among the checks", "\\#A\n[[B]] \u0142\n\\page\n\\#A\n**open\n",
-     "t.tqt:2:1: error: link \"B\" leads to no page\n"
-     "t.tqt:2:7: error: '\u0142' (U+0142) has no glyph in the PC character set\n"
-     "t.tqt:4:1: warning: page 1 has the same title \"A\" as page 0 (line 1): links lead to page 0 only\n"
-     "t.tqt:5:1: error: '**' is not closed on its line\n"
+     "t.tqt:2:1: error: link \"B\" leads to no page [link-no-page]\n"
+     "t.tqt:2:7: error: '\u0142' (U+0142) has no glyph in the PC character set [no-glyph]\n"
+     "t.tqt:4:1: warning: page 1 has the same title \"A\" as page 0 (line 1): links lead to page 0 only "
+     "[duplicate-title]\n"
+     "t.tqt:5:1: error: '**' is not closed on its line [unclosed-mark]\n"
      "3 errors, 1 warning\n"},
 };
 

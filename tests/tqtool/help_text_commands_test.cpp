@@ -74,10 +74,10 @@ TEST(HelpTextCommands, AnErrorWritesNothingAndAnOldOutputStays) {
   auto run = run_tool({"src", "help.tqt"});
   EXPECT_EQ(run.status, ExitStatus::found_errors);
   EXPECT_EQ(run.err,
-            "help.tqt:1:4: warning: '\u201c' (U+201C) is written as '\"'\n"
-            "help.tqt:1:11: warning: '\u201d' (U+201D) is written as '\"'\n"
-            "help.tqt:2:4: error: '\u0144' (U+0144) has no glyph in the PC character set\n"
-            "help.tqt:2:8: error: '[[' is not closed on its line\n");
+            "help.tqt:1:4: warning: '\u201c' (U+201C) is written as '\"' [typography]\n"
+            "help.tqt:1:11: warning: '\u201d' (U+201D) is written as '\"' [typography]\n"
+            "help.tqt:2:4: error: '\u0144' (U+0144) has no glyph in the PC character set [no-glyph]\n"
+            "help.tqt:2:8: error: '[[' is not closed on its line [unclosed-mark]\n");
   EXPECT_EQ(read_file_text("help.src"), "old");
 
   write_file_bytes("broken.src", std::string("page\0one\f", 9));
@@ -252,7 +252,7 @@ TEST(HelpTextCommands, TheHelpOfSrcNamesEveryFormThatTextWrites) {
 TEST(HelpTextCommands, EachWriteToStandardErrorIsWholeLines) {
   ScratchDir dir;
   std::string quotes;
-  for (int i = 0; i < 1000; ++i) quotes += "\u201cquoted\u201d\n";
+  for (int i = 0; i < 2000; ++i) quotes += "Gda\u0144sk\n";
   write_file_bytes("quotes.tqt", quotes + "Gda\u0144sk\n");
   write_file_bytes("fine.tqt", "fine\n");
   write_file_bytes("broken.src", "page\0one\f"s);
@@ -260,7 +260,7 @@ TEST(HelpTextCommands, EachWriteToStandardErrorIsWholeLines) {
     std::vector<std::string_view> args;
     std::size_t lines;
   } cases[] = {
-      {{"src", "quotes.tqt", "-o", "-"}, 2001},
+      {{"src", "--max-errors", "0", "quotes.tqt", "-o", "-"}, 2001},
       {{"src", "missing.tqt"}, 1},
       {{"src", "fine.tqt", "-o", "nowhere/fine.src"}, 1},
       {{"text", "broken.src", "-o", "-"}, 1},

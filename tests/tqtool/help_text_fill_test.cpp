@@ -9,6 +9,7 @@
 
 #include "format/help_format.h"
 #include "format/page_links.h"
+#include "format/title_table.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
@@ -74,7 +75,7 @@ const Case FILLING[] = {
      "\\fill\na " + x(60) + " b\n",
      "a\n" + x(60) + "\nb\n",
      {"t.tqt:2:3: warning: this word is 60 columns wide and does not fit in the 58 columns of a filled line: "
-      "it stands whole on a row of its own"}},
+      "it stands whole on a row of its own [long-word]"}},
     {"filling goes on over pages to the end", "\\fill\na\nb\n\\page\nc\nd", "a b\n\\page\nc d\n"},
     {"\\nofill ends it", "\\fill\na\nb\n\\nofill\nc\nd\n", "a b\nc\nd\n"},
     {"directive lines give no line", "a\n\\fill\n\\nofill\nb\n", "a\nb\n"},
@@ -82,21 +83,21 @@ const Case FILLING[] = {
     {"an emphasis mark left open stays an error",
      "\\fill\n**a\nb\n",
      "",
-     {"t.tqt:2:1: error: '**' is not closed on its line"}},
+     {"t.tqt:2:1: error: '**' is not closed on its line [unclosed-mark]"}},
     {"a directive with a blank beside it is text",
      "\\fill \na\n",
      "\\\\fill \na\n",
      {"t.tqt:1:1: warning: this line is text: only a line that starts with '\\fill' in its first column is "
       "read "
-      "as the directive"}},
+      "as the directive [directive]"}},
     {"verbatim not ended",
      "\\verbatim\na\n",
      "a\n",
-     {"t.tqt:1:1: error: '\\verbatim' is not ended by a line '\\endverbatim'"}},
+     {"t.tqt:1:1: error: '\\verbatim' is not ended by a line '\\endverbatim' [verbatim]"}},
     {"end of verbatim without a start",
      "a\n\\endverbatim\n",
      "a\n",
-     {"t.tqt:2:1: error: '\\endverbatim' ends no '\\verbatim'"}},
+     {"t.tqt:2:1: error: '\\endverbatim' ends no '\\verbatim' [verbatim]"}},
 };
 
 TEST(HelpTextFill, SetsParagraphsInLinesOfAtMost58Columns) {
@@ -164,17 +165,18 @@ const Case CONTENTS[] = {
     {"no page in the range",
      "\\#A\n\\contents 5-\nx\n",
      "\\#A\nx\n",
-     {"t.tqt:2:1: warning: '\\contents' lists no page: no other page with a title is in its range"}},
+     {"t.tqt:2:1: warning: '\\contents' lists no page: no other page with a title is in its range "
+      "[contents]"}},
     {"a range it cannot read",
      "\\#A\n\\contents 2-1\nx\n",
      "",
      {"t.tqt:2:1: error: '\\contents' takes no range or one such as 2, 2-, 2-5 or -5 (pages counted from "
-      "0)"}},
+      "0) [contents]"}},
     {"a range of something else",
      "\\#A\n\\contents two\nx\n",
      "",
      {"t.tqt:2:1: error: '\\contents' takes no range or one such as 2, 2-, 2-5 or -5 (pages counted from "
-      "0)"}},
+      "0) [contents]"}},
 };
 
 TEST(HelpTextContents, ListsThePagesAsLinksToTheirTitles) {
@@ -203,7 +205,7 @@ TEST(HelpTextContents, EveryLinkLeadsToItsPage) {
   std::vector<std::size_t> targets;
   for (std::size_t i = 0; i < contents.size(); ++i)
     if (is_link_start(contents[i])) {
-      auto target = link_target(index, page_link_text(contents, i + 1));
+      auto target = TitleTable(index).link_target(page_link_text(contents, i + 1));
       ASSERT_TRUE(target.has_value()) << page_link_text(contents, i + 1);
       targets.push_back(*target);
     }
@@ -219,9 +221,9 @@ TEST(HelpTextContents, MakingItsPageTooLongIsAnErrorAtItsLine) {
   ASSERT_EQ(tqtool::compile_source_in_memory(without.source).result, tqtool::SourceCompileResult::complete);
   tqtool::SourceFromText s = help_text_to_source(text);
   ASSERT_EQ(s.diagnostics.size(), 1u);
-  EXPECT_EQ(
-      format_text_diagnostic("t.tqt", s.diagnostics[0]),
-      "t.tqt:334:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes");
+  EXPECT_EQ(format_text_diagnostic("t.tqt", s.diagnostics[0]),
+            "t.tqt:334:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes "
+            "[page-too-long]");
   EXPECT_EQ(s.contents_too_long_page, 0);
   // The check says so once, at the same line.
   std::vector<tqtool::Diagnostic> checked = tqtool::check_help_text(
@@ -243,7 +245,8 @@ TEST(HelpTextContents, AListPastTheLongestPageIsNotMade) {
   tqtool::SourceFromText s = help_text_to_source(text);
   ASSERT_EQ(s.diagnostics.size(), 1u);
   EXPECT_EQ(format_text_diagnostic("t.tqt", s.diagnostics[0]),
-            "t.tqt:2:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes");
+            "t.tqt:2:1: error: the contents make page 0 too long: tqc compiles a page of up to 20000 bytes "
+            "[page-too-long]");
   EXPECT_LT(s.source.size(), 1500u * 40 + 20000u);
 }
 
@@ -261,7 +264,7 @@ TEST(HelpTextLanguage, IsReadFromItsLine) {
   tqtool::SourceFromText twice = help_text_to_source("\\lang fr\n\\lang de\n");
   ASSERT_EQ(twice.diagnostics.size(), 1u);
   EXPECT_EQ(format_text_diagnostic("t.tqt", twice.diagnostics[0]),
-            "t.tqt:2:1: error: a second '\\lang' line: the language is named on line 1");
+            "t.tqt:2:1: error: a second '\\lang' line: the language is named on line 1 [lang]");
   EXPECT_EQ(twice.lang, "fr");
 }
 
@@ -284,15 +287,15 @@ TEST(HelpTextComposition, CombiningMarksComposeBeforeTheGlyphLookUp) {
       {"a mark after a blank",
        "a \u0301",
        "a \f",
-       {"t.tqt:1:3: error: '\u0301' (U+0301) has no glyph in the PC character set"}},
+       {"t.tqt:1:3: error: '\u0301' (U+0301) has no glyph in the PC character set [no-glyph]"}},
       {"a letter without a glyph",
        "o\u030B",
        "\f",
-       {"t.tqt:1:1: error: '\u0151' (U+0151) has no glyph in the PC character set"}},
+       {"t.tqt:1:1: error: '\u0151' (U+0151) has no glyph in the PC character set [no-glyph]"}},
       {"columns count the mark",
        "e\u0301\u2603",
        "\xE1\x82\xE1\f",
-       {"t.tqt:1:3: error: '\u2603' (U+2603) has no glyph in the PC character set"}},
+       {"t.tqt:1:3: error: '\u2603' (U+2603) has no glyph in the PC character set [no-glyph]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -114,36 +114,45 @@ struct Diagnosis {
 };
 
 const Diagnosis DIAGNOSES[] = {
-    {"Gda\u0144sk", {"t.tqt:1:4: error: '\u0144' (U+0144) has no glyph in the PC character set"}},
-    {"x\n\tz\u0142", {"t.tqt:2:3: error: '\u0142' (U+0142) has no glyph in the PC character set"}},
-    {"a\r\nb\r\n\u0142", {"t.tqt:3:1: error: '\u0142' (U+0142) has no glyph in the PC character set"}},
-    {"\x01", {"t.tqt:1:1: error: U+0001 has no glyph in the PC character set"}},
-    {"\u00e9\xFF", {"t.tqt:1:2: error: byte FFh is not UTF-8"}},
-    {"\xC0\x80", {"t.tqt:1:1: error: byte C0h is not UTF-8", "t.tqt:1:2: error: byte 80h is not UTF-8"}},
+    {"Gda\u0144sk", {"t.tqt:1:4: error: '\u0144' (U+0144) has no glyph in the PC character set [no-glyph]"}},
+    {"x\n\tz\u0142", {"t.tqt:2:3: error: '\u0142' (U+0142) has no glyph in the PC character set [no-glyph]"}},
+    {"a\r\nb\r\n\u0142",
+     {"t.tqt:3:1: error: '\u0142' (U+0142) has no glyph in the PC character set [no-glyph]"}},
+    {"\x01", {"t.tqt:1:1: error: U+0001 has no glyph in the PC character set [no-glyph]"}},
+    {"\u00e9\xFF", {"t.tqt:1:2: error: byte FFh is not UTF-8 [not-utf8]"}},
+    {"\xC0\x80",
+     {"t.tqt:1:1: error: byte C0h is not UTF-8 [not-utf8]",
+      "t.tqt:1:2: error: byte 80h is not UTF-8 [not-utf8]"}},
     {"a \u201cb\u201d",
-     {"t.tqt:1:3: warning: '\u201c' (U+201C) is written as '\"'",
-      "t.tqt:1:5: warning: '\u201d' (U+201D) is written as '\"'"}},
-    {"1\u00a02", {"t.tqt:1:2: warning: '\u00a0' (U+00A0) is written as ' '"}},
-    {"ok\nsee [[Index", {"t.tqt:2:5: error: '[[' is not closed on its line"}},
+     {"t.tqt:1:3: warning: '\u201c' (U+201C) is written as '\"' [typography]",
+      "t.tqt:1:5: warning: '\u201d' (U+201D) is written as '\"' [typography]"}},
+    {"1\u00a02", {"t.tqt:1:2: warning: '\u00a0' (U+00A0) is written as ' ' [nbsp]"}},
+    {"ok\nsee [[Index", {"t.tqt:2:5: error: '[[' is not closed on its line [unclosed-mark]"}},
     {"{{a\nb}}",
-     {"t.tqt:1:1: error: '{{' is not closed on its line", "t.tqt:2:2: error: '}}' closes no link"}},
-    {"**a\n", {"t.tqt:1:1: error: '**' is not closed on its line"}},
-    {"a ]] b", {"t.tqt:1:3: error: ']]' closes no link"}},
-    {"[[a [[b]]", {"t.tqt:1:5: error: '[[' inside a link"}},
+     {"t.tqt:1:1: error: '{{' is not closed on its line [unclosed-mark]",
+      "t.tqt:2:2: error: '}}' closes no link [misplaced-mark]"}},
+    {"**a\n", {"t.tqt:1:1: error: '**' is not closed on its line [unclosed-mark]"}},
+    {"a ]] b", {"t.tqt:1:3: error: ']]' closes no link [misplaced-mark]"}},
+    {"[[a [[b]]", {"t.tqt:1:5: error: '[[' inside a link [misplaced-mark]"}},
     {"[[a\fb]]",
-     {"t.tqt:1:1: error: '[[' is not closed on its line", "t.tqt:1:6: error: ']]' closes no link"}},
+     {"t.tqt:1:1: error: '[[' is not closed on its line [unclosed-mark]",
+      "t.tqt:1:6: error: ']]' closes no link [misplaced-mark]"}},
     {"[[Index \\#T\n]]",
-     {"t.tqt:1:1: error: '[[' is not closed on its line", "t.tqt:2:1: error: ']]' closes no link"}},
-    {"x \\(bold)", {"t.tqt:1:3: error: unknown escape '\\(bold)'"}},
-    {"x \\(41h", {"t.tqt:1:3: error: '\\(' is not closed with ')'"}},
+     {"t.tqt:1:1: error: '[[' is not closed on its line [unclosed-mark]",
+      "t.tqt:2:1: error: ']]' closes no link [misplaced-mark]"}},
+    {"x \\(bold)", {"t.tqt:1:3: error: unknown escape '\\(bold)' [bad-escape]"}},
+    {"x \\(41h", {"t.tqt:1:3: error: '\\(' is not closed with ')' [bad-escape]"}},
     {"\\$Caf\u00e9",
-     {"t.tqt:1:6: error: '\u00e9' (U+00E9) cannot stand in the file title, which holds ASCII only"}},
-    {"\\#Gda\u0144sk", {"t.tqt:1:6: error: '\u0144' (U+0144) has no glyph in the PC character set"}},
-    {"\\#a\\(00h)b", {"t.tqt:1:4: error: '\\(00h)' cannot stand in a page title"}},
+     {"t.tqt:1:6: error: '\u00e9' (U+00E9) cannot stand in the file title, which holds ASCII only "
+      "[title-character]"}},
+    {"\\#Gda\u0144sk",
+     {"t.tqt:1:6: error: '\u0144' (U+0144) has no glyph in the PC character set [no-glyph]"}},
+    {"\\#a\\(00h)b", {"t.tqt:1:4: error: '\\(00h)' cannot stand in a page title [title-character]"}},
     {"one\n\\page \ntwo\n\t\\page\n",
-     {"t.tqt:2:1: warning: this line is text: only a line that holds '\\page' and nothing else ends the page",
+     {"t.tqt:2:1: warning: this line is text: only a line that holds '\\page' and nothing else ends the page "
+      "[page-line]",
       "t.tqt:4:1: warning: this line is text: only a line that holds '\\page' and nothing else ends the "
-      "page"}},
+      "page [page-line]"}},
     {"\\pages\n\\page x\n", {}},
     {"[[Index]] **fine** {{Two}}\n\\page\n", {}},
 };
@@ -160,16 +169,17 @@ TEST(HelpTextDiagnostics, NameTheirPlaceInCharacters) {
 TEST(HelpTextDiagnostics, ALineOfAnyLengthIsReadOnlySoFar) {
   constexpr std::size_t LONGEST = tqtool::LONGEST_TEXT_LINE;
   std::string text = "ok\n" + std::string(LONGEST, 'a') + "\u0142\u0142\nnext \u0142\n";
-  EXPECT_EQ(
-      diagnostics_of(text),
-      (std::vector<std::string>{"t.tqt:2:" + std::to_string(LONGEST + 1) +
-                                    ": error: the line is longer than " + std::to_string(LONGEST) +
-                                    " characters, more than any page holds: the rest of it is not read",
-                                "t.tqt:3:6: error: '\u0142' (U+0142) has no glyph in the PC character set"}));
+  EXPECT_EQ(diagnostics_of(text),
+            (std::vector<std::string>{
+                "t.tqt:2:" + std::to_string(LONGEST + 1) + ": error: the line is longer than " +
+                    std::to_string(LONGEST) +
+                    " characters, more than any page holds: the rest of it is not read [long-line]",
+                "t.tqt:3:6: error: '\u0142' (U+0142) has no glyph in the PC character set [no-glyph]"}));
   // As long as that, a line is read whole.
-  EXPECT_EQ(diagnostics_of("ok\n" + std::string(LONGEST - 1, 'a') + "\u0142\n"),
-            std::vector<std::string>{"t.tqt:2:" + std::to_string(LONGEST) +
-                                     ": error: '\u0142' (U+0142) has no glyph in the PC character set"});
+  EXPECT_EQ(
+      diagnostics_of("ok\n" + std::string(LONGEST - 1, 'a') + "\u0142\n"),
+      std::vector<std::string>{"t.tqt:2:" + std::to_string(LONGEST) +
+                               ": error: '\u0142' (U+0142) has no glyph in the PC character set [no-glyph]"});
 }
 
 TEST(HelpTextDiagnostics, CharacterInErrorIsLeftOutAndTheRestConverted) {

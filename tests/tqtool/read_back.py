@@ -23,7 +23,7 @@ def check(condition, what):
 
 def run(args, cwd, status=0):
     r = subprocess.run(args, cwd=cwd, capture_output=True)
-    check(r.returncode == status, "%s: exit status %d, not %d: %s" % (" ".join(args), r.returncode, status,
+    check(r.returncode == status, "%s: exit status %d, not %d: %s" % (" ".join(map(os.fsdecode, args)), r.returncode, status,
                                                                      r.stderr.decode(errors="replace")))
     return r.stdout
 
@@ -162,6 +162,23 @@ with tempfile.TemporaryDirectory() as d:
         check_html(hlp, run([tqtool, "export", "--html", hlp], d).decode("utf-8"), doc)
         if name != "damaged":
             check_text(hlp, run([tqtool, "export", "--text", hlp], d), doc)
+    # A name that is not UTF-8, and no file title, so that the name heads the
+    # HTML: both documents are UTF-8, and the JSON keeps the name's bytes.
+    raw = b"h\xe9lp.hlp"
+    with open(os.path.join(os.fsencode(d), raw), "wb") as f:
+        f.write(files["example"])
+    doc = json.loads(run([tqtool, "dump", "--json", raw], d).decode("utf-8"))
+    check(doc["file"] == "h\ufffdlp.hlp", "a name not UTF-8 gets U+FFFD: %r" % doc["file"])
+    check(bytes.fromhex(doc["file_bytes"]) == raw, "the name's bytes are kept: %r" % doc["file_bytes"])
+    untitled = b"\0" * 25 + files["example"][25:]
+    with open(os.path.join(os.fsencode(d), raw), "wb") as f:
+        f.write(untitled)
+    page = run([tqtool, "export", "--html", raw, "-o", "-"], d)
+    try:
+        page = page.decode("utf-8")
+        check("<title>h\ufffdlp.hlp</title>" in page, "a name not UTF-8 heads the HTML as UTF-8")
+    except UnicodeDecodeError as e:
+        check(False, "the HTML of a name not UTF-8 is not UTF-8: %s" % e)
     sample = json.loads(run([tqtool, "dump", "--json", "sample.hlp"], d).decode("utf-8"))
     check(sample["header"]["file_title"] == '<Sample> & "quotes"', "a file title with markup characters")
     check(sample["pages"][1]["title"] == 'Next "page"', "a title with quotes")

@@ -306,23 +306,45 @@ TEST(ToolFiles, TheLargestHelpSourceIsCompiled) {
   EXPECT_EQ(run.status, ExitStatus::success) << run.err;
 }
 
-TEST(ToolFiles, APipeIsReadAndAFifoWithoutWriterReadsAsEmpty) {
+TEST(ToolFiles, APipeIsReadAndAFifoWaitsForItsWriter) {
   ScratchDir dir;
   std::string tool = TQTOOL_PROGRAM;
   Child piped({"/bin/bash", "-c", "exec " + tool + " check <(printf '\\\\#One\\nsee \\x92Two\\x93\\f')"});
   ASSERT_TRUE(piped.wait());
   EXPECT_EQ(piped.exit_status(), 1);
-  EXPECT_NE(piped.err().find(":2:5: error: link \"Two\" leads to no page\n"), std::string::npos)
+  EXPECT_NE(piped.err().find(":2:5: error: link \"Two\" leads to no page [link-no-page]\n"),
+            std::string::npos)
       << piped.err();
 
-  ASSERT_EQ(::mkfifo("nobody.src", 0600), 0);
-  Child alone({tool, "check", "nobody.src"});
-  ASSERT_TRUE(alone.wait()) << "tqtool waits for a writer of the FIFO";
-  EXPECT_EQ(alone.exit_status(), 0) << alone.err();
+  // The writer comes before the reader opens, or well after it.
+  for (const char* late : {"0", "0.2"}) {
+    SCOPED_TRACE(std::string("writer ") + late + " s late");
+    ::unlink("p.src");
+    ::unlink("p.tqt");
+    ASSERT_EQ(::mkfifo("p.src", 0600), 0);
+    ASSERT_EQ(::mkfifo("p.tqt", 0600), 0);
+    Child writer({"/bin/bash", "-c",
+                  std::string("sleep ") + late + "; printf 'a\\0b\\f' > p.src; printf 'x\\n' > p.tqt"});
+    Child check({tool, "check", "p.src"});
+    ASSERT_TRUE(check.wait()) << "no end";
+    EXPECT_EQ(check.exit_status(), 1) << check.err();
+    EXPECT_NE(check.err().find("p.src:1:2: error: zero byte"), std::string::npos) << check.err();
+    Child src({tool, "src", "p.tqt", "-o", "x.src"});
+    ASSERT_TRUE(src.wait()) << "no end";
+    EXPECT_EQ(src.exit_status(), 0) << src.err();
+    EXPECT_EQ(read_file_text("x.src"), "x\x0c");
+    ASSERT_TRUE(writer.wait(5000)) << "the writer waits for a reader for good";
+    EXPECT_EQ(writer.exit_status(), 0);
+  }
 
+  // A character device is read too; a directory is refused as before.
   auto run = run_tool({"check", "/dev/null"});
+  EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_EQ(::mkdir("folder.src", 0700), 0);
+  run = run_tool({"check", "folder.src"});
   EXPECT_EQ(run.status, ExitStatus::usage_error);
-  EXPECT_EQ(run.err, "tqtool: cannot read /dev/null: neither a file nor a pipe\n");
+  EXPECT_EQ(run.err, "tqtool: cannot read folder.src: Is a directory\n");
 }
 
 // A help text of `pages` pages of 300 lines each.
@@ -379,12 +401,31 @@ TEST(ToolFiles, RunningOutOfMemoryIsAReportAndStatus2) {
   EXPECT_GT(converted, 0) << "no limit up to " << start + 24 << " MiB was enough";
 }
 
-// Whether a hidden file has appeared in the folder, looked for until the
-// child ends or the time is up.
+// Whether the child holds a file open that has no name yet (O_TMPFILE): its
+// descriptor's link reads "/folder/#123 (deleted)".
+bool holds_unnamed_file(pid_t pid) {
+  std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = ::opendir(fds.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = ::readdir(d)) {
+    char target[PATH_MAX];
+    ssize_t n = ::readlinkat(::dirfd(d), e->d_name, target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string link(target, static_cast<std::size_t>(n));
+    if (link.find("/#") != std::string::npos && link.ends_with(" (deleted)")) found = true;
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Whether the new file is being written: a hidden file has appeared in the
+// folder, or the child holds an unnamed one; looked for until the child
+// ends or the time is up.
 bool new_file_appears(const std::string& dir, Child& child) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    if (!hidden_files(dir).empty()) return true;
+    if (!hidden_files(dir).empty() || holds_unnamed_file(child.pid())) return true;
     siginfo_t ended{};
     if (::waitid(P_PID, static_cast<id_t>(child.pid()), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
         ended.si_pid != 0)
@@ -397,7 +438,8 @@ bool new_file_appears(const std::string& dir, Child& child) {
 TEST(ToolFiles, ASignalDuringTheWriteDeletesTheNewFileAndEndsTheProgram) {
   ScratchDir dir;
   write_file_bytes("big.tqt", long_help_text(1500));  // 26 MB
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+  // SIGKILL cannot be caught: the new file has no name to leave behind.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     // Caught in the write at one try of a few at least; the end is checked
     // at each.
@@ -432,6 +474,80 @@ TEST(ToolFiles, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
   EXPECT_EQ(tool.err(), std::string("tqtool: cannot write out.src: ") + std::strerror(EFBIG) + "\n");
   EXPECT_EQ(read_file_text("out.src"), "old");
   EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A file the user may not write is kept, as cp and the shell's > keep it,
+// unless --force; the new file then keeps its mode. Root may write any
+// file, as for cp.
+TEST(ToolFiles, AFileTheUserMayNotWriteIsKeptUnlessForced) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", "text\n");
+  write_file_bytes("a.src", "\\#A\nx\n\x0c");
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* output;
+  } cases[] = {
+      {{"src", "a.tqt", "-o", "ro.out"}, "ro.out"},
+      {{"text", "a.src", "-o", "ro.out"}, "ro.out"},
+      {{"src", "a.tqt"}, "a.src"},
+  };
+  bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.args[0]) + " " + c.output);
+    write_file_bytes("keep.src", "\\#A\nx\n\x0c");
+    ::unlink(c.output);
+    write_file_bytes(c.output, "old");
+    ASSERT_EQ(::chmod(c.output, 0444), 0);
+    auto run = tqtool_test::run_tool_args(c.args);
+    if (root) {
+      EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+    } else {
+      EXPECT_EQ(run.status, ExitStatus::usage_error);
+      EXPECT_EQ(run.err, std::string("tqtool: cannot write ") + c.output +
+                             ": Permission denied (--force replaces it)\n");
+      EXPECT_EQ(read_file_text(c.output), "old");
+    }
+    std::vector<std::string_view> forced = c.args;
+    forced.push_back("--force");
+    run = tqtool_test::run_tool_args(forced);
+    EXPECT_EQ(run.status, ExitStatus::success) << run.err;
+    EXPECT_NE(read_file_text(c.output), "old");
+    struct stat st;
+    ASSERT_EQ(::stat(c.output, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+    ::chmod(c.output, 0644);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output that cannot be written fails the run, and the reason is
+// that of the first write that failed.
+TEST(ToolFiles, StandardOutputThatCannotBeWrittenSaysWhy) {
+  ScratchDir dir;
+  write_file_bytes("a.tqt", long_help_text(20));
+  ChildSetup full, closed;
+  full.stdout_file = "/dev/full";
+  closed.close_stdout = true;
+  struct Case {
+    const char* what;
+    ChildSetup setup;
+    int error;
+  } cases[] = {{"full", full, ENOSPC}, {"closed", closed, EBADF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Child tool({TQTOOL_PROGRAM, "src", "a.tqt", "-o", "-"}, c.setup);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_EQ(tool.exit_status(), 2);
+    EXPECT_EQ(tool.err(), std::string("tqtool: cannot write the output: ") + std::strerror(c.error) + "\n");
+  }
 }
 
 }  // namespace

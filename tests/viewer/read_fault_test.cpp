@@ -28,16 +28,16 @@ int reads = 0, seeks = 0;
 }  // namespace
 
 // The link puts these in the place of the file layer's reads and seeks.
-extern "C" std::size_t __real__ZN8platform15file_read_up_toEiPvm(int fd, void* buffer, std::size_t count);
-extern "C" std::size_t __wrap__ZN8platform15file_read_up_toEiPvm(int fd, void* buffer, std::size_t count) {
-  if (++reads != fault.read) return __real__ZN8platform15file_read_up_toEiPvm(fd, buffer, count);
+extern "C" std::size_t __real__ZN5tqsys15file_read_up_toEiPvm(int fd, void* buffer, std::size_t count);
+extern "C" std::size_t __wrap__ZN5tqsys15file_read_up_toEiPvm(int fd, void* buffer, std::size_t count) {
+  if (++reads != fault.read) return __real__ZN5tqsys15file_read_up_toEiPvm(fd, buffer, count);
   std::size_t part = fault.delivered < count ? fault.delivered : count;
-  return part == 0 ? 0 : __real__ZN8platform15file_read_up_toEiPvm(fd, buffer, part);
+  return part == 0 ? 0 : __real__ZN5tqsys15file_read_up_toEiPvm(fd, buffer, part);
 }
-extern "C" bool __real__ZN8platform12file_seek_toEim(int fd, std::uint64_t offset);
-extern "C" bool __wrap__ZN8platform12file_seek_toEim(int fd, std::uint64_t offset) {
+extern "C" bool __real__ZN5tqsys12file_seek_toEim(int fd, std::uint64_t offset);
+extern "C" bool __wrap__ZN5tqsys12file_seek_toEim(int fd, std::uint64_t offset) {
   if (++seeks == fault.seek) return false;
-  return __real__ZN8platform12file_seek_toEim(fd, offset);
+  return __real__ZN5tqsys12file_seek_toEim(fd, offset);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/read_file.h"
+#include "system/read_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace platform {
+namespace tqsys {
 
 int file_open_for_reading(const char* name) {
   // O_NONBLOCK keeps a FIFO or a device of that name from stalling the open
@@ -39,4 +39,4 @@ std::size_t file_read_up_to(int fd, void* buffer, std::size_t count) {
 
 void file_close(int fd) { ::close(fd); }
 
-}  // namespace platform
+}  // namespace tqsys

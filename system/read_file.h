@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-namespace platform {
+namespace tqsys {
 
 // The descriptor of the file opened for reading, or -1 with errno set.
 int file_open_for_reading(const char* name);
@@ -56,4 +56,4 @@ class ReadFile {
   int fd_ = -1;
 };
 
-}  // namespace platform
+}  // namespace tqsys

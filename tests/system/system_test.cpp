@@ -1,0 +1,142 @@
+// Output files that appear whole or not at all, the clean-up guard's rules,
+// and a stream buffer that keeps its first write error.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "system/clean_up_guard.h"
+#include "system/output_file.h"
+#include "system/standard_output.h"
+#include "tests/support/compile_help_source.h"
+
+namespace {
+
+std::vector<std::string> entries() {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(".");
+  while (dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") found.push_back(name);
+  }
+  ::closedir(d);
+  return found;
+}
+
+TEST(OutputFile, IsNamedOnlyWhenCommittedAndKeepsTheOldFileUntilThen) {
+  ScratchDir dir;
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "over an old file" : "a new file");
+    ::unlink("out");
+    if (old) write_file_bytes("out", "old");
+    std::string error;
+    {
+      tqsys::OutputFile file;
+      ASSERT_TRUE(file.open("out", "in", {}, &error)) << error;
+      EXPECT_TRUE(file.write("new "));
+      EXPECT_TRUE(file.write("bytes"));
+      EXPECT_EQ(entries(), old ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+      if (old) {
+        EXPECT_EQ(read_file_text("out"), "old");
+      }
+      // Not committed: nothing of it is left.
+    }
+    EXPECT_EQ(entries(), old ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    tqsys::OutputFile file;
+    ASSERT_TRUE(file.open("out", "in", {}, &error)) << error;
+    EXPECT_TRUE(file.write("new "));
+    EXPECT_TRUE(file.write("bytes"));
+    ASSERT_TRUE(file.commit(&error)) << error;
+    EXPECT_EQ(read_file_text("out"), "new bytes");
+    EXPECT_EQ(entries(), std::vector<std::string>{"out"});
+  }
+}
+
+TEST(OutputFile, RefusesWhatItMustNotReplace) {
+  ScratchDir dir;
+  write_file_bytes("in", "input");
+  ASSERT_EQ(::mkdir("folder", 0700), 0);
+  std::string error;
+  EXPECT_FALSE(tqsys::write_output_file("in", "in", "x", {}, &error));
+  EXPECT_EQ(error, "it is the input file");
+  EXPECT_FALSE(tqsys::write_output_file("folder", "in", "x", {}, &error));
+  EXPECT_EQ(error, std::strerror(EISDIR));
+  EXPECT_FALSE(tqsys::write_output_file("nowhere/out", "in", "x", {}, &error));
+  EXPECT_EQ(error, std::strerror(ENOENT));
+  EXPECT_EQ(read_file_text("in"), "input");
+}
+
+TEST(CleanUpGuard, DeletesATemporaryOnlyWhileItsNameStandsForIt) {
+  ScratchDir dir;
+  int fd = ::open("temp", O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  int slot = tqsys::guard_temporary("temp", fd);
+  ASSERT_GE(slot, 0);
+  // Another file under the name: kept.
+  ASSERT_EQ(::rename("temp", "moved"), 0);
+  write_file_bytes("temp", "someone else's");
+  tqsys::guard_clean_up();
+  EXPECT_EQ(read_file_text("temp"), "someone else's");
+  ASSERT_EQ(::unlink("temp"), 0);
+  ASSERT_EQ(::rename("moved", "temp"), 0);
+  tqsys::guard_clean_up();
+  EXPECT_FALSE(file_is_there("temp"));
+  tqsys::guard_forget_temporary(slot);
+  ::close(fd);
+}
+
+TEST(CleanUpGuard, EmptiesAndRewritesWhatItIsTold) {
+  ScratchDir dir;
+  write_file_bytes("help", "half a help file");
+  write_file_bytes("header", "head line and half the rest");
+  int help = ::open("help", O_RDWR);
+  int header = ::open("header", O_RDWR);
+  ASSERT_GE(help, 0);
+  ASSERT_GE(header, 0);
+  static const char HEAD[] = "head line\n";
+  tqsys::guard_empty(help);
+  tqsys::guard_rewrite("header", HEAD, sizeof HEAD - 1);
+  tqsys::guard_rewrite_file(header);
+  ::close(help);  // the guard keeps descriptors of its own
+  ::close(header);
+  tqsys::guard_clean_up();
+  EXPECT_EQ(read_file_text("help"), "");
+  EXPECT_EQ(read_file_text("header"), "head line\n");
+  // Not made yet: made from the bytes.
+  tqsys::guard_rewrite_file(-1);
+  ASSERT_EQ(::unlink("header"), 0);
+  tqsys::guard_clean_up();
+  EXPECT_EQ(read_file_text("header"), "head line\n");
+  tqsys::guard_empty(-1);
+  tqsys::guard_rewrite(nullptr, nullptr, 0);
+}
+
+TEST(DescriptorBuffer, KeepsTheFirstWriteError) {
+  int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  {
+    tqsys::DescriptorBuffer buffer(full);
+    std::ostream out(&buffer);
+    out << std::string(100000, 'x');
+    out.flush();
+    EXPECT_EQ(buffer.first_error(), ENOSPC);
+    EXPECT_FALSE(out);
+  }
+  ::close(full);
+  int null = ::open("/dev/null", O_WRONLY);
+  tqsys::DescriptorBuffer buffer(null);
+  std::ostream out(&buffer);
+  out << "fine" << std::string(100000, 'y');
+  out.flush();
+  EXPECT_EQ(buffer.first_error(), 0);
+  EXPECT_TRUE(out);
+  ::close(null);
+}
+
+}  // namespace
