@@ -181,26 +181,20 @@ void PageCompiler<Observer>::put_text_run() {
     std::uint8_t b = src[at];
     if (is_plain(b) || (b == ' ' && at + 1 < end && src[at + 1] != ' ')) {
       if (length >= full) break;
-      std::size_t n = copy_plain(src + at, out + length, std::min(end - at, full - length), length, &lines);
-      observer.copied(at, length, n);
-      at += n;
-      length += n;
+      plain_text::CopiedRun run =
+          copy_plain(src + at, out + length, std::min(end - at, full - length), length, &lines, observer, at);
+      at += run.read;
+      length += run.written;
       continue;
     }
-    if (b == ' ') {  // two or more, as put_blanks takes them
+    if (b == ' ') {  // two or more that copy_plain left, as put_blanks takes them
       std::size_t run_end = at;
       while (run_end < end && src[run_end] == ' ') ++run_end;
       if (run_end == end) break;  // the main loop looks past the last loaded byte
-      std::size_t run = run_end - at, needed = 0, left = run;
-      for (; left >= 3; left -= std::min<std::size_t>(left, 255)) needed += 2;
-      needed += left;
+      std::size_t run = run_end - at, needed = plain_text::space_run_length(run);
       if (length + needed > full) break;  // the main loop finds the page too long
       observer.written(at, run, length, needed);
-      for (; run >= 3; run -= std::min<std::size_t>(run, 255)) {
-        out[length++] = PT_SPACE_RUN;
-        out[length++] = static_cast<std::uint8_t>(std::min<std::size_t>(run, 255));
-      }
-      for (; run > 0; --run) out[length++] = ' ';
+      length += plain_text::put_space_run(out + length, run);
       at = run_end;
       continue;
     }

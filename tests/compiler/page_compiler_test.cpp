@@ -412,3 +412,145 @@ TEST(PageCompilerTest, EndOfTheDataEndsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page text of a run of n blanks: space runs of at most 255 while three
+// or more are left, then the rest as blanks.
+std::string space_run_text(std::size_t n) {
+  std::string text;
+  for (; n >= 3; n -= std::min<std::size_t>(n, 255))
+    text += "\x09"s + static_cast<char>(std::min<std::size_t>(n, 255));
+  return text + std::string(n, ' ');
+}
+
+// Words of plain text, some with a single blank between them, n bytes long
+// and ending in a character.
+std::string words(std::size_t n) {
+  std::string text;
+  for (std::size_t i = 0; i < n; ++i) text += i % 6 == 5 && i + 1 < n ? ' ' : static_cast<char>('a' + i % 26);
+  return text;
+}
+
+TEST(PageCompilerTest, RunsOfBlanksAnywhereInsideALongRunOfText) {
+  // Each run, of whatever length and wherever it begins, is one space run
+  // (or two blanks), and the byte after it gets its own rule.
+  const std::size_t lengths[] = {2, 3, 4, 15, 16, 17, 18, 31, 32, 33, 254, 255, 256, 257, 258, 511, 512, 513};
+  const struct {
+    std::string source;
+    std::string text;
+    unsigned lines;
+  } afters[] = {
+      {"word", "word", 1}, {"\n", "\n", 2},   {"\x92", "\x10", 1}, {"\\\\", "\\", 1},
+      {"\xA9", "-", 1},    {"\x80x", "x", 1}, {"\t  x", "  x", 1},   {"\r\n", "\n\n", 3},
+  };
+  for (std::size_t n : lengths) {
+    for (std::size_t at = 1; at <= 40; ++at) {
+      for (const auto& after : afters) {
+        SCOPED_TRACE(std::to_string(n) + " blanks after " + std::to_string(at) + " bytes, then " +
+                     testing::PrintToString(after.source));
+        const std::string before = words(at), rest = " and" + words(70);
+        Compiled c = compile(before + std::string(n, ' ') + after.source + rest + "\x0C");
+        ASSERT_EQ(c.result, tqc::PAGE_COMPLETE);
+        ASSERT_EQ(c.text, bytes(before + space_run_text(n) + after.text + rest + "\x0C"));
+        ASSERT_EQ(c.entry.lines, after.lines);
+      }
+    }
+  }
+  // Runs one after another, a character apart, and one that the end of the
+  // loaded bytes ends.
+  std::string source, text;
+  for (std::size_t n = 2; n < 40; ++n) {
+    source += std::string(n, ' ') + static_cast<char>('a' + n % 26);
+    text += space_run_text(n) + static_cast<char>('a' + n % 26);
+  }
+  for (std::size_t tail : {2u, 3u, 20u, 300u}) {
+    SCOPED_TRACE(std::to_string(tail) + " blanks at the end of the loaded bytes");
+    Compiled c = compile(source + std::string(tail, ' '));
+    EXPECT_EQ(c.result, tqc::PAGE_COMPLETE);
+    EXPECT_EQ(c.text, bytes(text + space_run_text(tail) + "\x0C"));
+    EXPECT_EQ(c.consumed, source.size() + tail);
+  }
+}
+
+// The length test of a line end counts the page text, which space runs make
+// shorter than the source: a source with runs reaches 20000 bytes of page
+// text later than its own 20000 bytes.
+TEST(PageCompilerTest, LengthTestAfterSpaceRunsCountsThePageText) {
+  std::string plain, text;
+  while (text.size() < 19900) {
+    plain += words(23) + std::string(9, ' ');
+    text += words(23) + space_run_text(9);
+  }
+  ASSERT_GT(plain.size(), 20000u + 16);
+  for (std::size_t d = 0; d < 110; ++d) {
+    SCOPED_TRACE(std::to_string(text.size() + d) + " bytes of page text before the line end");
+    Compiled c = compile(plain + words(d) + "\n" + "y\x0C");
+    if (text.size() + d >= 20000) {
+      EXPECT_EQ(c.result, tqc::PAGE_TOO_LONG);
+      EXPECT_EQ(c.text, bytes(text + words(d) + "\x0C"));
+    } else {  // the form feed makes the test too, two bytes on
+      EXPECT_EQ(c.result, text.size() + d + 2 < 20000 ? tqc::PAGE_COMPLETE : tqc::PAGE_TOO_LONG);
+      EXPECT_EQ(c.text, bytes(text + words(d) + "\ny\x0C"));
+      EXPECT_EQ(c.entry.lines, 2);
+    }
+  }
+}
+
+// What an observer is told covers every source byte once, in order, and
+// every page text byte once, in order: each run of blanks as one change of
+// its own, the text around it as copied one for one.
+struct TilingObserver : tqc::PageObserver {
+  std::size_t source_at = 0, text_at = 0;
+  std::vector<std::size_t> runs;  // the source length of each run told
+  bool in_order = true;
+  void tell(std::size_t from, std::size_t source_n, std::size_t to, std::size_t text_n) {
+    in_order = in_order && from == source_at && to == text_at;
+    source_at = from + source_n;
+    text_at = to + text_n;
+  }
+  void copied(std::size_t from, std::size_t to, std::size_t n) {
+    in_order = in_order && n > 0;
+    tell(from, n, to, n);
+  }
+  void written(std::size_t from, std::size_t source_n, std::size_t to, std::size_t text_n) {
+    runs.push_back(source_n);
+    tell(from, source_n, to, text_n);
+  }
+  void dropped(std::size_t from, std::size_t n) { tell(from, n, text_at, 0); }
+};
+
+TEST(PageCompilerTest, TheObserverIsToldOfEachRunOfBlanks) {
+  std::string source;
+  std::vector<std::size_t> runs;
+  for (std::size_t n = 2; n < 300; n += 7) {
+    source += words(n % 37 + 1) + std::string(n, ' ') + (n % 3 == 0 ? "\n" : "");
+    runs.push_back(n);
+    if (n % 3 == 0) runs.push_back(1);  // the line end, written as its code
+  }
+  std::vector<std::uint8_t> space(source.begin(), source.end()), page(tqc::PAGE_BUFFER_SIZE);
+  space.push_back(SRC_FORM_FEED);
+  char file_title[25] = {};
+  tqc::PageCompiler<TilingObserver> compiler;
+  compiler.source_buffer = space.data();
+  compiler.loaded_length = static_cast<std::uint16_t>(space.size());
+  compiler.page_buffer = page.data();
+  compiler.file_title_dest = file_title;
+  PageEntry entry{};
+  ASSERT_EQ(compiler.compile_page(&entry), tqc::PAGE_COMPLETE);
+  const TilingObserver& seen = compiler.observer;
+  EXPECT_TRUE(seen.in_order);
+  EXPECT_EQ(seen.source_at, source.size()) << "up to the form feed";
+  EXPECT_EQ(seen.text_at + 1, entry.length) << "up to the page end";
+  // A line end inside a block of plain text is copied as its code; one
+  // that follows a run straight may be told of on its own.
+  std::vector<std::size_t> blank_runs;
+  for (std::size_t n : seen.runs)
+    if (n > 1) blank_runs.push_back(n);
+  std::vector<std::size_t> expected;
+  for (std::size_t n : runs)
+    if (n > 1) expected.push_back(n);
+  EXPECT_EQ(blank_runs, expected);
+}
+
+}  // namespace
