@@ -16,6 +16,7 @@ namespace tqc {
 namespace {
 
 constexpr std::size_t SOURCE_SPACE_SIZE = READ_AHEAD + SOURCE_BUFFER_SIZE;
+static_assert(COPY_PIECE <= SOURCE_SPACE_SIZE, "the copy by hand goes through the read-ahead space");
 
 // Loads n bytes of the source from source_pos: source_buffer comes to stand
 // at them in source_space, which holds the source read ahead in large
@@ -116,23 +117,25 @@ bool assemble_help_file(RunState& run) {
   for (std::uint16_t n = 0; n + 1 < page_count; ++n)
     run.page_table[n + 1].offset = run.page_table[n].offset + run.page_table[n].length;
 
-  // The page texts go in behind the index, copied by the kernel where it
-  // can; the header, with the identification text, is written last: a help
-  // file cut short by a kill or a crash is never taken for a whole one.
+  // The page texts go in behind the index, copied by the kernel where that
+  // is the faster way; the header, with the identification text, is
+  // written last: a help file cut short by a kill or a crash is never taken
+  // for a whole one.
   if (!file_seek(run.output_file, HELP_HEADER_SIZE) ||
       !file_write(run.output_file, run.page_table.get(), PAGE_ENTRY_SIZE * page_count))
     return false;
-  CopyResult copied =
-      file_copy(run.output_file, run.header_image.data_offset, run.temp_file, 0, run.temp_length);
+  CopyResult copied = CopyResult::unsupported;
+  if (file_copy_way(run.output_file, run.header_image.data_offset, run.temp_file, 0) == CopyWay::kernel)
+    copied = file_copy(run.output_file, run.header_image.data_offset, run.temp_file, 0, run.temp_length);
   if (copied == CopyResult::failed) return false;
-  if (copied == CopyResult::unsupported) {  // by hand, through source_buffer, from where the index ended
+  if (copied ==
+      CopyResult::unsupported) {  // by hand, through the read-ahead space, from where the index ended
     if (!file_seek(run.temp_file, 0)) return false;
+    std::uint8_t* space = run.source_space.get();
     std::uint32_t left = run.temp_length;
     while (left > 0) {
       std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
-      if (!file_read(run.temp_file, run.page_compiler.source_buffer, piece) ||
-          !file_write(run.output_file, run.page_compiler.source_buffer, piece))
-        return false;
+      if (!file_read(run.temp_file, space, piece) || !file_write(run.output_file, space, piece)) return false;
       left -= piece;
     }
   }

@@ -13,9 +13,9 @@ inline constexpr std::uint32_t CHUNKED_SOURCE_LENGTH = 65300;  // from here on t
 inline constexpr std::uint16_t LOAD_LENGTH = 65100;            // one load in chunked mode
 inline constexpr std::uint16_t RELOAD_INDEX = 45000;           // a page ending past it brings a new load
 inline constexpr std::uint32_t END_SLACK = 5;                  // fewer bytes left after a page: the end
-inline constexpr std::uint32_t COPY_PIECE = 65300;             // pieces of the copy from the temporary file
 inline constexpr std::size_t TEMP_GATHER_SIZE = 256 * 1024;    // page texts written to it in one piece
 inline constexpr std::size_t READ_AHEAD = 512 * 1024;          // source read at once beyond a load's room
+inline constexpr std::uint32_t COPY_PIECE = READ_AHEAD;        // pieces of the copy by hand, in that space
 
 // Compiles the run's input_file into its output_file, once in a run, which
 // begins with a fresh RunState. true when the help file was written; false

@@ -1,8 +1,10 @@
 #include "compiler/file_io.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +22,8 @@ struct FaultSeam {
   void (*observer)(FileOp, int) = nullptr;
 };
 FaultSeam seam;
-bool kernel_copy_allowed = true;  // apart: clearing the seam leaves it
+bool kernel_copy_allowed = true;        // apart: clearing the seam leaves it
+std::optional<CopyWay> fixed_copy_way;  // apart too
 
 // Counts the operation; true when the seam says it must fail (errno set).
 bool faulted(FileOp op) {
@@ -210,6 +213,52 @@ CopyResult file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::
   return CopyResult::copied;
 }
 
+CopyWay copy_way_for(const CopyFacts& facts) {
+  // Between two file systems the kernel can at best move the pages that a
+  // copy by hand moves.
+  if (!facts.same_file_system) return CopyWay::by_hand;
+  switch (facts.file_system_type) {
+    // Local file systems whose kernel copy goes through the page cache, as
+    // a copy by hand does, but in small pieces: reads and writes of half a
+    // mebibyte are faster.
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return CopyWay::by_hand;
+    // File systems that can share blocks between files (an overlay, on one
+    // of them): they clone a range whose two ends stand on block
+    // boundaries, for nothing; any other they copy as the ones above do.
+    case BTRFS_SUPER_MAGIC:
+    case XFS_SUPER_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC: {
+      bool aligned = facts.block_size > 0 && facts.to_pos % facts.block_size == 0 &&
+                     facts.from_pos % facts.block_size == 0;
+      return aligned ? CopyWay::kernel : CopyWay::by_hand;
+    }
+    // Network and user-space file systems copy on the server or by a call
+    // of their own, without the bytes coming here; the same is hoped of any
+    // not named here.
+    default:
+      return CopyWay::kernel;
+  }
+}
+
+CopyWay file_copy_way(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos) {
+  if (fixed_copy_way) return *fixed_copy_way;
+  struct stat to_st, from_st;
+  struct statfs to_fs;
+  if (::fstat(to, &to_st) != 0 || ::fstat(from, &from_st) != 0 || ::fstatfs(to, &to_fs) != 0)
+    return CopyWay::kernel;
+  CopyFacts facts;
+  facts.same_file_system = to_st.st_dev == from_st.st_dev;
+  facts.file_system_type = static_cast<std::uint32_t>(to_fs.f_type);  // the magic numbers are of 32 bits
+  facts.block_size = static_cast<std::uint64_t>(to_st.st_blksize);
+  facts.to_pos = to_pos;
+  facts.from_pos = from_pos;
+  return copy_way_for(facts);
+}
+
 bool file_seek(FileHandle file, std::uint64_t position) {
   if (faulted(FOP_SEEK)) return false;
   return ::lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
@@ -325,6 +374,8 @@ void file_fault_arm(FileOp op, int nth, int error) {
 }
 
 void file_kernel_copy(bool allowed) { kernel_copy_allowed = allowed; }
+
+void file_copy_way_fixed(std::optional<CopyWay> way) { fixed_copy_way = way; }
 
 void file_fault_observe(void (*observer)(FileOp op, int nth)) { seam.observer = observer; }
 

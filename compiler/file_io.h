@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tqc {
@@ -59,6 +60,23 @@ bool file_write(FileHandle file, const void* data, std::size_t n);
 enum class CopyResult { copied, unsupported, failed };
 CopyResult file_copy(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos,
                      std::uint64_t n);
+// How bytes are best copied from position from_pos of one open file to
+// to_pos of another: by the kernel's copy (file_copy) where the file system
+// can share the blocks or copies by itself, by reads and writes in large
+// pieces where the kernel would only move the same pages through the page
+// cache, more slowly. See copy_way_for. Looks at the files only; a look that
+// fails gives kernel, whose copy says itself when it cannot.
+enum class CopyWay { kernel, by_hand };
+CopyWay file_copy_way(FileHandle to, std::uint64_t to_pos, FileHandle from, std::uint64_t from_pos);
+// The rule of file_copy_way, on what it finds out about the two files.
+struct CopyFacts {
+  bool same_file_system = true;
+  std::uint32_t file_system_type = 0;  // of the file copied to: statfs's f_type
+  std::uint64_t block_size = 0;        // of the file copied to
+  std::uint64_t to_pos = 0;
+  std::uint64_t from_pos = 0;
+};
+CopyWay copy_way_for(const CopyFacts& facts);
 // Moves to an absolute position: false on failure.
 bool file_seek(FileHandle file, std::uint64_t position);
 // The file's length in bytes: false on failure. Every file that the
@@ -152,6 +170,9 @@ void file_fault_observe(void (*observer)(FileOp op, int nth));
 // without it every copy is left to the caller. Not changed by the calls
 // above.
 void file_kernel_copy(bool allowed);
+// Test seam: the way that file_copy_way gives for any files, or, without
+// one (as at start), the way its rule gives. Not changed by the calls above.
+void file_copy_way_fixed(std::optional<CopyWay> way);
 // Disarms the seam, drops the observer and resets the counts.
 void file_fault_clear();
 // How many operations of that kind ran since the last arm or clear.

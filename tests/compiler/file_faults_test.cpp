@@ -34,13 +34,18 @@ struct FaultScene {
 
 class FileFaultTest : public testing::TestWithParam<tqc::FileOp> {
  protected:
-  void TearDown() override { tqc::file_fault_clear(); }
+  void TearDown() override {
+    tqc::file_fault_clear();
+    tqc::file_copy_way_fixed(std::nullopt);
+  }
 };
 
 TEST_P(FileFaultTest, EachOperationFailingInTurnFailsTheRun) {
   const tqc::FileOp op = GetParam();
   const std::string source = fault_source();
   ASSERT_GE(source.size(), 65300u);
+  // The kernel's copy is made only where it is the way picked.
+  if (op == tqc::FOP_COPY) tqc::file_copy_way_fixed(tqc::CopyWay::kernel);
   int count;
   {
     FaultScene clean(source);
@@ -49,6 +54,7 @@ TEST_P(FileFaultTest, EachOperationFailingInTurnFailsTheRun) {
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     count = tqc::file_op_count(op);
   }
+  ASSERT_GT(count, 0);
   for (int nth = 1; nth <= count; ++nth) {
     SCOPED_TRACE("operation " + std::to_string(nth) + " of " + std::to_string(count));
     FaultScene s(source);
@@ -143,17 +149,20 @@ TEST(FileFaultTest, FailedAssemblyLeavesTheHeaderWithoutPageLines) {
 
 namespace {
 
-// Where the kernel cannot copy between the temporary file and the help file
-// (another file system, an old kernel, a file system without the call), the
-// compiler copies the page texts itself, to the same bytes.
+// Where the kernel's copy is the way picked but the kernel cannot copy
+// between the temporary file and the help file (an old kernel, a file
+// system without the call), the compiler copies the page texts itself, to
+// the same bytes.
 TEST(FileFaultTest, PageTextsAreCopiedByHandWhereTheKernelCannot) {
   const std::string source = fault_source();
+  tqc::file_copy_way_fixed(tqc::CopyWay::kernel);
   std::vector<std::uint8_t> kernel_copied;
   int kernel_reads;
   {
     FaultScene s(source);
     tqc::file_fault_clear();
     ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+    ASSERT_EQ(tqc::file_op_count(tqc::FOP_COPY), 1);
     kernel_reads = tqc::file_op_count(tqc::FOP_READ);
     kernel_copied = read_file_bytes("help.hlp");
   }
@@ -170,6 +179,56 @@ TEST(FileFaultTest, PageTextsAreCopiedByHandWhereTheKernelCannot) {
     EXPECT_EQ(read_file_bytes("help.hlp"), kernel_copied);
     EXPECT_FALSE(file_is_there("TQC_.TMP"));
   }
+  tqc::file_copy_way_fixed(std::nullopt);
+}
+
+// Both ways give the same help file, and the copy by hand reads the page
+// texts back in pieces of half a mebibyte: those of this source, more than
+// 65,300 bytes, in one read.
+TEST(FileFaultTest, BothWaysOfCopyingThePageTextsGiveTheSameHelpFile) {
+  const std::string source = fault_source();
+  std::vector<std::uint8_t> help[2];
+  int reads[2];
+  const tqc::CopyWay ways[2] = {tqc::CopyWay::kernel, tqc::CopyWay::by_hand};
+  for (int w = 0; w < 2; ++w) {
+    FaultScene s(source);
+    tqc::file_copy_way_fixed(ways[w]);
+    tqc::file_fault_clear();
+    ASSERT_EQ(run_tqc({"help.src"}).status, 0);
+    reads[w] = tqc::file_op_count(tqc::FOP_READ);
+    EXPECT_EQ(tqc::file_op_count(tqc::FOP_COPY), ways[w] == tqc::CopyWay::kernel ? 1 : 0);
+    help[w] = read_file_bytes("help.hlp");
+    EXPECT_FALSE(file_is_there("TQC_.TMP"));
+  }
+  tqc::file_copy_way_fixed(std::nullopt);
+  EXPECT_EQ(help[0], help[1]);
+  ASSERT_TRUE(help_file_invariants_hold(help[1]));
+  EXPECT_EQ(reads[1], reads[0] + 1) << "page texts of " << help[1].size() << " bytes in one piece";
+}
+
+// The way the page texts are copied, as the file systems ask.
+TEST(CopyWayTest, TheKernelCopiesWhereItCanCloneOrTheFileSystemCopiesItself) {
+  constexpr std::uint32_t ext4 = 0xEF53, tmpfs = 0x01021994, btrfs = 0x9123683E, xfs = 0x58465342,
+                          nfs = 0x6969, smb2 = 0xFE534D42, fuse = 0x65735546, unknown = 0x12345678;
+  const struct {
+    const char* what;
+    tqc::CopyFacts facts;
+    tqc::CopyWay way;
+  } cases[] = {
+      {"ext4", {true, ext4, 4096, 104, 0}, tqc::CopyWay::by_hand},
+      {"ext4 on block boundaries", {true, ext4, 4096, 8192, 0}, tqc::CopyWay::by_hand},
+      {"tmpfs", {true, tmpfs, 4096, 104, 0}, tqc::CopyWay::by_hand},
+      {"btrfs off the block boundaries", {true, btrfs, 4096, 104, 0}, tqc::CopyWay::by_hand},
+      {"btrfs on block boundaries: a clone", {true, btrfs, 4096, 8192, 0}, tqc::CopyWay::kernel},
+      {"xfs on block boundaries: a clone", {true, xfs, 4096, 4096, 0}, tqc::CopyWay::kernel},
+      {"xfs, the source off a boundary", {true, xfs, 4096, 4096, 100}, tqc::CopyWay::by_hand},
+      {"NFS: a copy on the server", {true, nfs, 1048576, 104, 0}, tqc::CopyWay::kernel},
+      {"SMB", {true, smb2, 1048576, 104, 0}, tqc::CopyWay::kernel},
+      {"FUSE", {true, fuse, 4096, 104, 0}, tqc::CopyWay::kernel},
+      {"a file system not known here", {true, unknown, 4096, 104, 0}, tqc::CopyWay::kernel},
+      {"two file systems", {false, nfs, 4096, 4096, 0}, tqc::CopyWay::by_hand},
+  };
+  for (const auto& k : cases) EXPECT_EQ(tqc::copy_way_for(k.facts), k.way) << k.what;
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 // leave no half-written help file and no temporary file (unless the failed
 // operation is the test or the deletion of the temporary file itself), and
 // never touch the source.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/file_io.h"
 #include "compiler/tqc.h"
+#include "format/help_format.h"
 #include "tests/support/compile_help_source.h"
 #include "tests/support/help_file_invariants.h"
 
@@ -117,9 +120,22 @@ const std::string old_help_bytes = "an old help file, to be replaced";
 struct Scenario {
   const char* name;
   bool large;
-  bool old_help_file;       // a help file of that name is there before the run
-  bool kernel_copy = true;  // false: the page texts are copied by hand, as where the kernel cannot
+  bool old_help_file;  // a help file of that name is there before the run
+  // The way the page texts are copied into the help file: without one, the
+  // way the compiler picks for the file system of the scratch folder.
+  std::optional<tqc::CopyWay> copy_way = std::nullopt;
+  bool kernel_copy = true;  // false: the kernel cannot copy, and the page texts are copied by hand
 };
+
+// The way the compiler picks for the help file of the scratch folder: the
+// page texts come from the temporary file there, from its start.
+tqc::CopyWay copy_way_in_scratch_folder(const std::vector<std::uint8_t>& help) {
+  HelpHeader header;
+  std::memcpy(&header, help.data(), sizeof header);
+  tqc::File to(::open("help.hlp", O_RDONLY | O_CLOEXEC)), from(::open("help.src", O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(to.is_open() && from.is_open());
+  return tqc::file_copy_way(to, header.data_offset, from, 0);
+}
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
@@ -128,10 +144,12 @@ class FaultInjection : public ::testing::TestWithParam<Scenario> {
   void SetUp() override {
     source_ = GetParam().large ? large_source() : example_source();
     ASSERT_FALSE(source_.empty()) << "cannot read " << TQ_EXAMPLE_SOURCE;
+    tqc::file_copy_way_fixed(GetParam().copy_way);
     tqc::file_kernel_copy(GetParam().kernel_copy);
   }
   void TearDown() override {
     tqc::file_fault_clear();
+    tqc::file_copy_way_fixed(std::nullopt);
     tqc::file_kernel_copy(true);
   }
 
@@ -158,6 +176,10 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedAndLosesNothing) {
       counts[op] = tqc::file_op_count(static_cast<tqc::FileOp>(op));
     good_help = read_file_bytes("help.hlp");
     ASSERT_TRUE(help_file_invariants_hold(good_help));
+    // The kernel's copy is tried only where it is the way picked, and then
+    // once; a copy by hand reads the page texts back.
+    tqc::CopyWay way = GetParam().copy_way.value_or(copy_way_in_scratch_folder(good_help));
+    EXPECT_EQ(counts[tqc::FOP_COPY], way == tqc::CopyWay::kernel ? 1 : 0);
     if (GetParam().large) {  // read in loads, page texts copied in several pieces
       ASSERT_GE(source_.size(), 65300u);
       ASSERT_GT(good_help.size(), 2 * 65300u);
@@ -166,6 +188,7 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedAndLosesNothing) {
 
   for (const FaultKind& kind : fault_kinds) {
     int count = counts[kind.op];
+    if (kind.op == tqc::FOP_COPY && count == 0) continue;  // copied by hand, checked above
     ASSERT_GT(count, 0) << "a compile makes no operation to " << kind.name;
     for (int nth = 1; nth <= count; ++nth) {
       SCOPED_TRACE(std::string(kind.name) + " number " + std::to_string(nth) + " of " +
@@ -207,11 +230,14 @@ TEST_P(FaultInjection, EveryFailedFileOperationIsReportedAndLosesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Compiles, FaultInjection,
-                         ::testing::Values(Scenario{"Example", false, false},
-                                           Scenario{"ExampleOverOldHelpFile", false, true},
-                                           Scenario{"LargeSourceInLoads", true, false},
-                                           Scenario{"LargeSourceCopiedByHand", true, false, false}),
-                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Compiles, FaultInjection,
+    ::testing::Values(Scenario{"Example", false, false}, Scenario{"ExampleOverOldHelpFile", false, true},
+                      Scenario{"LargeSourceInLoads", true, false},
+                      Scenario{"LargeSourceCopiedByTheKernel", true, false, tqc::CopyWay::kernel},
+                      Scenario{"LargeSourceCopiedByHand", true, false, tqc::CopyWay::by_hand},
+                      Scenario{"LargeSourceWhereTheKernelCannotCopy", true, false, tqc::CopyWay::kernel,
+                               false}),
+    [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 }  // namespace
