@@ -132,7 +132,7 @@ bool same_file(const char* a, const char* b) {
   return !p.empty() && p == q;
 }
 
-constexpr double TIME_GOAL = 3.0;       // at most this many times cp, and the limit
+constexpr double TIME_GOAL = 2.3;       // at most this many times cp, and the limit
 constexpr long MEMORY_GOAL_KIB = 4096;  // peak resident memory of tqc
 
 // Each round runs every command once, in turn, so that the ratios of a
@@ -178,14 +178,20 @@ int compare(int rounds, const char* source, const char* self, const char* tqc, c
   for (const Entry& e : entries)
     std::printf("  %-10s %8.4f s  (%.4f s)   peak %5ld KiB\n", e.name.c_str(), median(e.seconds),
                 *std::min_element(e.seconds.begin(), e.seconds.end()), e.peak_kib);
-  std::printf("tqc / cp:     %5.2f   (goal: at most %.0f)\n", median(to_cp), TIME_GOAL);
-  std::printf("tqc / limit:  %5.2f   (goal: at most %.0f)\n", median(to_limit), TIME_GOAL);
+  // The spread of the rounds' own ratios: how far one round says anything.
+  auto spread = [](const std::vector<double>& v) {
+    std::printf("   (quartiles %.2f-%.2f, range %.2f-%.2f)\n", quantile(v, 0.25), quantile(v, 0.75),
+                quantile(v, 0), quantile(v, 1));
+  };
+  std::printf("tqc / cp:     %5.2f   (goal: at most %.1f)", median(to_cp), TIME_GOAL);
+  spread(to_cp);
+  std::printf("tqc / limit:  %5.2f   (goal: at most %.1f)", median(to_limit), TIME_GOAL);
+  spread(to_limit);
   std::printf("peak memory:  %ld KiB = %.2f MiB   (goal: at most %ld KiB)\n", entries[2].peak_kib,
               entries[2].peak_kib / 1024.0, MEMORY_GOAL_KIB);
   if (other != nullptr) {
     std::printf("other tqc / cp: %5.2f, / limit: %5.2f; tqc is %.2f x as fast\n", median(other_to_cp),
                 median(other_to_limit), median(other_to_cp) / median(to_cp));
-    // The spread of the rounds' own ratios: how far one round says anything.
     std::printf("tqc / other tqc by round: median %.3f, quartiles %.3f-%.3f, range %.3f-%.3f\n",
                 median(to_other), quantile(to_other, 0.25), quantile(to_other, 0.75), quantile(to_other, 0),
                 quantile(to_other, 1));
