@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::size_t SOURCE_SPACE_SIZE = READ_AHEAD + SOURCE_BUFFER_SIZE;
 static_assert(COPY_PIECE <= SOURCE_SPACE_SIZE, "the copy by hand goes through the read-ahead space");
+// Room for a page behind texts that do not yet fill a piece.
+constexpr std::size_t GATHER_SPACE_SIZE = TEMP_GATHER_SIZE + PAGE_BUFFER_SIZE;
 
 // Loads n bytes of the source from source_pos: source_buffer comes to stand
 // at them in source_space, which holds the source read ahead in large
@@ -52,13 +54,19 @@ bool load(RunState& run, std::uint32_t n) {
 }
 
 // The gathered page texts go to the temporary file, which is written from
-// its start on without a seek. false after a failed write, reported.
-bool write_gathered(RunState& run) {
-  if (run.gathered > 0 && !file_write(run.temp_file, run.gather.get(), run.gathered)) {
+// its start on without a seek: while the compile runs in whole pieces of
+// TEMP_GATHER_SIZE, the rest kept for the next piece, so that every write
+// starts on a boundary of that size, where the page cache keeps the file in
+// large blocks, faster to write, read back and free; at the end (all) every
+// text gathered. false after a failed write, reported.
+bool write_gathered(RunState& run, bool all) {
+  std::size_t n = all ? run.gathered : run.gathered - run.gathered % TEMP_GATHER_SIZE;
+  if (n > 0 && !file_write(run.temp_file, run.gather.get(), n)) {
     report_error(errno);
     return false;
   }
-  run.gathered = 0;
+  std::memmove(run.gather.get(), run.gather.get() + n, run.gathered - n);
+  run.gathered -= n;
   return true;
 }
 
@@ -69,7 +77,7 @@ bool write_gathered(RunState& run) {
 // gathered texts, which are written out in large pieces. false after a
 // failed file operation.
 bool compile_one_page(RunState& run, PageResult* result) {
-  if (TEMP_GATHER_SIZE - run.gathered < PAGE_BUFFER_SIZE && !write_gathered(run)) return false;
+  if (run.gathered >= TEMP_GATHER_SIZE && !write_gathered(run, false)) return false;
   run.page_compiler.page_buffer = run.gather.get() + run.gathered;
   char saved_file_title[sizeof run.header_image.file_title];
   std::memcpy(saved_file_title, run.header_image.file_title, sizeof saved_file_title);
@@ -128,15 +136,18 @@ bool assemble_help_file(RunState& run) {
   if (file_copy_way(run.output_file, run.header_image.data_offset, run.temp_file, 0) == CopyWay::kernel)
     copied = file_copy(run.output_file, run.header_image.data_offset, run.temp_file, 0, run.temp_length);
   if (copied == CopyResult::failed) return false;
-  if (copied ==
-      CopyResult::unsupported) {  // by hand, through the read-ahead space, from where the index ended
+  if (copied == CopyResult::unsupported) {
+    // By hand, through the read-ahead space, from where the index ended.
+    // Each write but the first starts on a boundary of the piece in the
+    // help file, as those of the temporary file did.
     if (!file_seek(run.temp_file, 0)) return false;
     std::uint8_t* space = run.source_space.get();
-    std::uint32_t left = run.temp_length;
+    std::uint32_t left = run.temp_length, at = run.header_image.data_offset;
     while (left > 0) {
-      std::uint32_t piece = left > COPY_PIECE ? COPY_PIECE : left;
+      std::uint32_t piece = std::min(left, COPY_PIECE - at % COPY_PIECE);
       if (!file_read(run.temp_file, space, piece) || !file_write(run.output_file, space, piece)) return false;
       left -= piece;
+      at += piece;
     }
   }
   return file_seek(run.output_file, 0) && file_write(run.output_file, &run.header_image, HELP_HEADER_SIZE);
@@ -150,7 +161,7 @@ void print_problem(PageProblem problem, unsigned page, unsigned line) {
 
 bool compile_source(RunState& run) {
   run.source_space.reset(new (std::nothrow) std::uint8_t[SOURCE_SPACE_SIZE]);
-  run.gather.reset(new (std::nothrow) std::uint8_t[TEMP_GATHER_SIZE]);
+  run.gather.reset(new (std::nothrow) std::uint8_t[GATHER_SPACE_SIZE]);
   if (!run.source_space || !run.gather) {
     report_error(ENOMEM);
     run.source_space.reset();
@@ -212,7 +223,7 @@ bool compile_source(RunState& run) {
 
   // The page texts compiled are all in the temporary file before the run
   // goes on, also those of a failed compile.
-  if (io_ok && !write_gathered(run)) complete = false;
+  if (io_ok && !write_gathered(run, true)) complete = false;
   bool written = false;
   if (complete) {
     written = assemble_help_file(run);

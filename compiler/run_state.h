@@ -44,7 +44,8 @@ struct RunState {
   std::unique_ptr<std::uint8_t[]> source_space;
   std::uint32_t ahead_start = 0;
   std::uint32_t ahead_length = 0;
-  std::unique_ptr<std::uint8_t[]> gather;  // TEMP_GATHER_SIZE bytes: page texts not yet written
+  // Page texts not yet written: TEMP_GATHER_SIZE bytes and a page's room.
+  std::unique_ptr<std::uint8_t[]> gather;
   std::size_t gathered = 0;
 
   // The page compiler (page_compiler.h), which reads the loaded source from
