@@ -190,8 +190,11 @@ int compare(int rounds, const char* source, const char* self, const char* tqc, c
   std::printf("peak memory:  %ld KiB = %.2f MiB   (goal: at most %ld KiB)\n", entries[2].peak_kib,
               entries[2].peak_kib / 1024.0, MEMORY_GOAL_KIB);
   if (other != nullptr) {
-    std::printf("other tqc / cp: %5.2f, / limit: %5.2f; tqc is %.2f x as fast\n", median(other_to_cp),
-                median(other_to_limit), median(other_to_cp) / median(to_cp));
+    std::printf("other tqc / cp:    %5.2f", median(other_to_cp));
+    spread(other_to_cp);
+    std::printf("other tqc / limit: %5.2f", median(other_to_limit));
+    spread(other_to_limit);
+    std::printf("tqc is %.2f x as fast\n", median(other_to_cp) / median(to_cp));
     std::printf("tqc / other tqc by round: median %.3f, quartiles %.3f-%.3f, range %.3f-%.3f\n",
                 median(to_other), quantile(to_other, 0.25), quantile(to_other, 0.75), quantile(to_other, 0),
                 quantile(to_other, 1));
