@@ -100,9 +100,12 @@ struct CopiedRun {
 // what it holds past what was written is of no meaning. The observer is
 // told of the bytes copied one for one and of each run, at offsets from
 // `from` in the source and from length in the page text.
+// Inlined whatever its size: a call of its own costs the loop's constants
+// at every stop and the registers that the caller's loop keeps.
 template <class Observer>
-inline CopiedRun copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_t limit, std::size_t length,
-                            unsigned* lines, Observer& observer, std::size_t from) {
+[[gnu::always_inline]] inline CopiedRun copy_plain(const std::uint8_t* p, std::uint8_t* out,
+                                                   std::size_t limit, std::size_t length, unsigned* lines,
+                                                   Observer& observer, std::size_t from) {
   out[0] = p[0];
   std::size_t n = 1, o = 1;            // read and written
   std::size_t told_n = 0, told_o = 0;  // where the bytes not yet told of begin
@@ -135,6 +138,9 @@ inline CopiedRun copy_plain(const std::uint8_t* p, std::uint8_t* out, std::size_
   };
   // Where the blanks from e on end, or limit.
   auto blanks_end = [&](std::size_t e) {
+    // Most runs are short: byte by byte first, then by blocks.
+    for (std::size_t most = e + 14 < limit ? e + 14 : limit; e < most; ++e)
+      if (p[e] != ' ') return e;
     for (; e + 16 <= limit; e += 16) {
       __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + e));
       unsigned others = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank))) ^ 0xFFFFu;
