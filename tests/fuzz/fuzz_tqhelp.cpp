@@ -63,6 +63,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The one scripted PC serves every input: what it logged for the last
+  // one is of no use to this one, and kept it would grow without end.
+  pc->clear_log();
   write_whole_file(FILE_NAME, data, size);
   int error = 1;
   tqhelp_file* help = tqhelp_open(FILE_NAME, &error);
