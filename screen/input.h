@@ -13,6 +13,10 @@ inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
 // The mouse wheel turned over a window with a scroll zone; wheel_steps says
 // how far.
 inline constexpr std::uint16_t EV_WHEEL = 5;
+// The platform's wake descriptor was ready (set_wake_descriptor): news from
+// outside that the program waits on besides its input, such as a watched
+// file that changed.
+inline constexpr std::uint16_t EV_WAKE = 6;
 
 void wait_event_keyboard();
 
@@ -48,5 +52,7 @@ void poll_release();
 void poll_wheel();
 void store_mouse_position(std::uint16_t x, std::uint16_t y);
 void read_key();
+// One pass's first step: EV_WAKE when the platform was woken.
+bool wake_step();
 
 }  // namespace screen
