@@ -15,7 +15,8 @@ bool is_error(const Diagnostic& d) { return d.severity == Severity::error; }
 
 }  // namespace
 
-HelpBuild build_help(std::string_view name, std::span<const std::uint8_t> input, const CheckOptions& options) {
+HelpBuild build_help(std::string_view name, std::span<const std::uint8_t> input,
+                     const CheckOptions& options) {
   HelpBuild build;
   const bool help_text = is_help_text_name(name);
   build.diagnostics = help_text ? check_help_text(input, options) : check_source(input, options);

@@ -52,9 +52,7 @@ bool FileWatch::watch(const std::string& name) {
 // The file is watched too, for a name that is a link to a file in another
 // folder; a name that stands for nothing now is watched through its folder
 // alone. inotify gives a file watched again the same number.
-void FileWatch::watch_file() {
-  file_watch_ = inotify_add_watch(fd_, name_.c_str(), FILE_EVENTS);
-}
+void FileWatch::watch_file() { file_watch_ = inotify_add_watch(fd_, name_.c_str(), FILE_EVENTS); }
 
 bool FileWatch::take_change() {
   if (fd_ < 0) return false;

@@ -19,7 +19,11 @@ namespace {
 char32_t next_code_point(const std::string& text, std::size_t* i) {
   auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
   std::uint8_t lead = byte(*i);
-  int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  int extra = lead < 0x80             ? 0
+              : (lead & 0xE0) == 0xC0 ? 1
+              : (lead & 0xF0) == 0xE0 ? 2
+              : (lead & 0xF8) == 0xF0 ? 3
+                                      : -1;
   if (extra < 0 || text.size() - *i <= static_cast<std::size_t>(extra)) {
     ++*i;
     return U'\uFFFD';
@@ -76,8 +80,8 @@ bool LiveSource::build(HelpFile* file, std::string* problem) {
   const bool help_text = tqtool::is_help_text_name(name_);
   std::string input;
   std::string error;
-  if (!tqtool::read_input_file(name_, help_text ? tqtool::InputKind::help_text : tqtool::InputKind::help_source,
-                               &input, &error)) {
+  if (!tqtool::read_input_file(
+          name_, help_text ? tqtool::InputKind::help_text : tqtool::InputKind::help_source, &input, &error)) {
     *problem = message_box_text(shown + ": " + error);
     return false;
   }

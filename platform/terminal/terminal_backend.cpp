@@ -356,8 +356,9 @@ class TerminalBackend final : public PlatformBackend {
     // A wake already seen is not waited on again: the program has not
     // emptied its descriptor yet.
     const bool watch_wake = wake_fd_ >= 0 && !wake_pending_;
-    struct pollfd fds[3] = {
-        {in_fd_, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}, {watch_wake ? wake_fd_ : -1, POLLIN, 0}};
+    struct pollfd fds[3] = {{in_fd_, POLLIN, 0},
+                            {terminal_signals_wake_fd(), POLLIN, 0},
+                            {watch_wake ? wake_fd_ : -1, POLLIN, 0}};
     int ready = poll(fds, 3, timeout_ms);
     if (ready > 0 && (fds[1].revents & POLLIN)) terminal_signals_drain();
     if (ready > 0 && watch_wake && (fds[2].revents & POLLIN)) wake_pending_ = true;

@@ -200,7 +200,7 @@ class ScriptedPlatform : public platform::PlatformBackend {
   void move(std::uint16_t col, std::uint16_t row);
   void wheel(int steps);  // negative up, positive down
   void hold(std::uint16_t waits);
-  void wake();  // the wake descriptor becomes ready
+  void wake();                                   // the wake descriptor becomes ready
   void step(std::vector<InputAction> together);  // several actions in one step
   bool script_empty() const { return script_.empty(); }
   std::size_t script_size() const { return script_.size(); }
