@@ -20,7 +20,11 @@ HelpBuild build_help(std::string_view name, std::span<const std::uint8_t> input,
   HelpBuild build;
   const bool help_text = is_help_text_name(name);
   build.diagnostics = help_text ? check_help_text(input, options) : check_source(input, options);
-  if (std::any_of(build.diagnostics.begin(), build.diagnostics.end(), is_error)) return build;
+  // With a budget, it counts what is found, some of which is not kept.
+  const bool errors = options.budget != nullptr
+                          ? options.budget->errors() > 0
+                          : std::any_of(build.diagnostics.begin(), build.diagnostics.end(), is_error);
+  if (errors) return build;
 
   std::string_view bytes(reinterpret_cast<const char*>(input.data()), input.size());
   build.source = help_text ? help_text_to_source(bytes, false).source : std::string(bytes);

@@ -23,6 +23,8 @@ struct HelpBuild {
 };
 
 // The input is help text when its name ends in .tqt, else a help source.
+// An error that the options' budget counts stops the build, also one that
+// it does not keep.
 HelpBuild build_help(std::string_view name, std::span<const std::uint8_t> input,
                      const CheckOptions& options = {});
 
