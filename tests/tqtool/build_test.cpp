@@ -2,10 +2,6 @@
 // after the check; its names beside the input; its statuses.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -217,9 +213,6 @@ TEST_F(BuildCommand, WarningsAreShownAndTheBuildGoesOn) {
 TEST_F(BuildCommand, UsageAndFileFaultsGiveStatusTwo) {
   write_file_bytes("ok.tqt", kHelpText);
   ASSERT_EQ(run_tool({"build", "ok.tqt"}).status, ExitStatus::success);
-  std::filesystem::create_directories("ro");
-  write_file_bytes("ro/in.tqt", kHelpText);
-  chmod("ro", 0555);
   struct Case {
     const char* name;
     std::vector<std::string_view> args;
@@ -230,7 +223,7 @@ TEST_F(BuildCommand, UsageAndFileFaultsGiveStatusTwo) {
       {"an unknown option", {"build", "--fast", "ok.tqt"}},
       {"an input that is not there", {"build", "missing.tqt"}},
       {"a help file for an input", {"build", "ok.hlp", "-o", "again.hlp"}},
-      {"a folder that cannot be written", {"build", "ro/in.tqt"}},
+      {"an output in a folder that is not there", {"build", "ok.tqt", "-o", "nowhere/x.hlp"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -240,7 +233,6 @@ TEST_F(BuildCommand, UsageAndFileFaultsGiveStatusTwo) {
     EXPECT_EQ(run.status, ExitStatus::usage_error) << run.err;
     EXPECT_NE(run.err, "");
   }
-  chmod("ro", 0755);
   EXPECT_FALSE(file_is_there("again.hlp"));
 }
 
