@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@ namespace {
 constexpr std::uint32_t FOLDER_EVENTS =
     IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
 constexpr std::uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
+// How long a change must be followed by quiet before it is taken, and how
+// many such waits a run of events may extend it by.
+constexpr int SETTLE_MS = 30;
+constexpr int MOST_SETTLE_WAITS = 10;
 
 std::string folder_of(const std::string& name) {
   std::string::size_type slash = name.rfind('/');
@@ -54,8 +59,7 @@ bool FileWatch::watch(const std::string& name) {
 // alone. inotify gives a file watched again the same number.
 void FileWatch::watch_file() { file_watch_ = inotify_add_watch(fd_, name_.c_str(), FILE_EVENTS); }
 
-bool FileWatch::take_change() {
-  if (fd_ < 0) return false;
+bool FileWatch::read_events() {
   bool changed = false;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
@@ -71,6 +75,22 @@ bool FileWatch::take_change() {
       }
       p += sizeof(inotify_event) + event->len;
     }
+  }
+  return changed;
+}
+
+bool FileWatch::take_change() {
+  if (fd_ < 0) return false;
+  bool changed = read_events();
+  // A save comes in steps (a rename away and one back, a write and then
+  // its close): the change is taken once the file has been quiet for a
+  // moment, so that a half-done save is not built.
+  for (int waits = 0; changed && waits < MOST_SETTLE_WAITS; ++waits) {
+    struct pollfd fd {
+      fd_, POLLIN, 0
+    };
+    if (poll(&fd, 1, SETTLE_MS) <= 0) break;
+    read_events();
   }
   if (changed) watch_file();
   return changed;

@@ -19,13 +19,15 @@ class FileWatch {
   bool watch(const std::string& name);
   // Readable when a change may have come; -1 before watch().
   int descriptor() const { return fd_; }
-  // Reads what the descriptor holds without waiting: true when one of the
-  // events concerns the watched name. Watches the file anew when another
-  // file stands under the name now.
+  // Reads what the descriptor holds: true when one of the events concerns
+  // the watched name, and then only once the name has been quiet for a
+  // moment (at most a few tenths of a second). Watches the file anew when
+  // another file stands under the name now.
   bool take_change();
 
  private:
   void watch_file();
+  bool read_events();  // without waiting
 
   int fd_ = -1;
   int folder_watch_ = -1;
