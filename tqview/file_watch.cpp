@@ -13,11 +13,11 @@ namespace tqview {
 
 namespace {
 
-// In the folder: the name written and closed, renamed to or from, made or
-// deleted. On the file: written and closed (also when the name is a link
-// to a file elsewhere), or its last link gone.
-constexpr std::uint32_t FOLDER_EVENTS =
-    IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB;
+// In the folder: the name renamed to or from, made or deleted; the writes
+// of other files there (an editor's swap file) do not wake the viewer. On
+// the file: written and closed (also when the name is a link to a file
+// elsewhere), or its last link gone.
+constexpr std::uint32_t FOLDER_EVENTS = IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE;
 constexpr std::uint32_t FILE_EVENTS = IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF;
 // How long a change must be followed by quiet before it is taken, and how
 // many such waits a run of events may extend it by.

@@ -41,7 +41,7 @@ void Viewer::host_loop() {
     input_state.input_event();
     hide_pointer();
     if (input_state.event_kind == EV_WAKE) {
-      if (source != nullptr && refresh() == Refresh::mended) window->help_window();
+      if (source != nullptr && source_woke() == Refresh::mended) window->help_window();
       continue;
     }
     // A left click on the status line's F1 or F10 stands for the key.
@@ -57,8 +57,7 @@ void Viewer::host_loop() {
       } else {
         // Nothing has been built yet: the problem again, and its mending
         // shows the help.
-        message_box(problem.c_str());
-        if (input_state.event_kind == EV_WAKE && refresh() != Refresh::broken) window->help_window();
+        if (show_problem() && refresh() != Refresh::broken) window->help_window();
       }
     } else if (input_state.key_code == KEY_F10) {
       if (window) window->file.close_help_file();
@@ -115,24 +114,30 @@ void Viewer::take_build(HelpFile&& built) {
     return;
   }
   window.emplace(std::move(built), colours);
-  window->on_wake = [this] { refresh(); };
+  window->on_wake = [this] { source_woke(); };
+}
+
+bool Viewer::show_problem() {
+  for (;;) {
+    message_box(problem.c_str());
+    if (input_state.event_kind != EV_WAKE) return false;
+    if (source->take_change()) return true;
+  }
 }
 
 Viewer::Refresh Viewer::refresh() {
-  bool shown_problem = false;
-  for (;;) {
-    source->take_change();
+  for (bool shown = false;; shown = true) {
     HelpFile built;
     if (source->build(&built, &problem)) {
       take_build(std::move(built));
-      return shown_problem ? Refresh::mended : Refresh::on_show;
+      return shown ? Refresh::mended : Refresh::on_show;
     }
     // The help shown before stays under the box, and after it.
-    message_box(problem.c_str());
-    shown_problem = true;
-    if (input_state.event_kind != EV_WAKE) return Refresh::broken;
+    if (!show_problem()) return Refresh::broken;
   }
 }
+
+Viewer::Refresh Viewer::source_woke() { return source->take_change() ? refresh() : Refresh::unchanged; }
 
 int Viewer::run_source(HelpSource& help_source) {
   source = &help_source;

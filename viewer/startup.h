@@ -49,12 +49,17 @@ struct Viewer {
   HelpColours colours;
 
  private:
-  enum class Refresh : std::uint8_t { on_show, mended, broken };
+  enum class Refresh : std::uint8_t { unchanged, on_show, mended, broken };
   void start_screen();
   // Builds the source: a good build goes on show; a broken one shows its
   // problem until a key (then it is broken) or the next change, which is
   // built in turn (then it is mended when that build is good).
   Refresh refresh();
+  // A wake: the source built again when it changed.
+  Refresh source_woke();
+  // The last problem in the message box until a key closes it (false) or
+  // the source changes (true); a wake that brings no change keeps it up.
+  bool show_problem();
   void take_build(HelpFile&& built);
 
   HelpSource* source = nullptr;  // during run_source

@@ -54,7 +54,8 @@ TEST(FileWatch, FollowsTheNameThroughEveryWayOfSavingAndNothingElse) {
       {"deleted", "x.tqt", [] { fs::remove("x.tqt"); }, true},
       {"made again", "x.tqt", [] { write("x.tqt", "four"); }, true},
       {"renamed away", "x.tqt", [] { fs::rename("x.tqt", "y.tqt"); }, true},
-      {"another file of the folder", "x.tqt", [] { write("other.tqt", "o"); }, false},
+      {"another file of the folder written", "x.tqt", [] { write("other.tqt", "o"); }, false},
+      {"another file of the folder, written again", "x.tqt", [] { write("other.tqt", "p"); }, false},
       {"a file in another folder, through the link", "link.tqt", [] { write("elsewhere/target.tqt", "u"); },
        true},
   };

@@ -42,11 +42,14 @@ class QueuedSource : public tqview::HelpSource {
   int change_descriptor() const override { return watched_ ? 1000 : -1; }
   bool take_change() override {
     ++changes_taken;
-    return true;
+    if (quiet_wakes == 0) return true;
+    --quiet_wakes;
+    return false;
   }
 
   int builds = 0;
   int changes_taken = 0;
+  int quiet_wakes = 0;  // the next wakes that bring no change
 
  private:
   bool watched_;
@@ -262,6 +265,38 @@ TEST_F(LiveViewTest, AChangeOnTheHostScreenIsBuiltAndShownAtTheNextF1) {
                      p.keys({bios_key::ESC, bios_key::F10});
                    }}),
       tqview::EXIT_AFTER_QUIT);
+}
+
+TEST_F(LiveViewTest, AWakeWithoutAChangeBuildsNothingAndKeepsTheBoxUp) {
+  QueuedSource source(true);
+  source.then({compile(two_pages("Thirty")), ""});
+  source.then({{}, kProblem});
+  source.then({compile(two_pages("Mended")), ""});
+  EXPECT_EQ(run(source, {[&](ScriptedPlatform& p) {
+                           source.quiet_wakes = 1;  // another file of the folder
+                           p.wake();
+                         },
+                         [&](ScriptedPlatform& p) {
+                           EXPECT_EQ(source.builds, 1);
+                           EXPECT_EQ(text_row(4), "Welcome") << p.screen_text();
+                           p.wake();  // a broken save
+                         },
+                         [&](ScriptedPlatform& p) {
+                           ASSERT_TRUE(box_shown()) << p.screen_text();
+                           source.quiet_wakes = 1;
+                           p.wake();
+                         },
+                         [&](ScriptedPlatform& p) {
+                           EXPECT_TRUE(box_shown()) << p.screen_text();
+                           EXPECT_EQ(source.builds, 2);
+                           p.wake();  // the mended save
+                         },
+                         [&](ScriptedPlatform& p) {
+                           EXPECT_FALSE(box_shown()) << p.screen_text();
+                           EXPECT_EQ(source.builds, 3);
+                           p.keys({bios_key::ESC, bios_key::F10});
+                         }}),
+            tqview::EXIT_AFTER_QUIT);
 }
 
 }  // namespace
