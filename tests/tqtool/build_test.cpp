@@ -210,6 +210,45 @@ TEST_F(BuildCommand, WarningsAreShownAndTheBuildGoesOn) {
   EXPECT_TRUE(file_is_there("w.hlp"));
 }
 
+// A manual of 44 pages as an author writes it: a contents page and two
+// index pages made by \contents, filled paragraphs in French with links,
+// emphasis and hanging lists, a box-drawn table kept as written.
+std::string manual() {
+  const std::string para =
+      "Cette page d\u00e9crit la commande num\u00e9ro N, ses options et ce qu'elle \u00e9crit \u00e0 "
+      "l'\u00e9cran. Elle lit le fichier donn\u00e9, le v\u00e9rifie, puis le montre page apr\u00e8s "
+      "page; voyez aussi [[Commande M]] et **la page suivante**, o\u00f9 les d\u00e9tails sont "
+      "expliqu\u00e9s sans h\u00e2te et avec des exemples complets.\n";
+  std::string text = "\\$Manuel de test\n\\#Sommaire\n**Sommaire**\n\n\\contents 3-\n\\page\n";
+  text += "\\#Index un\n\\contents 3-23\n\\page\n\\#Index deux\n\\contents 24-\n\\page\n";
+  for (int n = 3; n < 44; ++n) {
+    std::string name = "Commande " + std::to_string(n);
+    std::string body = para;
+    for (std::size_t at; (at = body.find("num\u00e9ro N")) != std::string::npos;)
+      body.replace(at, std::string("num\u00e9ro N").size(), "num\u00e9ro " + std::to_string(n));
+    body.replace(body.find("Commande M"), 10, "Commande " + std::to_string(n == 43 ? 3 : n + 1));
+    text += "\\#" + name + "\n\\fill\n" + body + "\n" +
+            "- une option longue qui explique ce qu'elle fait sur plus d'une ligne, avec un retrait\n"
+            "  qui pend sous le premier mot de la liste\n\n"
+            "\u250c\u2500\u2500\u2500\u2500\u2500\u252c\u2500\u2500\u2500\u2500\u2500\u2500\u2510\n"
+            "\u2502 cl\u00e9 \u2502 sens \u2502\n"
+            "\u2514\u2500\u2500\u2500\u2500\u2500\u2534\u2500\u2500\u2500\u2500\u2500\u2500\u2518\n"
+            "\\nofill\nRetour au [[Sommaire]].\n\\page\n";
+  }
+  return text;
+}
+
+TEST_F(BuildCommand, AManualOfFilledParagraphsAndContentsBuildsWithoutADiagnostic) {
+  write_file_bytes("manuel.tqt", manual());
+  tqtool_test::ToolRun run = run_tool({"build", "-h", "manuel.tqt"});
+  EXPECT_EQ(run.status, ExitStatus::success);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::uint8_t> file = read_file_bytes("manuel.hlp");
+  ASSERT_GE(file.size(), 64u);
+  EXPECT_EQ(file[52] | file[53] << 8, 44);  // page_count
+  EXPECT_EQ(run_tool({"check", "manuel.tqt"}).err, "");
+}
+
 TEST_F(BuildCommand, UsageAndFileFaultsGiveStatusTwo) {
   write_file_bytes("ok.tqt", kHelpText);
   ASSERT_EQ(run_tool({"build", "ok.tqt"}).status, ExitStatus::success);
