@@ -1,14 +1,13 @@
 // tqtool build FILE.tqt|FILE.src [-h] [-o FILE.hlp]: the help file of a help
 // text or a help source, checked first, beside its input.
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "compiler/c_header.h"
 #include "format/help_file_reader.h"
 #include "tqtool/command_line.h"
 #include "tqtool/help_build.h"
 #include "tqtool/help_text_check.h"
+#include "tqtool/page_header.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
 #include "tqtool/tool_output.h"
@@ -18,21 +17,12 @@ namespace tqtool {
 
 namespace {
 
-// The C header of page numbers that tqc -h writes for the same help file:
-// its head line and one #define a page, the title made a name by the
-// compiler's own rules.
-std::string page_number_header(const std::string& header_name, const std::string& help_file) {
-  std::span<const std::uint8_t> bytes = byte_span(help_file);
-  std::string text = tqc::c_header_head_line(header_name.substr(header_name.find_last_of('/') + 1));
-  const HelpFileLayout layout = read_help_layout(bytes);
-  for (std::size_t page = 0; page < layout.index.size(); ++page) {
-    PageEntry entry = layout.index[page];
-    tqc::title_to_identifier(entry.title);
-    char line[tqc::HEADER_LINE_SIZE];
-    int n = std::snprintf(line, sizeof line, "#define  %-20.31s  %zu\r\n", entry.title, page);
-    text.append(line, static_cast<std::size_t>(n));
-  }
-  return text;
+// The page titles of a help file's bytes, in page order.
+std::vector<std::string> page_titles(const std::string& help_file) {
+  std::vector<std::string> titles;
+  for (const PageEntry& entry : read_help_layout(byte_span(help_file)).index)
+    titles.push_back(field_text(entry.title));
+  return titles;
 }
 
 ExitStatus run_build(Arguments args, ToolStreams streams) {
@@ -57,7 +47,6 @@ ExitStatus run_build(Arguments args, ToolStreams streams) {
 
   DiagnosticBudget budget(line.rules);
   CheckOptions options;
-  options.header_wanted = header_wanted;
   options.budget = &budget;
   HelpBuild built = build_help(name, bytes, options);
   print_diagnostics(streams.err, name, built.diagnostics);
@@ -75,10 +64,12 @@ ExitStatus run_build(Arguments args, ToolStreams streams) {
   const std::string help_name = output.to_standard_output() ? with_extension(name, ".hlp") : output.name;
   ExitStatus written = write_tool_output(streams, output, name, built.help_file);
   if (written != ExitStatus::success || !header_wanted) return written;
-  // The header beside the help file, named as tqc names it from its own.
+  // The header of `tqtool header` beside the help file.
   OutputChoice header_output{with_extension(help_name, ".h"), output.force};
-  return write_tool_output(streams, header_output, name,
-                           page_number_header(header_output.name, built.help_file));
+  PageHeader header = page_number_header(name, header_output.name, page_titles(built.help_file),
+                                         std::string(DEFAULT_MACRO_PREFIX));
+  streams.err << header.report;
+  return write_tool_output(streams, header_output, name, header.text);
 }
 
 }  // namespace
@@ -97,8 +88,9 @@ const Subcommand build_subcommand = {
     "stops the build and nothing is written. The help file appears whole or\n"
     "not at all.\n"
     "\n"
-    "  -h   also write the C header of page numbers that tqc -h writes, beside\n"
-    "       the help file with the extension .h, and check the names it makes\n"
+    "  -h   also write the C header of page numbers that 'tqtool header' writes\n"
+    "       (HELP_ and the title for each name), beside the help file with the\n"
+    "       extension .h\n"
     "\n"
     "Exit status: 0 built (warnings or none), 1 errors (nothing written), 2 a\n"
     "usage error or a file that cannot be read or written.\n",

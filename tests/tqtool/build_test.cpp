@@ -32,23 +32,19 @@ std::string text_of(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-// What tqc makes of the source in a folder of its own: the help file, and
-// the header with -h; empty when it refuses the source.
+// What tqc makes of the source in a folder of its own: the help file;
+// empty when it refuses the source.
 struct TqcOutput {
   int status = -1;
   std::string help_file;
-  std::string header;
 };
-TqcOutput run_tqc_on(const std::string& source, bool header) {
+TqcOutput run_tqc_on(const std::string& source) {
   ScratchDir dir;
   write_file_bytes("help.src", source);
-  TqcRun run = header ? run_tqc({"-h", "help.src"}) : run_tqc({"help.src"});
+  TqcRun run = run_tqc({"help.src"});
   TqcOutput out;
   out.status = run.status;
-  if (run.status == 0) {
-    out.help_file = read_file_text("help.hlp");
-    if (header) out.header = read_file_text("help.h");
-  }
+  if (run.status == 0) out.help_file = read_file_text("help.hlp");
   return out;
 }
 
@@ -88,7 +84,7 @@ TEST(HelpFileImage, IsTheHelpFileTqcWritesWheneverTqcWritesOne) {
   for (const auto& [name, source] : sources()) {
     SCOPED_TRACE(name);
     tqtool::CompiledSource in_memory = tqtool::compile_source_in_memory(source);
-    TqcOutput tqc = run_tqc_on(source, false);
+    TqcOutput tqc = run_tqc_on(source);
     ASSERT_EQ(in_memory.result == tqtool::SourceCompileResult::complete, tqc.status == 0);
     if (tqc.status != 0) continue;
     ++compiled;
@@ -105,7 +101,7 @@ class BuildCommand : public testing::Test {
 const char kHelpText[] =
     "\\$Build test\n\\#Contents\nSee [[Second page]] and **this**.\n\\page\n\\#Second page\nThe end.\n";
 
-TEST_F(BuildCommand, WritesTheBytesOfTqcAndItsHeaderBesideTheInput) {
+TEST_F(BuildCommand, WritesTheBytesOfTqcAndTheHeaderOfTqtoolHeaderBesideTheInput) {
   struct Case {
     const char* name;
     std::string input;   // written under this name
@@ -129,15 +125,17 @@ TEST_F(BuildCommand, WritesTheBytesOfTqcAndItsHeaderBesideTheInput) {
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "");
     std::string stem = c.input.substr(0, c.input.find('.'));
-    TqcOutput tqc = run_tqc_on(c.source, c.header);
+    TqcOutput tqc = run_tqc_on(c.source);
     ASSERT_EQ(tqc.status, 0);
     EXPECT_EQ(read_file_text(stem + ".hlp"), tqc.help_file);
     if (c.header) {
-      // tqc names the header after its own help file, help.h.
+      // The header that tqtool header writes for the same input.
       std::string header = read_file_text(stem + ".h");
-      std::string expected = tqc.header;
-      expected.replace(expected.find("help.h"), 6, stem + ".h");
-      EXPECT_EQ(header, expected);
+      ASSERT_EQ(run_tool({"header", c.input}).status, ExitStatus::success);
+      EXPECT_EQ(read_file_text(stem + ".h"), header);
+      EXPECT_NE(header.find("#define HELP_"), std::string::npos) << header;
+    } else {
+      EXPECT_FALSE(file_is_there(stem + ".h"));
     }
     std::filesystem::remove(stem + ".hlp");
     std::filesystem::remove(stem + ".h");
