@@ -1,5 +1,6 @@
 #include "viewer/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -146,8 +147,13 @@ int Viewer::run_source(HelpSource& help_source) {
   set_wake_descriptor(source->change_descriptor());
   Refresh first = refresh();
   int status = EXIT_AFTER_QUIT;
-  if (first == Refresh::broken && !watched) {
+  if (first == Refresh::broken && (!watched || start_page)) {
     status = EXIT_AFTER_LOAD_FAILURE;
+  } else if (start_page) {
+    // Straight into the window, as over a help file; its Esc ends the run.
+    status_line(host_status_text);
+    window->help_window_at(std::min(*start_page, window->file.last_page));
+    window->file.close_help_file();
   } else {
     status_line(host_status_text);
     if (window) window->help_window();

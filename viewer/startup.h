@@ -36,6 +36,8 @@ struct Viewer {
   // built again and put on show on the same page and line, in the window
   // when it is open; a broken change shows its problem in the message box
   // over the help shown before, and the build that mends it the help again.
+  // With start_page the window opens there (or on the last page) and its
+  // Esc ends the run; a first build that fails then ends it too.
   int run_source(HelpSource& source);
   // The host screen's wait loop over the loaded window, until F10 has closed
   // the help file.

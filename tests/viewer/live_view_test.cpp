@@ -267,6 +267,37 @@ TEST_F(LiveViewTest, AChangeOnTheHostScreenIsBuiltAndShownAtTheNextF1) {
       tqview::EXIT_AFTER_QUIT);
 }
 
+TEST_F(LiveViewTest, AStartPageOpensThereAndEscEndsTheRun) {
+  struct Case {
+    const char* name;
+    std::uint16_t start;
+    std::string first_row;
+  };
+  for (const Case& c : {Case{"a page of the file", 1, "Line 0"}, Case{"past the last: the last", 9, "Line 0"},
+                        Case{"the first", 0, "Welcome"}}) {
+    SCOPED_TRACE(c.name);
+    QueuedSource source(true);
+    source.then({compile(two_pages("Thirty")), ""});
+    viewer.start_page = c.start;
+    EXPECT_EQ(run(source, {[&](ScriptedPlatform& p) {
+                    EXPECT_EQ(text_row(4), c.first_row) << p.screen_text();
+                    p.key(bios_key::ESC);  // no F10: the run ends with the window
+                  }}),
+              tqview::EXIT_AFTER_QUIT);
+  }
+}
+
+TEST_F(LiveViewTest, WithAStartPageABrokenFirstBuildEndsTheRunAfterTheBox) {
+  QueuedSource source(true);
+  source.then({{}, kProblem});
+  viewer.start_page = 1;
+  EXPECT_EQ(run(source, {[&](ScriptedPlatform& p) {
+                  EXPECT_TRUE(box_shown()) << p.screen_text();
+                  p.key(bios_key::ESC);
+                }}),
+            tqview::EXIT_AFTER_LOAD_FAILURE);
+}
+
 TEST_F(LiveViewTest, AWakeWithoutAChangeBuildsNothingAndKeepsTheBoxUp) {
   QueuedSource source(true);
   source.then({compile(two_pages("Thirty")), ""});
