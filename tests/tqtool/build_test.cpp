@@ -247,6 +247,47 @@ TEST_F(BuildCommand, AManualOfFilledParagraphsAndContentsBuildsWithoutADiagnosti
   EXPECT_EQ(run_tool({"check", "manuel.tqt"}).err, "");
 }
 
+TEST_F(BuildCommand, KindsLeftOutNeitherShowNorStopButWhatTqcRefusesDoes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string_view> args;
+    ExitStatus status;
+    std::string err;  // the start of the error output
+  };
+  const std::string wide = "\\#A\n" + std::string(61, 'w') + "\n";
+  const Case cases[] = {
+      {"a warning left out", wide, {"build", "-W", "no-wide-line", "k.tqt"}, ExitStatus::success, ""},
+      {"a dead link left out",
+       "\\#A\nSee [[Nowhere]].\n",
+       {"build", "-W", "no-link-no-page", "k.tqt"},
+       ExitStatus::success,
+       ""},
+      {"a page too long left out",
+       "\\#A\n" + std::string(20000, 'x') + "\n",
+       {"build", "-W", "no-page-too-long", "-W", "no-wide-line", "k.tqt"},
+       ExitStatus::found_errors,
+       "k.tqt: error: Problem: page 0 is too long."},
+      {"an unknown kind",
+       wide,
+       {"build", "-W", "no-such-kind", "k.tqt"},
+       ExitStatus::usage_error,
+       "tqtool: build: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file_bytes("k.tqt", c.text);
+    std::filesystem::remove("k.hlp");
+    tqtool_test::ToolRun run = run_args(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    EXPECT_EQ(file_is_there("k.hlp"), c.status == ExitStatus::success);
+  }
+}
+
 TEST_F(BuildCommand, UsageAndFileFaultsGiveStatusTwo) {
   write_file_bytes("ok.tqt", kHelpText);
   ASSERT_EQ(run_tool({"build", "ok.tqt"}).status, ExitStatus::success);
