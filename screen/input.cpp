@@ -58,10 +58,16 @@ bool keyboard_step() {
 }  // namespace
 
 bool wake_step() {
-  if (!take_wake()) return false;
+  if (!input_state.wake_wanted || !take_wake()) return false;
   input_state.event_kind = EV_WAKE;
   input_state.key_code = 0;
   return true;
+}
+
+void input_event_or_wake() {
+  input_state.wake_wanted = true;
+  input_state.input_event();
+  input_state.wake_wanted = false;
 }
 
 void mouse_detect() {

@@ -379,7 +379,7 @@ std::optional<std::uint16_t> HelpWindow::help_window_at(std::uint16_t page) {
   for (;;) {
     cursor_show();
     show_pointer();
-    input_state.input_event();
+    input_event_or_wake();  // the prompts opened from here keep a wake for this loop
     hide_pointer();
     cursor_hide();
     if (help_window_act()) break;

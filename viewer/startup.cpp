@@ -39,7 +39,7 @@ void Viewer::host_loop() {
   cursor_hide();
   for (;;) {
     show_pointer();
-    input_state.input_event();
+    input_event_or_wake();
     hide_pointer();
     if (input_state.event_kind == EV_WAKE) {
       if (source != nullptr && source_woke() == Refresh::mended) window->help_window();
@@ -120,7 +120,10 @@ void Viewer::take_build(HelpFile&& built) {
 
 bool Viewer::show_problem() {
   for (;;) {
+    // The box closes on the next change too.
+    input_state.wake_wanted = true;
     message_box(problem.c_str());
+    input_state.wake_wanted = false;
     if (input_state.event_kind != EV_WAKE) return false;
     if (source->take_change()) return true;
   }

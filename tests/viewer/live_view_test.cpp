@@ -298,6 +298,27 @@ TEST_F(LiveViewTest, WithAStartPageABrokenFirstBuildEndsTheRunAfterTheBox) {
             tqview::EXIT_AFTER_LOAD_FAILURE);
 }
 
+TEST_F(LiveViewTest, AChangeWhileThePageListIsOpenWaitsForTheWindow) {
+  QueuedSource source(true);
+  source.then({compile(two_pages("Thirty")), ""});
+  source.then({compile(page("Contents", "Rebuilt")), ""});
+  EXPECT_EQ(run(source, {[](ScriptedPlatform& p) { p.key(bios_key::ascii('i')); },
+                         [&](ScriptedPlatform& p) {
+                           p.wake();  // taken by no one while the list is open
+                           p.hold(3);
+                         },
+                         [&](ScriptedPlatform& p) {
+                           EXPECT_EQ(source.builds, 1);
+                           p.key(bios_key::ESC);  // the list closes; the window takes the wake
+                         },
+                         [&](ScriptedPlatform& p) {
+                           EXPECT_EQ(source.builds, 2);
+                           EXPECT_EQ(text_row(4), "Rebuilt") << p.screen_text();
+                           p.keys({bios_key::ESC, bios_key::F10});
+                         }}),
+            tqview::EXIT_AFTER_QUIT);
+}
+
 TEST_F(LiveViewTest, AWakeWithoutAChangeBuildsNothingAndKeepsTheBoxUp) {
   QueuedSource source(true);
   source.then({compile(two_pages("Thirty")), ""});
