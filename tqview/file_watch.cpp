@@ -1,12 +1,11 @@
 #include "tqview/file_watch.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace tqview {
