@@ -67,4 +67,7 @@ void timer_pause(std::uint16_t milliseconds) { backend().timer_pause(millisecond
 
 void screen_show() { backend().screen_show(); }
 
+void set_wake_descriptor(int fd) { backend().set_wake_descriptor(fd); }
+bool take_wake() { return backend().take_wake(); }
+
 }  // namespace platform

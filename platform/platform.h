@@ -86,6 +86,14 @@ class PlatformBackend {
   // that copies it out (a terminal) does so here too, before the program
   // does something that may take a while other than waiting for input.
   virtual void screen_show() {}
+
+  // Something besides the keyboard and the mouse that the program waits on
+  // as well (a watched file): a descriptor that becomes readable when it
+  // has news, or -1 for none. Its readiness ends a wait for input as input
+  // would; the descriptor stays the program's, which empties it.
+  virtual void set_wake_descriptor(int) {}
+  // Whether the wake descriptor was ready since the last call.
+  virtual bool take_wake() { return false; }
 };
 
 // Installs the back end that every call below goes to; returns the one
@@ -121,5 +129,8 @@ std::int16_t mouse_wheel_steps();
 void timer_pause(std::uint16_t milliseconds);
 
 void screen_show();
+
+void set_wake_descriptor(int fd);
+bool take_wake();
 
 }  // namespace platform

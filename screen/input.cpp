@@ -57,6 +57,19 @@ bool keyboard_step() {
 
 }  // namespace
 
+bool wake_step() {
+  if (!input_state.wake_wanted || !take_wake()) return false;
+  input_state.event_kind = EV_WAKE;
+  input_state.key_code = 0;
+  return true;
+}
+
+void input_event_or_wake() {
+  input_state.wake_wanted = true;
+  input_state.input_event();
+  input_state.wake_wanted = false;
+}
+
 void mouse_detect() {
   input_state.mouse_present = 0;
   input_state.pointer_visible = 0;
@@ -110,19 +123,21 @@ void input_clear_scroll_zone() {
   input_state.input_event = input_state.mouse_present == 1 ? wait_event_mouse : wait_event_keyboard;
 }
 
-// Each routine polls in passes until a step has an event; within a pass the
-// mouse (its buttons, then its wheel) always comes before the keyboard.
+// Each routine polls in passes until a step has an event; within a pass a
+// wake comes first, and the mouse (its buttons, then its wheel) always
+// before the keyboard.
 // Only a window with a scroll zone has something for the wheel to scroll:
 // elsewhere (the host screen, the message box) its steps are taken from the
 // driver and let go, so that none is an event and none is left over for the
 // next window.
 void wait_event_keyboard() {
-  while (!keyboard_step()) {
+  while (!wake_step() && !keyboard_step()) {
   }
 }
 
 void wait_event_mouse() {
   for (;;) {
+    if (wake_step()) return;
     if (release_step()) return;
     mouse_wheel_steps();
     if (keyboard_step()) return;
@@ -131,6 +146,7 @@ void wait_event_mouse() {
 
 void wait_event_zone() {
   for (;;) {
+    if (wake_step()) return;
     if (zone_check()) return;
     if (release_step()) return;
     if (wheel_step()) return;

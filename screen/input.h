@@ -13,6 +13,10 @@ inline constexpr std::uint16_t EV_ZONE_HOLD = 4;
 // The mouse wheel turned over a window with a scroll zone; wheel_steps says
 // how far.
 inline constexpr std::uint16_t EV_WHEEL = 5;
+// The platform's wake descriptor was ready (set_wake_descriptor): news from
+// outside that the program waits on besides its input, such as a watched
+// file that changed.
+inline constexpr std::uint16_t EV_WAKE = 6;
 
 void wait_event_keyboard();
 
@@ -27,6 +31,10 @@ struct InputState {
   std::uint16_t pointer_visible = 0;
   std::uint16_t zone_col = 0;
   std::uint16_t zone_row = 0;
+  // Whether the next waits report a wake (EV_WAKE). Only the loops that
+  // act on one ask for it; a wake that comes while another waits (a prompt
+  // opened from such a loop) is kept for the next wait that asks.
+  bool wake_wanted = false;
   // Until input_init chooses, the keyboard alone is safe to wait on.
   void (*input_event)() = wait_event_keyboard;  // the installed input routine
   // The driver position of the release that poll_release last found.
@@ -48,5 +56,10 @@ void poll_release();
 void poll_wheel();
 void store_mouse_position(std::uint16_t x, std::uint16_t y);
 void read_key();
+// One pass's first step: EV_WAKE when the platform was woken and a wake
+// is wanted.
+bool wake_step();
+// input_event with wakes reported: for the loops that act on them.
+void input_event_or_wake();
 
 }  // namespace screen

@@ -35,7 +35,23 @@ struct LinkRef {
   std::uint32_t text = 0;  // in Checker::link_texts_
   int first_cell = 0;      // of its first character in the line, from 1
   std::uint8_t first = 0;  // the page text byte after the start code
+  // Where its line ends while the link is still open; it is then said
+  // once, with what else is wrong with the link.
+  std::size_t unclosed_at = NO_OFFSET;
+  bool page_end_unclosed = false;  // the page ends there, not the line
 };
+
+// The rows of the text area that a line of this width takes: the viewer
+// fills a row and goes on on the next, the line end included, so a line of
+// exactly 59 columns is followed by an empty row.
+int rows_taken(int width) { return width / TEXT_COLS + 1; }
+
+// Columns of a page line that a click reaches, from 1; Enter reaches all.
+inline constexpr int CLICK_COLS = TEXT_COLS - 2;
+
+// How far back from a link's line a line that takes extra rows may stand
+// while both are on show.
+inline constexpr int ROWS_ON_SHOW = TEXT_ROWS;
 
 // What the end of the check needs of each page.
 struct PageRef {
@@ -457,6 +473,14 @@ class Checker {
     // so its last line's width is only what was counted of it.
     bool cut = std::any_of(page.events.begin(), page.events.end(),
                            [](const ScanEvent& e) { return e.kind == ScanEventKind::rest_not_scanned; });
+    // For each line of the page: where it starts and the rows it takes.
+    std::vector<std::size_t> line_offsets{origin.empty() ? page.start : origin[0]};
+    std::vector<int> line_rows;
+    std::vector<std::pair<std::size_t, int>> page_links;  // index in links_, its line
+    // A link opened inside emphasis: the emphasis ends with the link, and
+    // text after it, before the emphasis would have closed, shows plain.
+    bool emphasis_ended_by_link = false;
+    std::size_t emphasised_link = NO_OFFSET;
     auto style_name = [&] { return open_style == PT_EMPH_ON ? "emphasis" : "link"; };
     auto end_line = [&](std::size_t i) {
       bool counted_in_part = cut && text[i] == PT_PAGE_END;
@@ -464,14 +488,27 @@ class Checker {
         warning(CheckKind::line_too_wide, wide_at, page_no,
                 std::string(counted_in_part ? "line is more than " : "line is ") + std::to_string(width) +
                     " columns wide; the help window shows " + std::to_string(TEXT_COLS));
+      else if (width == TEXT_COLS && !counted_in_part)
+        warning(CheckKind::line_fills_width, origin[i], page_no,
+                "line is " + std::to_string(TEXT_COLS) +
+                    " columns wide: the help window shows an empty row after it; make it " +
+                    std::to_string(TEXT_COLS - 1) + " columns or fewer");
       if (open_style != 0 && !open_warned) {
-        warning(CheckKind::style_not_closed, origin[i], page_no,
-                std::string(style_name()) +
-                    (text[i] == PT_LINE_END ? " is not closed on its line" : " is never closed on its page"));
+        if (is_link_start(open_style) && !links_.empty()) {
+          links_.back().unclosed_at = origin[i];
+          links_.back().page_end_unclosed = text[i] != PT_LINE_END;
+        } else {
+          warning(CheckKind::style_not_closed, origin[i], page_no,
+                  std::string(style_name()) + (text[i] == PT_LINE_END ? " is not closed on its line"
+                                                                      : " is never closed on its page"));
+        }
         open_warned = true;
       }
+      line_rows.push_back(rows_taken(width));
+      line_offsets.push_back(i + 1 < origin.size() ? origin[i + 1] : origin[i]);
       width = 0;
       wide_at = NO_OFFSET;
+      emphasis_ended_by_link = false;
     };
     auto columns = [&](int n, std::size_t from) {
       if (wide_at == NO_OFFSET && width + n > TEXT_COLS) wide_at = from + (TEXT_COLS - width);
@@ -483,7 +520,17 @@ class Checker {
       std::size_t from = origin[item.position];
       if (item.token == PageToken::style_code) {
         std::uint8_t b = item.value;
-        if (is_link_start(b)) note_link(page, page_no, item.position, width);
+        if (is_link_start(b)) {
+          page_links.emplace_back(links_.size(), static_cast<int>(line_rows.size()));
+          note_link(page, page_no, item.position, width);
+          emphasised_link = open_style == PT_EMPH_ON ? links_.back().offset : NO_OFFSET;
+          emphasis_ended_by_link = false;
+        } else if (b == PT_LINK1_OFF || b == PT_LINK2_OFF) {
+          emphasis_ended_by_link = emphasised_link != NO_OFFSET;
+        } else {
+          emphasis_ended_by_link = false;
+          emphasised_link = NO_OFFSET;
+        }
         if (is_link_start(b) || b == PT_EMPH_ON) {
           open_style = b;
           open_warned = false;
@@ -496,8 +543,48 @@ class Checker {
         end_line(item.position);
         break;
       } else {
+        if (emphasis_ended_by_link && item.columns() > 0 && item.token != PageToken::space_run) {
+          warning(CheckKind::link_in_emphasis, emphasised_link, page_no,
+                  "a link inside emphasis ends the emphasis: the text after the link shows plain; end the "
+                  "emphasis before the link and start it again after it");
+          emphasis_ended_by_link = false;
+          emphasised_link = NO_OFFSET;
+        }
         columns(item.columns(), from);
       }
+    }
+    check_link_places(page_no, page_links, line_rows, line_offsets);
+  }
+
+  // Links a click misses: in columns a click does not reach, or on rows
+  // below a line that takes more than one, so that the row a click lands
+  // on belongs to a later line.
+  void check_link_places(int page_no, const std::vector<std::pair<std::size_t, int>>& page_links,
+                         const std::vector<int>& line_rows, const std::vector<std::size_t>& line_offsets) {
+    for (auto [index, line] : page_links) {
+      const LinkRef& link = links_[index];
+      if (link.first < 0x20 && link.first != PT_GLYPH) continue;  // said as leading nowhere
+      std::string named = "link \"" + shown(link_texts_[link.text]) + "\"";
+      if (link.first_cell > CLICK_COLS && link.first_cell <= TEXT_COLS)
+        warning(CheckKind::link_not_clickable, link.offset, page_no,
+                named + " begins in column " + std::to_string(link.first_cell) +
+                    ", where a click does not reach it (clicks reach column " + std::to_string(CLICK_COLS) +
+                    "; Enter does); move it left or begin it on the next line");
+      // The rows that lines above it, on show with it, take beyond one each.
+      int off = 0;
+      int nearest = -1;
+      for (int above = std::max(0, line - (ROWS_ON_SHOW - 1)); above < line; ++above) {
+        if (line_rows[static_cast<std::size_t>(above)] <= 1) continue;
+        off += line_rows[static_cast<std::size_t>(above)] - 1;
+        nearest = above;
+      }
+      if (nearest < 0) continue;
+      std::size_t wide_line = line_offsets[static_cast<std::size_t>(nearest)];
+      warning(CheckKind::link_row_off, link.offset, page_no,
+              named + " shows " + (off == 1 ? std::string("a row") : std::to_string(off) + " rows") +
+                  " lower than a click looks for it while " + line_of(wide_line) + " is on show: a line of " +
+                  std::to_string(TEXT_COLS) + " columns or more takes more than one row; make it " +
+                  std::to_string(TEXT_COLS - 1) + " columns or fewer");
     }
   }
 
@@ -550,6 +637,18 @@ class Checker {
     }
     for (const LinkRef& link : links_) {
       if (stopped()) return;
+      // A link left open is said once: with the error it leads to, or alone.
+      const bool unclosed = link.unclosed_at != NO_OFFSET;
+      const std::string open_too =
+          !unclosed ? std::string()
+          : link.page_end_unclosed
+              ? std::string("; it is never closed on its page, and its text runs to the page end")
+              : std::string(
+                    "; it is not closed on its line, and a line end, which no title "
+                    "holds, is part of its text: close it on its line");
+      auto link_error = [&](std::string text) {
+        error(CheckKind::link_no_page, link.offset, link.page, text + open_too);
+      };
       if (link.first >= PT_STYLE_FIRST && link.first <= PT_STYLE_LAST) {
         warning(CheckKind::link_empty, link.offset, link.page,
                 "link without text: there is nothing to click");
@@ -559,26 +658,39 @@ class Checker {
       std::string named = "link \"" + shown(text) + "\"";
       bool clickable = link.first >= 0x20 || link.first == PT_GLYPH;
       if (!clickable) {
-        error(CheckKind::link_no_page, link.offset, link.page,
-              link.first == PT_SPACE_RUN
-                  ? "link leads nowhere: the viewer finds no link whose text begins with "
-                    "three blanks or more"
-                  : "link leads nowhere: its text does not begin on its line");
+        link_error(link.first == PT_SPACE_RUN
+                       ? "link leads nowhere: the viewer finds no link whose text begins with "
+                         "three blanks or more"
+                       : "link leads nowhere: its text does not begin on its line");
         continue;
       }
       if (link.first_cell > TEXT_COLS) {
-        error(CheckKind::link_no_page, link.offset, link.page,
-              named + " cannot be followed: it begins past column " + std::to_string(TEXT_COLS) +
-                  " of its line");
+        link_error(named + " cannot be followed: it begins past column " + std::to_string(TEXT_COLS) +
+                   " of its line");
         continue;
       }
-      if (page_titled.count(text)) continue;
-      error(CheckKind::link_no_page, link.offset, link.page,
-            named + " leads to no page" + suggestion(text, page_titled, page_folded));
+      if (page_titled.count(text)) {
+        if (unclosed)
+          warning(
+              CheckKind::style_not_closed, link.unclosed_at, link.page,
+              link.page_end_unclosed ? "link is never closed on its page" : "link is not closed on its line");
+        continue;
+      }
+      link_error(named + " leads to no page" + suggestion(text, page_titled, page_folded));
     }
   }
 
-  // A title that the link misses narrowly.
+  // The blanks of a link text that became space runs, when there are any.
+  static int blanks_in_runs(const std::string& text) {
+    int blanks = 0;
+    for (std::size_t k = 0; k + 1 < text.size(); ++k)
+      if (static_cast<std::uint8_t>(text[k]) == PT_SPACE_RUN) blanks += static_cast<std::uint8_t>(text[++k]);
+    return blanks;
+  }
+
+  // A title that the link misses narrowly. It never names a title that
+  // reads as the link itself: that is a link whose blanks became a space
+  // run, which no title holds.
   std::string suggestion(const std::string& text, const std::unordered_map<std::string, int>& page_titled,
                          const std::unordered_map<std::string, int>& page_folded) {
     const std::string most = std::to_string(MAX_PAGE_TITLE);
@@ -589,10 +701,22 @@ class Checker {
                "\"? (a title holds " + most + " characters at most)";
       return " (a title holds " + most + " characters at most)";
     }
+    const int run_blanks = blanks_in_runs(text);
+    const std::string runs =
+        "three blanks or more in a row in a link are kept as a space run, which never matches the blanks of "
+        "a title; write fewer than three in a row in the link and the title";
     auto it = page_folded.find(folded(text));
-    if (it != page_folded.end())
-      return "; did you mean \"" + quoted_text(pages_[static_cast<std::size_t>(it->second)].title) + "\"?";
-    return "";
+    if (it != page_folded.end()) {
+      std::string title = quoted_text(pages_[static_cast<std::size_t>(it->second)].title);
+      if (title == shown(text)) return ": " + runs;
+      return "; did you mean \"" + title + "\"?" +
+             (run_blanks > 0
+                  ? " (" + std::to_string(run_blanks) + " of its blanks are a space run: " + runs + ")"
+                  : std::string());
+    }
+    return run_blanks > 0
+               ? " (" + std::to_string(run_blanks) + " of its blanks are a space run: " + runs + ")"
+               : std::string();
   }
 
   std::size_t title_offset(const PageRef& page) const {

@@ -33,6 +33,10 @@ enum class CheckKind : std::uint8_t {
   title_repeated,           // a second page title on one page, or a second file title
   duplicate_title,          // two pages with the same title
   line_too_wide,            // a line wider than the 59 columns of the text area
+  line_fills_width,         // a line of exactly 59 columns: an empty row follows it
+  link_row_off,             // a link below a line of 59 columns or more: clicked a row off
+  link_not_clickable,       // a link in columns 58-59, past the reach of a click
+  link_in_emphasis,         // a link inside emphasis, which ends the emphasis
   style_not_closed,         // a link or emphasis that crosses a line end or is never closed
   tab,                      // a tab, which the compiler drops
   control_byte,             // another control byte, dropped or taken as a line end

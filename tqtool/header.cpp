@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "compiler/c_header.h"
 #include "format/help_file_reader.h"
 #include "tqtool/c_names.h"
 #include "tqtool/command_line.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
-#include "tqtool/page_pieces.h"
+#include "tqtool/page_header.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
 #include "tqtool/tool_output.h"
@@ -20,8 +19,6 @@
 namespace tqtool {
 
 namespace {
-
-inline constexpr std::string_view DEFAULT_PREFIX = "HELP_";
 
 bool ends_with_extension(std::string_view name, std::string_view extension) {
   return name.size() > extension.size() && name.ends_with(extension);
@@ -66,52 +63,9 @@ ExitStatus read_titles(const std::string& name, ToolStreams streams, std::vector
   return ExitStatus::success;
 }
 
-// The last part of a path, its characters outside printable ASCII as '?',
-// so that any file name stands in a comment.
-std::string printable_base_name(const std::string& path) {
-  std::string base =
-      path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-  for (char& c : base)
-    if (c < 0x20 || c > 0x7E) c = '?';
-  return tqc::comment_text(base);
-}
-
-// The include guard, from the header's own name.
-std::string guard_name(const std::string& header_path) {
-  std::string base = header_path.substr(
-      header_path.find_last_of('/') == std::string::npos ? 0 : header_path.find_last_of('/') + 1);
-  std::string guard = title_name_part(base);
-  if (guard.empty()) guard = "HELP_PAGES_H";
-  if (!is_identifier(guard) || is_reserved_name(guard)) guard = "HEADER_" + guard;
-  return guard;
-}
-
-std::string header_text(const std::string& input, const std::string& header_path,
-                        const std::vector<std::string>& titles, const PageNames& names) {
-  std::string guard = guard_name(header_path);
-  std::string out;
-  out += "/* " + printable_base_name(header_path) + ": the page numbers of " + printable_base_name(input) +
-         ", one macro a page,\n   each beside the page's title. Made by tqtool header. */\n";
-  out += "#ifndef " + guard + "\n#define " + guard + "\n\n";
-  std::size_t width = 0;
-  for (const std::string& name : names.names) width = std::max(width, name.size());
-  for (std::size_t n = 0; n < titles.size(); ++n) {
-    std::string line = "#define " + names.names[n];
-    line.append(width - names.names[n].size() + 1, ' ');
-    std::string number = std::to_string(n);
-    line.append(std::to_string(titles.size() - 1).size() - number.size(), ' ');
-    line += number;
-    std::string title = titles[n].empty() ? "(no title)" : tqc::comment_text(pc_text_utf8(titles[n]));
-    line += "  /* " + title + " */\n";
-    out += line;
-  }
-  out += "\n#endif\n";
-  return out;
-}
-
 ExitStatus run_header(Arguments args, ToolStreams streams) {
   // --prefix is taken here; the rest is a conversion's command line.
-  std::string prefix(DEFAULT_PREFIX);
+  std::string prefix(DEFAULT_MACRO_PREFIX);
   bool prefix_given = false;
   std::vector<std::string_view> rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -130,22 +84,18 @@ ExitStatus run_header(Arguments args, ToolStreams streams) {
                                     "not a digit first nor a name the C library keeps)");
   CommandLine line;
   std::string error;
-  if (!parse_command_line(rest, {{}, true, false}, &line, &error)) return usage_error(streams, "header: " + error);
+  if (!parse_command_line(rest, {{}, true, false}, &line, &error))
+    return usage_error(streams, "header: " + error);
   std::string input;
   OutputChoice output;
   if (!conversion_names(line, ".h", &input, &output, &error)) return usage_error(streams, "header: " + error);
 
   std::vector<std::string> titles;
   if (ExitStatus read = read_titles(input, streams, &titles); read != ExitStatus::success) return read;
-  PageNames macros = page_macro_names(titles, prefix);
-  std::string report;
-  for (std::size_t n : macros.renamed)
-    report += "tqtool: header: page " + std::to_string(n) + " \"" + pc_text_utf8(titles[n]) +
-              "\" gives the name of an earlier page; it is " + macros.names[n] + "\n";
-  streams.err << report;
-
   std::string header_path = output.to_standard_output() ? with_extension(input, ".h") : output.name;
-  return write_tool_output(streams, output, input, header_text(input, header_path, titles, macros));
+  PageHeader header = page_number_header(input, header_path, titles, prefix);
+  streams.err << header.report;
+  return write_tool_output(streams, output, input, header.text);
 }
 
 }  // namespace

@@ -82,8 +82,10 @@ struct SourceFromText {
   std::string lang;                         // the code of a \lang line, or empty
   int contents_too_long_page = -1;          // a page that its \contents made too long, or -1
   std::size_t errors = 0;                   // found, kept or not
-  // The lines of the marks not closed on their line, kept or not.
+  // The lines of the marks not closed on their line, kept or not, and
+  // where each of those marks stands.
   std::vector<std::uint32_t> unclosed_mark_lines;
+  std::vector<TextPosition> unclosed_marks;
   bool has_errors() const { return errors > 0; }
 };
 

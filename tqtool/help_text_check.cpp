@@ -53,7 +53,15 @@ std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, cons
     if (cannot_concern_help_text(kind)) return false;
     // A page that its contents made too long has its error at the \contents line.
     if (kind == CheckKind::page_too_long && page == converted.contents_too_long_page) return false;
-    // A mark left open on its line has been reported as the error it is.
+    // A mark left open on its line has been reported as the error it is,
+    // and so has what follows from it: a link that runs to the line end
+    // leads nowhere because it is open.
+    if (kind == CheckKind::link_no_page || kind == CheckKind::link_empty) {
+      SourcePosition p = on_text.position_of(offset);
+      TextPosition at{static_cast<std::uint32_t>(p.line), static_cast<std::uint32_t>(p.column)};
+      return std::find(converted.unclosed_marks.begin(), converted.unclosed_marks.end(), at) ==
+             converted.unclosed_marks.end();
+    }
     if (kind != CheckKind::style_not_closed) return true;
     std::uint32_t line = static_cast<std::uint32_t>(on_text.position_of(offset).line);
     return !std::binary_search(converted.unclosed_mark_lines.begin(), converted.unclosed_mark_lines.end(),

@@ -173,7 +173,10 @@ struct Converter {
   }
   void diagnose(TextPosition at, TextSeverity severity, CheckKind kind, std::string message) {
     if (severity == TextSeverity::error) ++out.errors;
-    if (kind == CheckKind::text_mark_not_closed) out.unclosed_mark_lines.push_back(at.line);
+    if (kind == CheckKind::text_mark_not_closed) {
+      out.unclosed_mark_lines.push_back(at.line);
+      out.unclosed_marks.push_back(at);
+    }
     if (budget != nullptr &&
         !budget->take(severity == TextSeverity::error ? Severity::error : Severity::warning, kind))
       return;

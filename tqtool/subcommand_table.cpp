@@ -9,6 +9,7 @@ namespace {
 // One entry for each subcommand; help comes last, after the real work.
 const std::array table{
     &check_subcommand,
+    &build_subcommand,
     &src_subcommand,
     &text_subcommand,
     &dump_subcommand,

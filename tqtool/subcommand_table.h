@@ -10,6 +10,7 @@ namespace tqtool {
 
 // Each subcommand is defined in a file of its own (tqtool/NAME.cpp).
 extern const Subcommand check_subcommand;
+extern const Subcommand build_subcommand;
 extern const Subcommand src_subcommand;
 extern const Subcommand text_subcommand;
 extern const Subcommand dump_subcommand;

@@ -41,7 +41,7 @@ std::optional<std::string> pc_characters(std::string_view utf8) {
 }
 
 bool is_option(const char* arg) {
-  return std::strcmp(arg, "--page") == 0 || std::strcmp(arg, "--title") == 0;
+  return std::strcmp(arg, "--page") == 0 || std::strcmp(arg, "--title") == 0 || std::strcmp(arg, "--watch") == 0;
 }
 
 }  // namespace
@@ -63,6 +63,8 @@ CommandLine read_command_line(int argc, char** argv) {
     } else if (!is_option(arg)) {
       line.error = std::string("unknown option '") + arg + "'";
       return line;
+    } else if (std::strcmp(arg, "--watch") == 0) {
+      line.watch = true;
     } else if (i + 1 == argc) {
       line.error = std::string(arg) + (arg[2] == 'p' ? " needs a page number" : " needs a page title");
       return line;
@@ -83,7 +85,8 @@ CommandLine read_command_line(int argc, char** argv) {
       line.title = pc_characters(line.title_given).value_or(line.title_given);
     }
   }
-  if (line.file == nullptr && line.error.empty() && line.opens_a_page()) line.error = "no help file named";
+  if (line.file == nullptr && line.error.empty() && (line.opens_a_page() || line.watch))
+    line.error = "no help file named";
   return line;
 }
 

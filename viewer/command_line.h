@@ -18,12 +18,13 @@ struct CommandLine {
   std::optional<unsigned long> page;  // --page N
   std::optional<std::string> title;   // --title TITLE, in the PC character set
   std::string title_given;            // the title as given, for messages
+  bool watch = false;                 // --watch: build and show the file again when it changes
   std::string error;                  // why the line cannot be used; empty when it can
   bool opens_a_page() const { return page || title; }
 };
 
 // Reads the arguments after the program's name. The first argument is the
-// file unless it is --page or --title; each later argument that starts with
+// file unless it is --page, --title or --watch; each later argument that starts with
 // '-' is an option, and "--" ends them. A title given in UTF-8 is turned
 // into the PC characters it names, where the PC has them all; other bytes
 // stay as they are.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "format/help_format.h"
 #include "format/title_table.h"
@@ -30,12 +31,17 @@ const char* load_error_message(LoadResult result);
 inline constexpr std::size_t PAGE_TEXT_SLACK = 20;
 
 // A help file from its load to its close. The file stays open in between,
-// since the text of each page is read from it when the page is shown. It
-// moves (into the help window that shows it) and is not copied.
+// since the text of each page is read from it when the page is shown; a
+// help file made in memory (a preview of a source) is kept whole instead
+// and its pages read from there. It moves (into the help window that shows
+// it) and is not copied.
 struct HelpFile {
   // Loads and checks the help file; LOAD_OK, or a failure after which the
   // file is closed and nothing is left allocated.
   LoadResult open_help_file(const char* name);
+  // The same checks and state for the bytes of a help file in memory,
+  // which it keeps; a failure leaves nothing loaded.
+  LoadResult open_help_image(std::vector<std::uint8_t> bytes);
   // Frees the page text buffer and the page index, then closes the file.
   void close_help_file();
 
@@ -56,13 +62,21 @@ struct HelpFile {
                       : std::span<const PageEntry>{};
   }
 
-  tqsys::ReadFile help_file;  // open from the load until the close
+  tqsys::ReadFile help_file;             // open from the load until the close
+  std::vector<std::uint8_t> help_image;  // or the whole help file, when made in memory
   HelpHeader help_header{};
   std::unique_ptr<PageEntry[]> page_index;    // help_header.page_count records
   TitleTable page_titles;                     // of page_index, for the links
   std::unique_ptr<std::uint8_t[]> page_text;  // max_page_length + 20 bytes
   std::size_t page_text_size = 0;
   std::uint16_t last_page = 0;  // page_count - 1
+
+ private:
+  // From a header read: the checks, the buffers and the index, which
+  // read_index reads; on a failure nothing is kept.
+  template <typename ReadIndex>
+  LoadResult load_after_header(std::span<const std::uint8_t> head, ReadIndex read_index);
+  void drop_source();
 };
 
 }  // namespace tqview

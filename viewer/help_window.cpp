@@ -314,7 +314,30 @@ void HelpWindow::load_page() {
   last_line = last_line_of(entry);
 }
 
+void HelpWindow::replace_file(HelpFile&& rebuilt) {
+  file = std::move(rebuilt);
+  found.shown = false;  // its cells were those of the old text
+  current_page = std::min(current_page, file.last_page);
+  previous_page = std::min(previous_page, file.last_page);
+  if (!window_buffer) return;
+  const std::int16_t old_top = top_line;
+  const std::uint8_t old_col = help_cursor_col, old_row = help_cursor_row;
+  load_page();
+  // As far down as before, but never past the page's end.
+  top_line = as_line(std::min<int>(old_top, std::max(0, last_line - (TEXT_ROWS - 1))));
+  int row = std::min<int>(old_row - TEXT_TOP_ROW, last_line - top_line);
+  cursor_line = as_line(top_line + row);
+  help_cursor_row = static_cast<std::uint8_t>(TEXT_TOP_ROW + row);
+  help_cursor_col = old_col;
+  render_page(top_line);
+  place_help_cursor();
+}
+
 bool HelpWindow::help_window_act() {
+  if (input_state.event_kind == EV_WAKE) {
+    if (on_wake) on_wake();
+    return false;
+  }
   // A match stays highlighted until the next command.
   if (found.shown) {
     found.shown = false;
@@ -356,7 +379,7 @@ std::optional<std::uint16_t> HelpWindow::help_window_at(std::uint16_t page) {
   for (;;) {
     cursor_show();
     show_pointer();
-    input_state.input_event();
+    input_event_or_wake();  // the prompts opened from here keep a wake for this loop
     hide_pointer();
     cursor_hide();
     if (help_window_act()) break;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,6 +68,12 @@ class HelpWindow {
   // is to close.
   bool help_window_act();
 
+  // The file on show replaced by a new build of it: the same page (the
+  // last, when the new file has fewer) and the page before likewise, the
+  // same line on the top row and the cursor in the same cell as far as the
+  // page now reaches; drawn at once when the window is open.
+  void replace_file(HelpFile&& rebuilt);
+
   // current_page from its first line, the cursor at the text area's start.
   void load_page();
   // Goes to `page`, remembering the current page as the page before.
@@ -112,6 +119,9 @@ class HelpWindow {
   std::uint8_t help_cursor_col = TEXT_LEFT_COL;
   std::uint8_t help_cursor_row = TEXT_TOP_ROW;
   LinkText link_text = {};
+  // Run for a wake (EV_WAKE) while the window is open: what the window's
+  // owner waits on besides input had news. Nothing happens without it.
+  std::function<void()> on_wake;
   // The screen under the window, saved at its opening, while it is open.
   std::unique_ptr<std::uint8_t[]> window_buffer;
   SearchPrompt search_prompt;  // keeps the last search text

@@ -1,5 +1,6 @@
 #include "viewer/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -38,8 +39,12 @@ void Viewer::host_loop() {
   cursor_hide();
   for (;;) {
     show_pointer();
-    input_state.input_event();
+    input_event_or_wake();
     hide_pointer();
+    if (input_state.event_kind == EV_WAKE) {
+      if (source != nullptr && source_woke() == Refresh::mended) window->help_window();
+      continue;
+    }
     // A left click on the status line's F1 or F10 stands for the key.
     if (input_state.event_kind == EV_LEFT_RELEASE && input_state.mouse_row == STATUS_ROW) {
       if (input_state.mouse_col >= F1_FIRST_COL && input_state.mouse_col <= F1_LAST_COL)
@@ -48,12 +53,33 @@ void Viewer::host_loop() {
         input_state.key_code = KEY_F10;
     }
     if (input_state.key_code == KEY_F1) {
-      window->help_window();
+      if (window) {
+        window->help_window();
+      } else {
+        // Nothing has been built yet: the problem again, and its mending
+        // shows the help.
+        if (show_problem() && refresh() != Refresh::broken) window->help_window();
+      }
     } else if (input_state.key_code == KEY_F10) {
-      window->file.close_help_file();
+      if (window) window->file.close_help_file();
       return;
     }
   }
+}
+
+void Viewer::start_screen() {
+  window.reset();
+  file = HelpFile{};
+  problem.clear();
+
+  video_detect();
+  input_init();
+  cursor_save_shape();
+  set_colours(colours);
+  screen_save_all(HOST_SCREEN_ATTR);
+  status_line(opening_status_text);
+  // The host screen is on show while the file opens, however long that takes.
+  screen_show();
 }
 
 int Viewer::run(int argc, char** argv) {
@@ -62,19 +88,8 @@ int Viewer::run(int argc, char** argv) {
     std::fflush(stdout);
     return EXIT_AFTER_QUIT;
   }
-  window.reset();
-  file = HelpFile{};
-
-  video_detect();
-  input_init();
-  cursor_save_shape();
-  HelpColours colours;
-  set_colours(colours);
-  screen_save_all(HOST_SCREEN_ATTR);
-  status_line(opening_status_text);
-  // The host screen is on show while the file opens, however long that takes.
-  screen_show();
-
+  source = nullptr;
+  start_screen();
   LoadResult result = file.open_help_file(argv[1]);
   if (result != LOAD_OK) {
     message_box(load_error_message(result));
@@ -91,6 +106,66 @@ int Viewer::run(int argc, char** argv) {
   }
   shut_down();
   return EXIT_AFTER_QUIT;
+}
+
+void Viewer::take_build(HelpFile&& built) {
+  problem.clear();
+  if (window) {
+    window->replace_file(std::move(built));
+    return;
+  }
+  window.emplace(std::move(built), colours);
+  window->on_wake = [this] { source_woke(); };
+}
+
+bool Viewer::show_problem() {
+  for (;;) {
+    // The box closes on the next change too.
+    input_state.wake_wanted = true;
+    message_box(problem.c_str());
+    input_state.wake_wanted = false;
+    if (input_state.event_kind != EV_WAKE) return false;
+    if (source->take_change()) return true;
+  }
+}
+
+Viewer::Refresh Viewer::refresh() {
+  for (bool shown = false;; shown = true) {
+    HelpFile built;
+    if (source->build(&built, &problem)) {
+      take_build(std::move(built));
+      return shown ? Refresh::mended : Refresh::on_show;
+    }
+    // The help shown before stays under the box, and after it.
+    if (!show_problem()) return Refresh::broken;
+  }
+}
+
+Viewer::Refresh Viewer::source_woke() { return source->take_change() ? refresh() : Refresh::unchanged; }
+
+int Viewer::run_source(HelpSource& help_source) {
+  source = &help_source;
+  start_screen();
+  const bool watched = source->change_descriptor() >= 0;
+  set_wake_descriptor(source->change_descriptor());
+  Refresh first = refresh();
+  int status = EXIT_AFTER_QUIT;
+  if (first == Refresh::broken && (!watched || start_page)) {
+    status = EXIT_AFTER_LOAD_FAILURE;
+  } else if (start_page) {
+    // Straight into the window, as over a help file; its Esc ends the run.
+    status_line(host_status_text);
+    window->help_window_at(std::min(*start_page, window->file.last_page));
+    window->file.close_help_file();
+  } else {
+    status_line(host_status_text);
+    if (window) window->help_window();
+    host_loop();
+  }
+  set_wake_descriptor(-1);
+  source = nullptr;
+  shut_down();
+  return status;
 }
 
 }  // namespace tqview

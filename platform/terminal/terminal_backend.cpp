@@ -13,6 +13,7 @@
 #include <deque>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/cursor_style_query.h"
@@ -181,6 +182,21 @@ class TerminalBackend final : public PlatformBackend {
     present();
   }
 
+  void set_wake_descriptor(int fd) override {
+    wake_fd_ = fd;
+    wake_pending_ = false;
+  }
+
+  bool take_wake() override {
+    if (!wake_pending_ && wake_fd_ >= 0) {
+      struct pollfd fd {
+        wake_fd_, POLLIN, 0
+      };
+      wake_pending_ = poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+    }
+    return std::exchange(wake_pending_, false);
+  }
+
   void timer_pause(std::uint16_t milliseconds) override {
     paused_since_press_query_ = true;
     long long deadline = now_ms() + milliseconds;
@@ -337,9 +353,15 @@ class TerminalBackend final : public PlatformBackend {
       if (left < 0) left = 0;
       if (timeout_ms < 0 || left < timeout_ms) timeout_ms = static_cast<int>(left);
     }
-    struct pollfd fds[2] = {{in_fd_, POLLIN, 0}, {terminal_signals_wake_fd(), POLLIN, 0}};
-    int ready = poll(fds, 2, timeout_ms);
+    // A wake already seen is not waited on again: the program has not
+    // emptied its descriptor yet.
+    const bool watch_wake = wake_fd_ >= 0 && !wake_pending_;
+    struct pollfd fds[3] = {{in_fd_, POLLIN, 0},
+                            {terminal_signals_wake_fd(), POLLIN, 0},
+                            {watch_wake ? wake_fd_ : -1, POLLIN, 0}};
+    int ready = poll(fds, 3, timeout_ms);
     if (ready > 0 && (fds[1].revents & POLLIN)) terminal_signals_drain();
+    if (ready > 0 && watch_wake && (fds[2].revents & POLLIN)) wake_pending_ = true;
     handle_signals();
     if (ready > 0 && fds[0].revents) read_available();
     if (key_decoder_pending(decoder_) && now_ms() >= escape_deadline_) finish_escape();
@@ -355,6 +377,8 @@ class TerminalBackend final : public PlatformBackend {
   std::vector<DecodedInput> decoded_;
   std::string out_;
   bool mouse_activity_ = false;
+  int wake_fd_ = -1;
+  bool wake_pending_ = false;
   bool paused_since_press_query_ = false;
   bool end_on_input_loss_ = true;
   bool lost_ = false;

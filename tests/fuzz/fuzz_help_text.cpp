@@ -10,7 +10,10 @@
 // As the pages of a help file (any page text, any title): the writer's text
 // is always help text without a problem, and it keeps the number of pages.
 // And `tqtool src` and `tqtool text` on the input as a file write what the
-// converters make, or, after an error, nothing.
+// converters make, or, after an error, nothing; `tqtool build` on it as
+// help text and as a help source writes a help file exactly as tqc lays
+// one out, or after the check's errors nothing, and never meets a compile
+// problem that the check let through.
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
@@ -18,7 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "format/help_file_reader.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tqtool/help_build.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/tqtool.h"
@@ -162,6 +167,28 @@ void as_files(std::string_view input) {
   }
 }
 
+void as_build(std::string_view input, const char* name) {
+  write_whole_file(name, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  std::remove("in.hlp");
+  ToolRun build = run_tool({"build", name, "-o", "in.hlp"});
+  tqtool::HelpBuild built =
+      tqtool::build_help(name, {reinterpret_cast<const std::uint8_t*>(input.data()), input.size()});
+  if (!built.compile_problem.empty())
+    finding(std::string("build ") + name + ": the check let through a problem of tqc");
+  if (!built.built()) {
+    if (build.status != tqtool::ExitStatus::found_errors)
+      finding("tqtool build: an error with the wrong status");
+    if (file_present("in.hlp")) finding("tqtool build: a help file written after an error");
+    return;
+  }
+  if (build.status != tqtool::ExitStatus::success) finding("tqtool build: built, but not a success");
+  std::vector<std::uint8_t> written = read_whole_file("in.hlp");
+  if (std::string(written.begin(), written.end()) != built.help_file)
+    finding("tqtool build: not the help file built in memory");
+  if (!find_help_file_problems(written).empty())
+    finding("tqtool build: the help file departs from what tqc writes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -176,5 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   as_help_source(input);
   as_help_file_pages(input);
   as_files(input);
+  as_build(input, "in.tqt");
+  as_build(input, "in.src");
   return 0;
 }

@@ -24,6 +24,9 @@ ALLOWED = {
     "viewer": {"screen", "platform", "platform/terminal", "format", "system"},
     "tqhelp": {"viewer", "screen", "platform", "platform/terminal", "format", "system"},
     "tqtool": {"compiler", "format", "system"},
+    # The viewer program: the viewer over a help file, or over one that
+    # tqtool's build makes in memory from a help text or a help source.
+    "tqview": {"viewer", "screen", "platform", "platform/terminal", "format", "system", "tqtool"},
 }
 # Folders above every layer, and generated headers anyone may include.
 UNRESTRICTED = {"tests", "bench", "examples"}

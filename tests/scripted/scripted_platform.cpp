@@ -201,6 +201,14 @@ void ScriptedPlatform::wheel_now(int steps) {
   apply({InputAction::Wheel, static_cast<std::uint16_t>(static_cast<std::int16_t>(steps))});
 }
 
+void ScriptedPlatform::wake_now() { apply({InputAction::Wake}); }
+
+bool ScriptedPlatform::take_wake() {
+  bool woken = wake_pending_;
+  wake_pending_ = false;
+  return woken;
+}
+
 void ScriptedPlatform::apply(const InputAction& action) {
   polls_without_progress_ = 0;
   ++world_changes_;
@@ -209,6 +217,9 @@ void ScriptedPlatform::apply(const InputAction& action) {
       bios_buffer_.push_back(action.value);
       return;
     case InputAction::Hold:
+      return;
+    case InputAction::Wake:
+      wake_pending_ = true;
       return;
     case InputAction::Wheel:
       wheel_steps_ += static_cast<std::int16_t>(action.value);
@@ -271,6 +282,8 @@ void ScriptedPlatform::wheel(int steps) {
 }
 
 void ScriptedPlatform::hold(std::uint16_t waits) { step({{InputAction::Hold, waits}}); }
+
+void ScriptedPlatform::wake() { step({{InputAction::Wake}}); }
 
 void ScriptedPlatform::step(std::vector<InputAction> together) {
   script_.push_back(std::move(together));

@@ -123,10 +123,10 @@ class ScriptExhausted : public std::runtime_error {
 };
 
 // One thing the user does: a key typed, a button pressed or released at a
-// cell, the pointer moved, the wheel turned, or (Hold) nothing for a number
-// of waits.
+// cell, the pointer moved, the wheel turned, (Wake) the wake descriptor
+// ready, or (Hold) nothing for a number of waits.
 struct InputAction {
-  enum Kind { Key, Press, Release, Move, Wheel, Hold } kind;
+  enum Kind { Key, Press, Release, Move, Wheel, Hold, Wake } kind;
   std::uint16_t value = 0;  // key word, button, wheel steps (16-bit signed), or number of waits
   std::uint16_t col = 0;
   std::uint16_t row = 0;
@@ -187,6 +187,7 @@ class ScriptedPlatform : public platform::PlatformBackend {
   void release_now(std::uint16_t button, std::uint16_t col, std::uint16_t row);
   void move_now(std::uint16_t col, std::uint16_t row);
   void wheel_now(int steps);
+  void wake_now();  // the wake descriptor ready
   std::size_t keys_waiting() const { return bios_buffer_.size(); }
 
   // ---- the script: one step each time the program waits
@@ -199,6 +200,7 @@ class ScriptedPlatform : public platform::PlatformBackend {
   void move(std::uint16_t col, std::uint16_t row);
   void wheel(int steps);  // negative up, positive down
   void hold(std::uint16_t waits);
+  void wake();                                   // the wake descriptor becomes ready
   void step(std::vector<InputAction> together);  // several actions in one step
   bool script_empty() const { return script_.empty(); }
   std::size_t script_size() const { return script_.size(); }
@@ -236,6 +238,9 @@ class ScriptedPlatform : public platform::PlatformBackend {
   void screen_show() override {
     if (show_hook_) show_hook_(*this);
   }
+  void set_wake_descriptor(int fd) override { wake_descriptor_ = fd; }
+  bool take_wake() override;
+  int wake_descriptor() const { return wake_descriptor_; }
 
  private:
   struct ButtonRecord {
@@ -262,6 +267,8 @@ class ScriptedPlatform : public platform::PlatformBackend {
   std::uint16_t buttons_down_ = 0;
   std::uint16_t mouse_x_ = 320, mouse_y_ = 100;
   int wheel_steps_ = 0;
+  int wake_descriptor_ = -1;
+  bool wake_pending_ = false;
   ButtonRecord buttons_[3];
   std::deque<std::uint16_t> bios_buffer_;
   std::deque<std::vector<InputAction>> script_;

@@ -36,6 +36,19 @@ const Case CASES[] = {
      "[duplicate-title]\n"
      "t.tqt:5:1: error: '**' is not closed on its line [unclosed-mark]\n"
      "3 errors, 1 warning\n"},
+    {"an unclosed link is one error, not a cascade", "\\#A\nSee [[A now\nmore\n",
+     "t.tqt:2:5: error: '[[' is not closed on its line [unclosed-mark]\n1 error, 0 warnings\n"},
+    {"a title of three blanks in a row is not offered for the link itself",
+     "\\#Foo   bar\nx [[Foo   bar]] y\n",
+     "t.tqt:2:3: error: link \"Foo   bar\" leads to no page: three blanks or more in a row in a link are "
+     "kept "
+     "as a space run, which never matches the blanks of a title; write fewer than three in a row in the link "
+     "and the title [link-no-page]\n1 error, 0 warnings\n"},
+    {"a link inside emphasis, and the link at the emphasis end that is fine",
+     "\\#A\n**see [[A]] now**\n**see [[A]]**\n",
+     "t.tqt:2:7: warning: a link inside emphasis ends the emphasis: the text after the link shows plain; end "
+     "the "
+     "emphasis before the link and start it again after it [link-in-emphasis]\n0 errors, 1 warning\n"},
 };
 
 TEST(HelpTextCheck, ReportsInTheLinesAndColumnsOfTheHelpText) {

@@ -28,7 +28,12 @@ TEST(CommandLine, FileAndStartPage) {
     long page;          // -1: none
     std::string title;  // as the PC characters
     std::string error;  // the start of the error, empty for none
+    bool watch = false;
   } cases[] = {
+      {{"--watch", "help.tqt"}, "help.tqt", -1, "", "", true},
+      {{"help.tqt", "--watch", "--page", "2"}, "help.tqt", 2, "", "", true},
+      {{"help.tqt", "--", "--watch"}, "", -1, "", "one help file only"},
+      {{"--watch"}, "", -1, "", "no help file named"},
       {{"help.hlp"}, "help.hlp", -1, "", ""},
       {{"-odd.hlp"}, "-odd.hlp", -1, "", ""},
       {{"help.hlp", "--page", "3"}, "help.hlp", 3, "", ""},
@@ -67,6 +72,7 @@ TEST(CommandLine, FileAndStartPage) {
       EXPECT_EQ(*line.page, static_cast<unsigned long>(c.page));
     }
     EXPECT_EQ(line.title.value_or(""), c.title);
+    EXPECT_EQ(line.watch, c.watch);
   }
 }
 

@@ -659,7 +659,7 @@ TEST(TqviewCommandLine, VersionHelpAndFilesOfThoseNames) {
   CommandResult version = run_command(shell_quoted(TQVIEW_PATH) + " --version </dev/null 2>&1; echo $?");
   EXPECT_EQ(version.output, std::string("tqview ") + tq_version + "\n0\n");
   CommandResult help = run_command(shell_quoted(TQVIEW_PATH) + " --help </dev/null 2>/dev/null; echo $?");
-  EXPECT_EQ(help.output.rfind("Usage: tqview FILE\n", 0), 0u) << help.output;
+  EXPECT_EQ(help.output.rfind("Usage: tqview [--watch] FILE\n", 0), 0u) << help.output;
   EXPECT_NE(help.output.find("--version"), std::string::npos);
   EXPECT_EQ(help.output.substr(help.output.size() - 2), "0\n");
   // A help file called --version or --help is named with a path, and is then

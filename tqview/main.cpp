@@ -1,4 +1,6 @@
-// tqview: shows a help file the way a program with context help would.
+// tqview: shows a help file the way a program with context help would, or
+// the help file that a help text or a help source gives, built in memory.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/terminal/terminal_backend.h"
 #include "tq_version.h"
+#include "tqview/live_source.h"
 #include "viewer/command_line.h"
 #include "viewer/startup.h"
 
@@ -21,11 +24,14 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(
-        "Usage: tqview FILE\n"
-        "       tqview FILE --page N | --title TITLE\n"
-        "Show the help file FILE, made by tqc, in a help window.\n"
+        "Usage: tqview [--watch] FILE\n"
+        "       tqview [--watch] FILE --page N | --title TITLE\n"
+        "Show the help file FILE, made by tqc, in a help window; a help text\n"
+        "(FILE.tqt) or a help source (FILE.src) is built in memory and shown at once.\n"
         "F1 opens the help window, F10 ends the viewer; see tqview(1).\n"
         "\n"
+        "  --watch        build and show FILE again whenever it changes, on the\n"
+        "                 same page and line\n"
         "  --page N       open the help window at page N (0 is the first) and\n"
         "                 end when Esc closes it\n"
         "  --title TITLE  the same at the first page titled TITLE\n"
@@ -43,12 +49,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tqview: %s (tqview --help shows the usage)\n", line.error.c_str());
     return tqview::EXIT_USAGE;
   }
+  const bool built = line.watch || tqview::is_buildable_name(line.file);
+  tqview::LiveSource source(line.file);
+  if (line.watch && !source.watch()) {
+    std::fprintf(stderr, "tqview: cannot watch %s: %s\n", line.file, std::strerror(errno));
+    return tqview::EXIT_USAGE;
+  }
   if (line.opens_a_page()) {
     // The page is looked up before the terminal is taken, so that a caller
     // learns of a wrong one from the message and the status alone. A file
-    // that does not load is left to the run, which shows why as ever.
+    // that does not load or build is left to the run, which shows why as
+    // ever.
     tqview::HelpFile file;
-    if (file.open_help_file(line.file) == tqview::LOAD_OK) {
+    std::string problem;
+    if (built ? source.build(&file, &problem) : file.open_help_file(line.file) == tqview::LOAD_OK) {
       std::string error;
       viewer.start_page = tqview::start_page(line, file, &error);
       if (!viewer.start_page) {
@@ -76,7 +90,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform_install(terminal);
-  int status = viewer.run(2, run_argv);
+  int status = built ? viewer.run_source(source) : viewer.run(2, run_argv);
   terminal_backend_stop();
   return status;
 }
