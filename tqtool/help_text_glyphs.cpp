@@ -165,9 +165,9 @@ std::string_view ascii_stand_in(char32_t code_point) {
   }
 }
 
-std::string glyph_utf8(std::uint8_t ch) {
+std::string_view glyph_utf8(std::uint8_t ch) {
   const Utf8Glyph& g = cp437_utf8(ch);
-  return std::string(g.bytes, g.length);
+  return {g.bytes, g.length};
 }
 
 Utf8Char read_utf8(std::string_view text, std::size_t at) {
