@@ -158,9 +158,12 @@ void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry,
                      std::size_t at, ProblemList& problems) {
   unsigned line_ends = 0;
   bool ends_right = false;
-  PageTextReader reader(text);
+  std::size_t position = 0;
   for (;;) {
-    PageItem item = reader.next();
+    // Characters break no rule: a run of them is passed over at once.
+    while (position < text.size() && text[position] >= 0x20) ++position;
+    PageItem item = page_item_at(text, position);
+    position += item.size;
     std::size_t where = at + item.position;
     if (item.size == 0) break;  // the end of the text
     switch (item.token) {

@@ -27,11 +27,12 @@ namespace {
 // blanks that must not make one run.
 constexpr char NOTHING = static_cast<char>(SRC_HYPHEN_NOTHING);
 
-// The source of one page, built fragment by fragment. Blanks of the source
-// make runs, so blanks that must stay apart are kept apart by a byte that
-// gives nothing.
+// The source, built page by page and fragment by fragment onto the end of
+// one string. Blanks of the source make runs, so blanks that must stay
+// apart are kept apart by a byte that gives nothing.
 class PageSource {
  public:
+  explicit PageSource(std::string& text) : text_(text) {}
   void literal_blank() {
     if (run_blanks_ || literal_blanks_ == 2) separate();
     text_ += ' ';
@@ -47,15 +48,33 @@ class PageSource {
     literal_blanks_ = 0;
     run_blanks_ = false;
   }
-  std::string& text() { return text_; }
+  void other(char byte) {
+    text_ += byte;
+    literal_blanks_ = 0;
+    run_blanks_ = false;
+  }
+  // E1h c E1h: the character c, whatever the compiler would take it for.
+  void escaped(std::uint8_t c) {
+    constexpr char literal = static_cast<char>(SRC_LITERAL);
+    const char bytes[] = {literal, static_cast<char>(c), literal};
+    other(std::string_view(bytes, sizeof bytes));
+  }
+  // The next page starts here.
+  void start_page() { page_start_ = text_.size(); }
+  std::size_t page_size() const { return text_.size() - page_start_; }
 
  private:
-  void separate() { other(std::string_view(&NOTHING, 1)); }
+  void separate() { other(NOTHING); }
 
-  std::string text_;
+  std::string& text_;
+  std::size_t page_start_ = 0;
   int literal_blanks_ = 0;
   bool run_blanks_ = false;
 };
+
+// Bytes of page text that a source holds as they are, whatever stands
+// around them: printable ASCII but the blank and the backslash.
+constexpr bool is_plain(std::uint8_t b) { return b > ' ' && b < 0x7F && b != SRC_DIRECTIVE; }
 
 std::string escaped(std::uint8_t c) {
   constexpr char literal = static_cast<char>(SRC_LITERAL);
@@ -110,30 +129,52 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
   std::string file_title;
   if (auto refused = file_title_source(layout.header, &file_title)) return *refused;
 
-  std::vector<std::string> pages;
+  std::string whole;
+  whole.reserve(file.size() + file.size() / 8);
+  std::vector<std::size_t> page_sizes;  // of each page's source
+  page_sizes.reserve(layout.index.size());
+  PageSource source(whole);
   for (std::size_t n = 0; n < layout.index.size(); ++n) {
     const PageEntry& entry = layout.index[n];
     auto page = static_cast<std::uint16_t>(n);
-    PageSource source;
+    source.start_page();
     if (n == 0) source.other(file_title);
     source.other(page_title_source(entry));
     std::span<const std::uint8_t> text = page_text_in_file(file, entry);
-    PageTextReader reader(text);
-    for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
+    std::size_t position = 0;
+    for (;;) {
+      // Plain text in one piece, with the single blanks between its words,
+      // which stand as themselves too: most of a page is.
+      std::size_t plain_end = position;
+      for (;;) {
+        while (plain_end < text.size() && is_plain(text[plain_end])) ++plain_end;
+        if (plain_end == position || plain_end + 1 >= text.size() || text[plain_end] != ' ' ||
+            !is_plain(text[plain_end + 1]))
+          break;
+        plain_end += 2;
+      }
+      if (plain_end > position) {
+        source.other(
+            std::string_view(reinterpret_cast<const char*>(text.data()) + position, plain_end - position));
+        position = plain_end;
+      }
+      PageItem item = page_item_at(text, position);
+      if (item.token == PageToken::page_end) break;
+      position += item.size;
       std::size_t at = entry.offset + item.position;
       switch (item.token) {
         case PageToken::character:
           if (item.value == ' ')
             source.literal_blank();
           else if (item.value == SRC_DIRECTIVE)
-            source.other(std::string(2, SRC_DIRECTIVE));
+            source.other(std::string_view("\\\\", 2));
           else if (item.value < 0x7F)
-            source.other(std::string(1, static_cast<char>(item.value)));
+            source.other(static_cast<char>(item.value));
           else
-            source.other(escaped(item.value));
+            source.escaped(item.value);
           break;
         case PageToken::glyph:
-          source.other(escaped(item.value));
+          source.escaped(item.value);
           break;
         case PageToken::space_run:
           if (item.value < 3)
@@ -143,10 +184,10 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
           source.run(item.value);
           break;
         case PageToken::line_end:
-          source.other("\n");
+          source.other('\n');
           break;
         case PageToken::style_code:
-          source.other(std::string(1, static_cast<char>(style_mark_of_code(item.value))));
+          source.other(static_cast<char>(style_mark_of_code(item.value)));
           break;
         case PageToken::page_end:
         case PageToken::other_code:
@@ -156,19 +197,17 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
     // The compile ends once fewer than five bytes follow a page, so a last
     // page needs five of its own.
     if (n > 0 && n + 1 == layout.index.size())
-      while (source.text().size() + 1 < tqc::END_SLACK) source.other(std::string_view(&NOTHING, 1));
-    source.other("\f");
-    pages.push_back(std::move(source.text()));
+      while (source.page_size() + 1 < tqc::END_SLACK) source.other(NOTHING);
+    source.other('\f');
+    page_sizes.push_back(source.page_size());
   }
 
-  std::string whole;
-  for (const std::string& p : pages) whole += p;
   // A long source is read in loads, and a page must fit one.
   if (whole.size() >= tqc::CHUNKED_SOURCE_LENGTH) {
-    for (std::size_t n = 0; n < pages.size(); ++n)
-      if (pages[n].size() >= tqc::LOAD_LENGTH)
+    for (std::size_t n = 0; n < page_sizes.size(); ++n)
+      if (page_sizes[n] >= tqc::LOAD_LENGTH)
         return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
-                       "its source would be " + std::to_string(pages[n].size()) +
+                       "its source would be " + std::to_string(page_sizes[n]) +
                            " bytes, more than tqc reads of a long source at once");
   }
 
