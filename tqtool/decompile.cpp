@@ -212,18 +212,21 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
   }
 
   // What tqc makes of the source is checked against the file itself.
-  CompiledSource compiled = compile_source_in_memory(whole);
-  if (compiled.result != SourceCompileResult::complete ||
-      compiled.content.pages.size() != layout.index.size())
-    return refusal(std::nullopt, 0, "the source made for it does not compile to it");
-  for (std::size_t n = 0; n < layout.index.size(); ++n) {
+  // Each page as it is compiled, so that the pages are not held twice.
+  std::size_t compiled_pages = 0;
+  std::optional<Decompiled> differs;  // the first page that does not compile to the file's
+  CompiledSource compiled = compile_source_in_memory(whole, [&](unsigned n, const HelpPageContent& got) {
+    ++compiled_pages;
+    if (differs || n >= layout.index.size()) return;
     std::span<const std::uint8_t> text = page_text_in_file(file, layout.index[n]);
-    const HelpPageContent& got = compiled.content.pages[n];
     if (got.title != field_text(layout.index[n].title) ||
         !std::equal(text.begin(), text.end(), got.text.begin(), got.text.end()))
-      return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
-                     "the source made for this page does not compile to it");
-  }
+      differs = refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
+                        "the source made for this page does not compile to it");
+  });
+  if (compiled.result != SourceCompileResult::complete || compiled_pages != layout.index.size())
+    return refusal(std::nullopt, 0, "the source made for it does not compile to it");
+  if (differs) return *differs;
   if (compiled.content.file_title != field_text(layout.header.file_title))
     return refusal(std::nullopt, 0, "the source made for it does not give its file title");
 
@@ -255,15 +258,21 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   }
   if (!as_text) return write_tool_output(streams, output, file, d.source);
   // The help text of the file's own pages, which the source just made
-  // reproduces exactly.
+  // reproduces exactly, written a page at a time.
+  d.source = std::string();  // not needed for the text
   HelpFileLayout layout = read_help_layout(help);
-  HelpContent content;
-  content.file_title = field_text(layout.header.file_title);
-  for (const PageEntry& entry : layout.index) {
-    std::span<const std::uint8_t> text = page_text_in_file(help, entry);
-    content.pages.push_back({field_text(entry.title), {text.begin(), text.end()}});
-  }
-  return write_tool_output(streams, output, file, help_text_from_content(content));
+  return write_tool_output_by(streams, output, file, [&](std::ostream& out) {
+    std::string text;
+    HelpTextWriter writer(text, field_text(layout.header.file_title));
+    for (const PageEntry& entry : layout.index) {
+      writer.page(field_text(entry.title), page_text_in_file(help, entry));
+      if (text.size() >= std::size_t{1} << 20) {  // handed on in pieces of about 1 MiB
+        out << text;
+        text.clear();
+      }
+    }
+    out << text;
+  });
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ using Line = std::vector<Item>;
 // blank is a blank of its own whichever way the line is read.
 class PageLineReader {
  public:
-  explicit PageLineReader(const std::vector<std::uint8_t>& text) : text_(text), reader_(text) {}
+  explicit PageLineReader(std::span<const std::uint8_t> text) : text_(text), reader_(text) {}
 
   // The next line into `line`; false after the page end.
   bool next(Line& line) {
@@ -107,7 +107,7 @@ class PageLineReader {
   unsigned left_out() const { return left_out_; }
 
  private:
-  const std::vector<std::uint8_t>& text_;
+  std::span<const std::uint8_t> text_;
   PageTextReader reader_;
   unsigned left_out_ = 0;
   bool done_ = false;
@@ -130,7 +130,7 @@ class LineWriter {
  public:
   explicit LineWriter(std::string& out) : out_(out) {}
 
-  void write(const Line& line, const std::vector<std::uint8_t>& text) {
+  void write(const Line& line, std::span<const std::uint8_t> text) {
     std::size_t line_start = out_.size();
     pair_styles(line);
     for (std::size_t i = 0; i < line.size();) {
@@ -264,7 +264,7 @@ class LineWriter {
 
 // A page title is the rest of its line as it stands; only FFh, and a
 // backslash that would start a character's number, need a number of their own.
-void write_title(const std::string& title, std::string& out) {
+void write_title(std::string_view title, std::string& out) {
   for (std::size_t i = 0; i < title.size(); ++i) {
     std::uint8_t ch = static_cast<std::uint8_t>(title[i]);
     auto hex = [&](std::size_t k) { return std::isxdigit(static_cast<unsigned char>(title[k])) != 0; };
@@ -276,6 +276,27 @@ void write_title(const std::string& title, std::string& out) {
 
 }  // namespace
 
+HelpTextWriter::HelpTextWriter(std::string& out, std::string_view file_title) : out_(out) {
+  std::size_t start = out_.size();
+  for (char c : file_title)
+    if (c >= 0x20 && c < 0x7F) out_ += c;  // the compiler keeps nothing else there
+  if (out_.size() > start) out_.insert(start, "\\$") += '\n';
+}
+
+unsigned HelpTextWriter::page(std::string_view title, std::span<const std::uint8_t> text) {
+  if (pages_++ > 0) out_ += "\\page\n";
+  if (!title.empty()) {
+    out_ += "\\#";
+    write_title(title, out_);
+    out_ += '\n';
+  }
+  LineWriter writer(out_);
+  Line line;
+  PageLineReader lines(text);
+  while (lines.next(line)) writer.write(line, text);
+  return lines.left_out();
+}
+
 std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out) {
   std::string out;
   // Help text is about as long as the page texts; a few more bytes a page
@@ -283,24 +304,12 @@ std::string help_text_from_content(const HelpContent& content, std::vector<std::
   std::size_t expected = 64 + content.file_title.size();
   for (const HelpPageContent& page : content.pages) expected += 48 + page.title.size() + page.text.size();
   out.reserve(expected + expected / 16);
-  std::string file_title;
-  for (char c : content.file_title)
-    if (c >= 0x20 && c < 0x7F) file_title += c;  // the compiler keeps nothing else there
-  if (!file_title.empty()) out.append("\\$").append(file_title) += '\n';
-  LineWriter writer(out);
-  Line line;
+  HelpTextWriter writer(out, content.file_title);
   for (std::size_t n = 0; n < content.pages.size(); ++n) {
     const HelpPageContent& page = content.pages[n];
-    if (n > 0) out += "\\page\n";
-    if (!page.title.empty()) {
-      out += "\\#";
-      write_title(page.title, out);
-      out += '\n';
-    }
-    PageLineReader lines(page.text);
-    while (lines.next(line)) writer.write(line, page.text);
-    if (lines.left_out() > 0 && left_out != nullptr)
-      left_out->push_back("page " + std::to_string(n) + ": " + std::to_string(lines.left_out()) +
+    unsigned not_written = writer.page(page.title, page.text);
+    if (not_written > 0 && left_out != nullptr)
+      left_out->push_back("page " + std::to_string(n) + ": " + std::to_string(not_written) +
                           " code(s) that the compiler never writes: left out where they show nothing, "
                           "else written as the compiler writes what they show");
   }

@@ -19,6 +19,9 @@ namespace tqtool {
 
 namespace {
 
+// The text is handed on in pieces of about this size.
+constexpr std::size_t PIECE = std::size_t{1} << 20;
+
 // What a diff shows of a source that tqc does not compile: its problem,
 // then its bytes as the PC draws them, a line feed still ending a line.
 std::string source_as_it_stands(const std::string& source, const std::string& problem) {
@@ -57,19 +60,31 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   std::string source;
   if (!read_named_input(input, InputKind::help_source, streams, &source)) return ExitStatus::usage_error;
   // The pages are what tqc makes of the source, so that the text gives the
-  // same help file again.
-  CompiledSource compiled = compile_source_in_memory(source);
-  std::string text;
-  if (compiled.result != SourceCompileResult::complete && for_diff) {
-    text = source_as_it_stands(source, compile_problem_text(compiled));
-  } else if (compiled.result != SourceCompileResult::complete) {
+  // same help file again. A first compile only to learn whether it
+  // completes, keeping no page; the second gives the pages to the text one
+  // at a time as it is written.
+  CompiledSource compiled = compile_source_in_memory(source, [](unsigned, const HelpPageContent&) {});
+  if (compiled.result != SourceCompileResult::complete && for_diff)
+    return write_tool_output(streams, output, input,
+                             source_as_it_stands(source, compile_problem_text(compiled)));
+  if (compiled.result != SourceCompileResult::complete) {
     streams.err << input + ": error: tqc does not compile this source: " + compile_problem_text(compiled) +
                        '\n';
     return ExitStatus::found_errors;
-  } else {
-    text = help_text_from_content(compiled.content);
   }
-  return write_tool_output(streams, output, input, text);
+  // Page by page: neither the pages nor the text are ever held whole.
+  return write_tool_output_by(streams, output, input, [&](std::ostream& out) {
+    std::string text;
+    HelpTextWriter writer(text, compiled.content.file_title);
+    compile_source_in_memory(source, [&](unsigned, const HelpPageContent& page) {
+      writer.page(page.title, page.text);
+      if (text.size() >= PIECE) {
+        out << text;
+        text.clear();
+      }
+    });
+    out << text;
+  });
 }
 
 }  // namespace
