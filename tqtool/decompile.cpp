@@ -272,6 +272,7 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
       }
     }
     out << text;
+    return true;
   });
 }
 

@@ -182,6 +182,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
       export_html(out, heading, pages.index, pages.texts, html);
     else
       export_text(out, pages);
+    return true;
   };
   return write_tool_output_by(streams, output, file, exported);
 }
