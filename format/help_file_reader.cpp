@@ -113,10 +113,10 @@ class ProblemList {
   std::vector<HelpFileProblem> problems_;
 };
 
-void check_header(std::span<const std::uint8_t> file, const HelpHeader& header, ProblemList& problems) {
-  if (file.size() < HELP_HEADER_SIZE)
-    problems.add(HelpFileFault::short_header, std::nullopt, file.size(),
-                 "the file holds " + std::to_string(file.size()) + " bytes, less than the 64 of the header");
+void check_header(std::size_t file_size, const HelpHeader& header, ProblemList& problems) {
+  if (file_size < HELP_HEADER_SIZE)
+    problems.add(HelpFileFault::short_header, std::nullopt, file_size,
+                 "the file holds " + std::to_string(file_size) + " bytes, less than the 64 of the header");
   if (!help_magic_matches(header))
     problems.add(HelpFileFault::magic, std::nullopt, offsetof(HelpHeader, magic),
                  "magic is not \"TidalQuill Help\" and a zero byte");
@@ -147,9 +147,9 @@ void check_header(std::span<const std::uint8_t> file, const HelpHeader& header, 
     problems.add(HelpFileFault::data_offset, std::nullopt, offsetof(HelpHeader, data_offset),
                  "data_offset is " + std::to_string(header.data_offset) + ", 64 + 40 * page_count is " +
                      std::to_string(expected));
-  if (file.size() >= HELP_HEADER_SIZE && file.size() < expected)
-    problems.add(HelpFileFault::short_index, std::nullopt, file.size(),
-                 "the file ends at " + std::to_string(file.size()) + ", inside the page index that ends at " +
+  if (file_size >= HELP_HEADER_SIZE && file_size < expected)
+    problems.add(HelpFileFault::short_index, std::nullopt, file_size,
+                 "the file ends at " + std::to_string(file_size) + ", inside the page index that ends at " +
                      std::to_string(expected));
 }
 
@@ -158,9 +158,12 @@ void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry,
                      std::size_t at, ProblemList& problems) {
   unsigned line_ends = 0;
   bool ends_right = false;
-  PageTextReader reader(text);
+  std::size_t position = 0;
   for (;;) {
-    PageItem item = reader.next();
+    // Characters break no rule: a run of them is passed over at once.
+    while (position < text.size() && text[position] >= 0x20) ++position;
+    PageItem item = page_item_at(text, position);
+    position += item.size;
     std::size_t where = at + item.position;
     if (item.size == 0) break;  // the end of the text
     switch (item.token) {
@@ -216,10 +219,17 @@ void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry,
 }  // namespace
 
 std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> file) {
+  return find_help_file_problems(file, file.size(), [file](const PageEntry& entry) {
+    return std::optional(page_text_in_file(file, entry));
+  });
+}
+
+std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> head,
+                                                     std::size_t file_size, const PageTextOf& text_of) {
   ProblemList problems;
-  HelpFileLayout layout = read_help_layout(file);
+  HelpFileLayout layout = read_help_layout(head);
   const HelpHeader& header = layout.header;
-  check_header(file, header, problems);
+  check_header(file_size, header, problems);
 
   std::size_t index_end = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * header.page_count;
   std::size_t total = header.data_offset;
@@ -228,7 +238,7 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
     const PageEntry& entry = layout.index[n];
     auto page = static_cast<std::uint16_t>(n);
     std::size_t record = HELP_HEADER_SIZE + PAGE_ENTRY_SIZE * n;
-    if (record >= file.size()) break;  // the records the file lacks were reported as a short index
+    if (record >= file_size) break;  // the records the file lacks were reported as a short index
     if (entry.title[MAX_PAGE_TITLE] != 0)
       problems.add(HelpFileFault::page_title, page, record, "the title is not zero-terminated");
     if (n == 0 && entry.offset != header.data_offset)
@@ -249,10 +259,10 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
     largest = std::max<unsigned>(largest, entry.length);
     total += entry.length;
 
-    if (std::size_t{entry.offset} + entry.length > file.size()) {
+    if (std::size_t{entry.offset} + entry.length > file_size) {
       problems.add(HelpFileFault::text_outside_file, page, record + offsetof(PageEntry, offset),
                    "the text at " + std::to_string(entry.offset) + " of " + std::to_string(entry.length) +
-                       " bytes reaches past the end of the file at " + std::to_string(file.size()));
+                       " bytes reaches past the end of the file at " + std::to_string(file_size));
       continue;
     }
     if (entry.offset < index_end) {
@@ -260,15 +270,17 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
                    "the text at " + std::to_string(entry.offset) + " lies inside the header or the index");
       continue;
     }
-    check_page_text(page_text_in_file(file, entry), entry, page, entry.offset, problems);
+    std::optional<std::span<const std::uint8_t>> text = text_of(entry);
+    if (!text) break;  // it cannot be read: the caller says so
+    check_page_text(*text, entry, page, entry.offset, problems);
   }
   if (!layout.index.empty() && header.max_page_length != largest)
     problems.add(HelpFileFault::max_page_length, std::nullopt, offsetof(HelpHeader, max_page_length),
                  "max_page_length is " + std::to_string(header.max_page_length) + ", the largest length is " +
                      std::to_string(largest));
-  if (file.size() >= HELP_HEADER_SIZE && file.size() != total)
-    problems.add(HelpFileFault::file_size, std::nullopt, file.size(),
-                 "the file holds " + std::to_string(file.size()) + " bytes, data_offset + the lengths make " +
+  if (file_size >= HELP_HEADER_SIZE && file_size != total)
+    problems.add(HelpFileFault::file_size, std::nullopt, file_size,
+                 "the file holds " + std::to_string(file_size) + " bytes, data_offset + the lengths make " +
                      std::to_string(total));
   return problems.take();
 }

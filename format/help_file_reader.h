@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,3 +78,10 @@ struct HelpFileProblem {
 // Every problem, in file order: header, index, page texts, then the totals.
 // An empty list means the file is exactly as the compiler writes one.
 std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> file);
+// The same for a file that is read a part at a time: `head` is the file up
+// to the end of its index (or the whole file when it ends first), and
+// text_of gives a page's text as page_text_in_file gives it of the whole
+// file, or nothing when it cannot be read (the checks then stop there).
+using PageTextOf = std::function<std::optional<std::span<const std::uint8_t>>(const PageEntry& entry)>;
+std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> head,
+                                                     std::size_t file_size, const PageTextOf& text_of);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "system/file_descriptor.h"
@@ -30,25 +31,69 @@ InputResult read_to_end(int fd, std::uint64_t largest, std::size_t expected, std
   }
 }
 
+// Opens the input into `file` and checks it: InputResult::read when it is
+// open, in blocking mode.
+InputResult open_input(const std::string& name, std::uint64_t largest, Descriptor* file,
+                       struct stat* status) {
+  struct stat named;
+  bool fifo = ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
+  file->reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK)));
+  if (file->get() < 0) return InputResult::failed;
+  if (::fstat(file->get(), status) != 0) return InputResult::failed;
+  if (S_ISDIR(status->st_mode)) return InputResult::directory;
+  if (!S_ISREG(status->st_mode) && !S_ISFIFO(status->st_mode) && !S_ISCHR(status->st_mode))
+    return InputResult::not_a_file;
+  if (S_ISREG(status->st_mode) && static_cast<std::uint64_t>(status->st_size) > largest)
+    return InputResult::too_large;
+  int flags = ::fcntl(file->get(), F_GETFL);
+  if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(file->get(), F_SETFL, flags & ~O_NONBLOCK) != 0))
+    return InputResult::failed;
+  return InputResult::read;
+}
+
 }  // namespace
 
 InputResult read_input(const std::string& name, std::uint64_t largest, std::string* bytes) {
-  struct stat named;
-  bool fifo = ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-  Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK)));
-  if (file.get() < 0) return InputResult::failed;
+  Descriptor file;
   struct stat status;
-  if (::fstat(file.get(), &status) != 0) return InputResult::failed;
-  if (S_ISDIR(status.st_mode)) return InputResult::directory;
-  if (!S_ISREG(status.st_mode) && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode))
-    return InputResult::not_a_file;
-  if (S_ISREG(status.st_mode) && static_cast<std::uint64_t>(status.st_size) > largest)
-    return InputResult::too_large;
-  int flags = ::fcntl(file.get(), F_GETFL);
-  if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0))
-    return InputResult::failed;
+  InputResult opened = open_input(name, largest, &file, &status);
+  if (opened != InputResult::read) return opened;
   std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
   return read_to_end(file.get(), largest, expected, bytes);
+}
+
+InputResult InputParts::open(const std::string& name, std::uint64_t largest) {
+  struct stat status;
+  InputResult opened = open_input(name, largest, &file_, &status);
+  if (opened != InputResult::read) return opened;
+  if (S_ISREG(status.st_mode)) {
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    return InputResult::read;
+  }
+  InputResult read = read_to_end(file_.get(), largest, 0, &whole_);
+  file_.reset(-1);
+  size_ = whole_.size();
+  return read;
+}
+
+bool InputParts::read(std::uint64_t offset, std::size_t length, void* into, std::size_t* got) const {
+  *got = 0;
+  if (offset >= size_) return true;
+  length = static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - offset));
+  char* to = static_cast<char*>(into);
+  if (file_.get() < 0) {
+    whole_.copy(to, length, static_cast<std::size_t>(offset));
+    *got = length;
+    return true;
+  }
+  while (*got < length) {
+    ssize_t n = ::pread(file_.get(), to + *got, length - *got, static_cast<off_t>(offset + *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // the file was cut short since it was opened
+    *got += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 }  // namespace tqsys

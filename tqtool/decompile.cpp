@@ -3,6 +3,9 @@
 #include "tqtool/decompile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
 #include "tqtool/command_line.h"
+#include "tqtool/help_file_parts.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
@@ -27,11 +31,12 @@ namespace {
 // blanks that must not make one run.
 constexpr char NOTHING = static_cast<char>(SRC_HYPHEN_NOTHING);
 
-// The source of one page, built fragment by fragment. Blanks of the source
-// make runs, so blanks that must stay apart are kept apart by a byte that
-// gives nothing.
+// The source, built page by page and fragment by fragment onto the end of
+// one string. Blanks of the source make runs, so blanks that must stay
+// apart are kept apart by a byte that gives nothing.
 class PageSource {
  public:
+  explicit PageSource(std::string& text) : text_(text) {}
   void literal_blank() {
     if (run_blanks_ || literal_blanks_ == 2) separate();
     text_ += ' ';
@@ -47,15 +52,33 @@ class PageSource {
     literal_blanks_ = 0;
     run_blanks_ = false;
   }
-  std::string& text() { return text_; }
+  void other(char byte) {
+    text_ += byte;
+    literal_blanks_ = 0;
+    run_blanks_ = false;
+  }
+  // E1h c E1h: the character c, whatever the compiler would take it for.
+  void escaped(std::uint8_t c) {
+    constexpr char literal = static_cast<char>(SRC_LITERAL);
+    const char bytes[] = {literal, static_cast<char>(c), literal};
+    other(std::string_view(bytes, sizeof bytes));
+  }
+  // The next page starts here.
+  void start_page() { page_start_ = text_.size(); }
+  std::size_t page_size() const { return text_.size() - page_start_; }
 
  private:
-  void separate() { other(std::string_view(&NOTHING, 1)); }
+  void separate() { other(NOTHING); }
 
-  std::string text_;
+  std::string& text_;
+  std::size_t page_start_ = 0;
   int literal_blanks_ = 0;
   bool run_blanks_ = false;
 };
+
+// Bytes of page text that a source holds as they are, whatever stands
+// around them: printable ASCII but the blank and the backslash.
+constexpr bool is_plain(std::uint8_t b) { return b > ' ' && b < 0x7F && b != SRC_DIRECTIVE; }
 
 std::string escaped(std::uint8_t c) {
   constexpr char literal = static_cast<char>(SRC_LITERAL);
@@ -100,40 +123,59 @@ std::string page_title_source(const PageEntry& entry) {
   return s + "\n";
 }
 
-Decompiled decompile(std::span<const std::uint8_t> file) {
-  std::vector<HelpFileProblem> problems = find_help_file_problems(file);
-  if (!problems.empty()) {
-    const HelpFileProblem& p = problems.front();
-    return refusal(p.page, p.offset, std::string(help_file_fault_name(p.fault)) + ": " + p.text);
-  }
-  HelpFileLayout layout = read_help_layout(file);
-  std::string file_title;
-  if (auto refused = file_title_source(layout.header, &file_title)) return *refused;
+// Makes the source of a help file's pages, a page at a time, from the file
+// read a page at a time.
+class SourceMaker {
+ public:
+  SourceMaker(HelpFileParts& file, const HelpFileLayout& layout, std::string file_title)
+      : file_(file), layout_(layout), file_title_(std::move(file_title)) {}
 
-  std::vector<std::string> pages;
-  for (std::size_t n = 0; n < layout.index.size(); ++n) {
-    const PageEntry& entry = layout.index[n];
+  // Adds the source of page n to the end of `out`; a refusal when no source
+  // gives the page.
+  std::optional<Decompiled> page(std::size_t n, std::string& out) {
+    const PageEntry& entry = layout_.index[n];
     auto page = static_cast<std::uint16_t>(n);
-    PageSource source;
-    if (n == 0) source.other(file_title);
+    PageSource source(out);
+    source.start_page();
+    if (n == 0) source.other(file_title_);
     source.other(page_title_source(entry));
-    std::span<const std::uint8_t> text = page_text_in_file(file, entry);
-    PageTextReader reader(text);
-    for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
+    std::optional<std::span<const std::uint8_t>> page_text = file_.page_text(entry);
+    if (!page_text) return refusal(page, entry.offset, "it cannot be read");
+    std::span<const std::uint8_t> text = *page_text;
+    std::size_t position = 0;
+    for (;;) {
+      // Plain text in one piece, with the single blanks between its words,
+      // which stand as themselves too: most of a page is.
+      std::size_t plain_end = position;
+      for (;;) {
+        while (plain_end < text.size() && is_plain(text[plain_end])) ++plain_end;
+        if (plain_end == position || plain_end + 1 >= text.size() || text[plain_end] != ' ' ||
+            !is_plain(text[plain_end + 1]))
+          break;
+        plain_end += 2;
+      }
+      if (plain_end > position) {
+        source.other(
+            std::string_view(reinterpret_cast<const char*>(text.data()) + position, plain_end - position));
+        position = plain_end;
+      }
+      PageItem item = page_item_at(text, position);
+      if (item.token == PageToken::page_end) break;
+      position += item.size;
       std::size_t at = entry.offset + item.position;
       switch (item.token) {
         case PageToken::character:
           if (item.value == ' ')
             source.literal_blank();
           else if (item.value == SRC_DIRECTIVE)
-            source.other(std::string(2, SRC_DIRECTIVE));
+            source.other(std::string_view("\\\\", 2));
           else if (item.value < 0x7F)
-            source.other(std::string(1, static_cast<char>(item.value)));
+            source.other(static_cast<char>(item.value));
           else
-            source.other(escaped(item.value));
+            source.escaped(item.value);
           break;
         case PageToken::glyph:
-          source.other(escaped(item.value));
+          source.escaped(item.value);
           break;
         case PageToken::space_run:
           if (item.value < 3)
@@ -143,10 +185,10 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
           source.run(item.value);
           break;
         case PageToken::line_end:
-          source.other("\n");
+          source.other('\n');
           break;
         case PageToken::style_code:
-          source.other(std::string(1, static_cast<char>(style_mark_of_code(item.value))));
+          source.other(static_cast<char>(style_mark_of_code(item.value)));
           break;
         case PageToken::page_end:
         case PageToken::other_code:
@@ -155,44 +197,160 @@ Decompiled decompile(std::span<const std::uint8_t> file) {
     }
     // The compile ends once fewer than five bytes follow a page, so a last
     // page needs five of its own.
-    if (n > 0 && n + 1 == layout.index.size())
-      while (source.text().size() + 1 < tqc::END_SLACK) source.other(std::string_view(&NOTHING, 1));
-    source.other("\f");
-    pages.push_back(std::move(source.text()));
+    if (n > 0 && n + 1 == layout_.index.size())
+      while (source.page_size() + 1 < tqc::END_SLACK) source.other(NOTHING);
+    source.other('\f');
+    return std::nullopt;
   }
 
-  std::string whole;
-  for (const std::string& p : pages) whole += p;
-  // A long source is read in loads, and a page must fit one.
-  if (whole.size() >= tqc::CHUNKED_SOURCE_LENGTH) {
-    for (std::size_t n = 0; n < pages.size(); ++n)
-      if (pages[n].size() >= tqc::LOAD_LENGTH)
-        return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
-                       "its source would be " + std::to_string(pages[n].size()) +
-                           " bytes, more than tqc reads of a long source at once");
+ private:
+  HelpFileParts& file_;
+  const HelpFileLayout& layout_;
+  std::string file_title_;
+};
+
+// The bytes of the whole source, from where the pages' sources start, for
+// the compile that reads it in loads: each page's source is made when a load
+// first needs it and kept while loads still reach it, a few pages at most.
+class SourceLoads {
+ public:
+  SourceLoads(SourceMaker& maker, const std::vector<std::size_t>& starts) : maker_(maker), starts_(starts) {}
+
+  bool read(std::size_t offset, std::size_t length, std::uint8_t* into) {
+    std::size_t n =
+        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) -
+        1;
+    while (!kept_.empty() && kept_.front().first < n) kept_.pop_front();
+    for (std::size_t done = 0; done < length; ++n) {
+      const std::string& source = page_source(n);
+      if (source.empty()) return false;  // the file changed since the pages were measured
+      std::size_t from = offset + done - starts_[n];
+      std::size_t part = std::min(length - done, source.size() - from);
+      std::memcpy(into + done, source.data() + from, part);
+      done += part;
+    }
+    return true;
   }
 
-  // What tqc makes of the source is checked against the file itself.
-  CompiledSource compiled = compile_source_in_memory(whole);
-  if (compiled.result != SourceCompileResult::complete ||
-      compiled.content.pages.size() != layout.index.size())
-    return refusal(std::nullopt, 0, "the source made for it does not compile to it");
-  for (std::size_t n = 0; n < layout.index.size(); ++n) {
-    std::span<const std::uint8_t> text = page_text_in_file(file, layout.index[n]);
-    const HelpPageContent& got = compiled.content.pages[n];
-    if (got.title != field_text(layout.index[n].title) ||
-        !std::equal(text.begin(), text.end(), got.text.begin(), got.text.end()))
-      return refusal(static_cast<std::uint16_t>(n), layout.index[n].offset,
-                     "the source made for this page does not compile to it");
+ private:
+  const std::string& page_source(std::size_t n) {
+    for (const auto& [page, source] : kept_)
+      if (page == n) return source;
+    kept_.emplace_back(n, std::string());
+    std::string& source = kept_.back().second;
+    if (n + 1 >= starts_.size() || maker_.page(n, source) || source.size() != starts_[n + 1] - starts_[n])
+      source.clear();
+    return source;
   }
-  if (compiled.content.file_title != field_text(layout.header.file_title))
-    return refusal(std::nullopt, 0, "the source made for it does not give its file title");
 
-  Decompiled d;
-  d.reproducible = true;
-  d.source = std::move(whole);
-  return d;
-}
+  SourceMaker& maker_;
+  const std::vector<std::size_t>& starts_;  // of each page's source, and the end of the last
+  std::deque<std::pair<std::size_t, std::string>> kept_;
+};
+
+// The source of a help file, checked against the file without being held
+// whole: it is measured page by page, compiled from loads made page by page,
+// and then written page by page again.
+class Decompiler {
+ public:
+  explicit Decompiler(HelpFileParts& file) : file_(file) {}
+
+  // Whether a source gives the file, and if not where and why.
+  Decompiled check() {
+    std::vector<HelpFileProblem> problems = find_help_file_problems(
+        file_.head(), file_.size(), [&](const PageEntry& entry) { return file_.page_text(entry); });
+    if (!file_.error().empty()) return refusal(std::nullopt, 0, "it cannot be read");
+    if (!problems.empty()) {
+      const HelpFileProblem& p = problems.front();
+      return refusal(p.page, p.offset, std::string(help_file_fault_name(p.fault)) + ": " + p.text);
+    }
+    layout_ = read_help_layout(file_.head());
+    std::string file_title;
+    if (auto refused = file_title_source(layout_.header, &file_title)) return *refused;
+    maker_.emplace(file_, layout_, file_title);
+
+    starts_.assign(1, 0);
+    starts_.reserve(layout_.index.size() + 1);
+    std::string page;
+    for (std::size_t n = 0; n < layout_.index.size(); ++n) {
+      page.clear();
+      if (auto refused = maker_->page(n, page)) return *refused;
+      starts_.push_back(starts_.back() + page.size());
+    }
+
+    // A long source is read in loads, and a page must fit one.
+    if (starts_.back() >= tqc::CHUNKED_SOURCE_LENGTH) {
+      for (std::size_t n = 0; n < layout_.index.size(); ++n)
+        if (starts_[n + 1] - starts_[n] >= tqc::LOAD_LENGTH)
+          return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset,
+                         "its source would be " + std::to_string(starts_[n + 1] - starts_[n]) +
+                             " bytes, more than tqc reads of a long source at once");
+    }
+
+    // What tqc makes of the source is checked against the file itself, each
+    // page as it is compiled.
+    std::size_t compiled_pages = 0;
+    std::optional<Decompiled> differs;  // the first page that does not compile to the file's
+    SourceLoads loads(*maker_, starts_);
+    CompiledSource compiled;
+    bool loaded = compile_source_in_loads(
+        starts_.back(),
+        [&](std::size_t offset, std::size_t length, std::uint8_t* into) {
+          return loads.read(offset, length, into);
+        },
+        &compiled,
+        [&](unsigned n, const HelpPageContent& got) {
+          ++compiled_pages;
+          if (differs || n >= layout_.index.size()) return;
+          std::optional<std::span<const std::uint8_t>> text = file_.page_text(layout_.index[n]);
+          if (!text || got.title != field_text(layout_.index[n].title) ||
+              !std::equal(text->begin(), text->end(), got.text.begin(), got.text.end()))
+            differs = refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset,
+                              "the source made for this page does not compile to it");
+        });
+    if (!file_.error().empty()) return refusal(std::nullopt, 0, "it cannot be read");
+    if (!loaded) {
+      changed_ = true;
+      return refusal(std::nullopt, 0, "it changed while it was read");
+    }
+    if (compiled.result != SourceCompileResult::complete || compiled_pages != layout_.index.size())
+      return refusal(std::nullopt, 0, "the source made for it does not compile to it");
+    if (differs) return *differs;
+    if (compiled.content.file_title != field_text(layout_.header.file_title))
+      return refusal(std::nullopt, 0, "the source made for it does not give its file title");
+    checked_ = true;
+    Decompiled d;
+    d.reproducible = true;
+    return d;
+  }
+
+  // After a check that found a source: gives it to `write` a page at a time.
+  // false when the file changed since it was checked (or cannot be read), or
+  // when write returns false.
+  bool write(const std::function<bool(std::string_view)>& write) {
+    if (!checked_) return false;
+    std::string page;
+    for (std::size_t n = 0; n < layout_.index.size(); ++n) {
+      page.clear();
+      // Each page as it was measured, or the file changed while it was read.
+      if (maker_->page(n, page) || page.size() != starts_[n + 1] - starts_[n]) {
+        changed_ = true;
+        return false;
+      }
+      if (!write(page)) return false;
+    }
+    return true;
+  }
+  bool changed() const { return changed_; }
+
+ private:
+  HelpFileParts& file_;
+  HelpFileLayout layout_;
+  std::optional<SourceMaker> maker_;
+  std::vector<std::size_t> starts_;  // of each page's source, and the end of the last
+  bool checked_ = false;
+  bool changed_ = false;
+};
 
 ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   CommandLine line;
@@ -204,32 +362,76 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   const OutputChoice& output = line.output;
   std::string file = line.operands.empty() ? std::string() : std::string(line.operands.front());
   if (file.empty()) return usage_error(streams, "decompile needs a help file");
-  std::string bytes;
-  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
-  std::span<const std::uint8_t> help = byte_span(bytes);
-  Decompiled d = decompile_help_file(help);
+  tqsys::InputParts input;
+  if (!open_named_input(file, InputKind::help_file, streams, &input)) return ExitStatus::usage_error;
+  HelpFileParts parts(input);
+  auto cannot_read = [&] {
+    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
+    return ExitStatus::usage_error;
+  };
+  if (!parts.read_index()) return cannot_read();
+  Decompiler decompiler(parts);
+  Decompiled d = decompiler.check();
+  if (!parts.error().empty()) return cannot_read();
+  auto changed = [&] {
+    streams.err << "tqtool: cannot read " + file + ": it changed while it was read\n";
+    return ExitStatus::usage_error;
+  };
+  if (decompiler.changed()) return changed();
   if (!d.reproducible) {
     streams.err << "tqtool: " << file << ": ";
     if (d.page) streams.err << "page " << *d.page << ", ";
     streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
     return ExitStatus::found_errors;
   }
-  if (!as_text) return write_tool_output(streams, output, file, d.source);
-  // The help text of the file's own pages, which the source just made
-  // reproduces exactly.
-  HelpFileLayout layout = read_help_layout(help);
-  HelpContent content;
-  content.file_title = field_text(layout.header.file_title);
-  for (const PageEntry& entry : layout.index) {
-    std::span<const std::uint8_t> text = page_text_in_file(help, entry);
-    content.pages.push_back({field_text(entry.title), {text.begin(), text.end()}});
-  }
-  return write_tool_output(streams, output, file, help_text_from_content(content));
+  ExitStatus status = write_tool_output_by(streams, output, file, [&](std::ostream& out) {
+    std::string piece;  // handed on in pieces of about 1 MiB
+    auto pass_on = [&] {
+      if (piece.size() >= std::size_t{1} << 20) {
+        out << piece;
+        piece.clear();
+      }
+    };
+    if (!as_text) {
+      bool written = decompiler.write([&](std::string_view page) {
+        piece += page;
+        pass_on();
+        return true;
+      });
+      out << piece;
+      return written;
+    }
+    // The help text of the file's own pages, which the source just made
+    // reproduces exactly.
+    HelpFileLayout layout = read_help_layout(parts.head());
+    HelpTextWriter writer(piece, field_text(layout.header.file_title));
+    for (const PageEntry& entry : layout.index) {
+      std::optional<std::span<const std::uint8_t>> text = parts.page_text(entry);
+      if (!text) return false;
+      writer.page(field_text(entry.title), *text);
+      pass_on();
+    }
+    out << piece;
+    return true;
+  });
+  if (!parts.error().empty()) return cannot_read();
+  if (decompiler.changed()) return changed();
+  return status;
 }
 
 }  // namespace
 
-Decompiled decompile_help_file(std::span<const std::uint8_t> file) { return decompile(file); }
+Decompiled decompile_help_file(std::span<const std::uint8_t> file) {
+  HelpFileParts parts(file);
+  Decompiler decompiler(parts);
+  Decompiled d = decompiler.check();
+  if (d.reproducible)
+    decompiler.write([&d](std::string_view page) {
+      d.source += page;
+      return true;
+    });
+  return d;
+}
 
 const Subcommand decompile_subcommand = {
     "decompile",

@@ -12,6 +12,7 @@
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
+#include "tqtool/help_text_glyphs.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -40,10 +41,17 @@ void export_text(std::ostream& stream, const ExportedPages& pages) {
     out.clear();
     if (n > 0) out += "\f\n";
     out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(pages.index[n].title)) + "\n";
-    PageTextReader reader(pages.texts[n]);
-    for (PageItem item = reader.next(); item.token != PageToken::page_end; item = reader.next()) {
+    std::span<const std::uint8_t> text = pages.texts[n];
+    for (std::size_t position = 0;;) {
+      // ASCII in one piece: most of a page is.
+      std::size_t end = position;
+      while (end < text.size() && text[end] >= 0x20 && text[end] < 0x7F) ++end;
+      out.append(reinterpret_cast<const char*>(text.data()) + position, end - position);
+      PageItem item = page_item_at(text, end);
+      if (item.token == PageToken::page_end) break;
+      position = end + item.size;
       if (item.token == PageToken::character || item.token == PageToken::glyph)
-        out += pc_char_utf8(item.value);
+        out += glyph_utf8(item.value);
       else if (item.token == PageToken::space_run)
         out.append(item.value, ' ');
       else if (item.token == PageToken::line_end)
@@ -174,6 +182,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
       export_html(out, heading, pages.index, pages.texts, html);
     else
       export_text(out, pages);
+    return true;
   };
   return write_tool_output_by(streams, output, file, exported);
 }

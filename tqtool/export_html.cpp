@@ -11,6 +11,7 @@
 #include "format/page_text_reader.h"
 #include "format/text_area.h"
 #include "format/title_table.h"
+#include "tqtool/help_text_glyphs.h"
 #include "tqtool/page_pieces.h"
 
 namespace tqtool {
@@ -18,22 +19,6 @@ namespace tqtool {
 namespace {
 
 enum class Look : std::uint8_t { text, link1, link2, emphasis };
-
-// One cell of a page as the help window draws it.
-struct Cell {
-  std::uint8_t ch = ' ';
-  Look look = Look::text;
-  int link = -1;  // the link whose text this cell can be clicked on, or -1
-};
-
-struct Link {
-  std::optional<std::uint16_t> target;
-};
-
-struct DrawnPage {
-  std::vector<std::vector<Cell>> rows;
-  std::vector<Link> links;
-};
 
 Look look_after(std::uint8_t code, Look look) {
   switch (code) {
@@ -49,69 +34,6 @@ Look look_after(std::uint8_t code, Look look) {
       return Look::text;
     default:
       return look;  // reserved codes change nothing
-  }
-}
-
-// The page as the help window draws it, every row of it: lines wider than
-// the text area go on at the start of the next row, and a style stays in
-// force across line ends. A cell can be clicked on for a link when it is one
-// of the first 32 characters after the link's start code with no blanks of
-// a run or other code between, as the viewer's look-up finds links.
-DrawnPage draw_page(std::span<const std::uint8_t> text, const TitleTable& titles) {
-  DrawnPage page;
-  page.rows.emplace_back();
-  Look look = Look::text;
-  int open_link = -1;         // the link whose characters follow, if any
-  int characters = 0;         // characters since its start code
-  bool line_blocked = false;  // a code on this line stops the look-up for the rest of it
-  int blanks_left = 0;
-  PageTextReader reader(text);
-  auto new_row = [&] { page.rows.emplace_back(); };
-  // A full row of the text area is done at once, so the line end of a line
-  // of exactly its width begins a row of its own, as in the help window.
-  auto put = [&](std::uint8_t ch, int link) {
-    page.rows.back().push_back({ch, look, link});
-    if (static_cast<int>(page.rows.back().size()) == TEXT_COLS) new_row();
-  };
-  for (;;) {
-    while (blanks_left > 0) {
-      put(' ', -1);
-      --blanks_left;
-    }
-    PageItem item = reader.next();
-    switch (item.token) {
-      case PageToken::character:
-      case PageToken::glyph: {
-        int passed = characters + (item.token == PageToken::character ? 1 : 0);
-        put(item.value,
-            open_link >= 0 && !line_blocked && passed <= static_cast<int>(MAX_LINK_TEXT) ? open_link : -1);
-        ++characters;
-        break;
-      }
-      case PageToken::style_code:
-        look = look_after(item.value, look);
-        open_link = -1;
-        characters = 0;
-        if (is_link_start(item.value)) {
-          open_link = static_cast<int>(page.links.size());
-          page.links.push_back({titles.link_target(page_link_text(text, item.position + 1))});
-        }
-        break;
-      case PageToken::space_run:
-        blanks_left = item.value;
-        open_link = -1;
-        break;
-      case PageToken::line_end:
-        new_row();
-        open_link = -1;
-        line_blocked = false;
-        break;
-      case PageToken::page_end:
-        return page;
-      case PageToken::other_code:
-        line_blocked = true;
-        break;
-    }
   }
 }
 
@@ -157,31 +79,158 @@ const char* look_class(Look look) {
   return nullptr;
 }
 
-// One row: runs of cells of one look and one link, each link an anchor to
-// its page, or marked when it leads nowhere.
-std::string html_row(const std::vector<Cell>& row, const std::vector<Link>& links,
-                     const std::vector<std::string>& anchors) {
-  std::string s;
-  for (std::size_t i = 0; i < row.size();) {
-    std::size_t j = i;
-    std::string chars;
-    while (j < row.size() && row[j].look == row[i].look && row[j].link == row[i].link)
-      chars += html_escaped(pc_char_utf8(row[j++].ch));
-    const char* cls = look_class(row[i].look);
-    std::string open = cls ? std::string("<span class=\"") + cls + "\">" : "";
-    std::string close = cls ? "</span>" : "";
-    if (row[i].link >= 0) {
-      const Link& link = links[static_cast<std::size_t>(row[i].link)];
-      if (link.target)
-        chars = "<a href=\"#" + anchors[*link.target] + "\">" + chars + "</a>";
-      else
-        chars = "<span class=\"dead\" title=\"leads to no page\">" + chars + "</span>";
-    }
-    s += open + chars + close;
-    i = j;
-  }
-  return s;
+// Bytes of page text that HTML shows as they are: ASCII from the blank to
+// the tilde but the four that HTML gives a meaning.
+constexpr bool is_plain_html(std::uint8_t b) {
+  return b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"';
 }
+
+// The HTML of a PC character: its glyph, with the characters that HTML
+// gives a meaning as references.
+std::string_view html_char(std::uint8_t ch) {
+  switch (ch) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return glyph_utf8(ch);
+  }
+}
+
+// Writes a page as the help window draws it, every row of it, straight onto
+// the end of the output: lines wider than the text area go on at the start
+// of the next row, and a style stays in force across line ends. Each row is
+// made of runs of cells of one look and one link, each link an anchor to its
+// page, or marked when it leads nowhere. A cell can be clicked on for a link
+// when it is one of the first 32 characters after the link's start code with
+// no blanks of a run or other code between, as the viewer's look-up finds
+// links.
+class HtmlPage {
+ public:
+  HtmlPage(std::string& out, const TitleTable& titles, const std::vector<std::string>& anchors)
+      : out_(out), titles_(titles), anchors_(anchors) {}
+
+  void write(std::span<const std::uint8_t> text) {
+    look_ = Look::text;
+    column_ = 0;
+    run_open_ = false;
+    int open_link = -1;         // the link whose characters follow, if any
+    int characters = 0;         // characters since its start code
+    bool line_blocked = false;  // a code on this line stops the look-up for the rest of it
+    links_.clear();
+    std::size_t position = 0;
+    for (;;) {
+      // Plain characters outside a link, in pieces of at most the rest of
+      // the row: most of a page is.
+      if (open_link < 0) {
+        std::size_t end = position;
+        while (end < text.size() && is_plain_html(text[end])) ++end;
+        while (position < end) {
+          std::size_t piece = std::min<std::size_t>(end - position, TEXT_COLS - column_);
+          cells(-1);
+          out_.append(reinterpret_cast<const char*>(text.data()) + position, piece);
+          advance(static_cast<int>(piece));
+          position += piece;
+        }
+      }
+      PageItem item = page_item_at(text, position);
+      position += item.size;
+      switch (item.token) {
+        case PageToken::character:
+        case PageToken::glyph: {
+          int passed = characters + (item.token == PageToken::character ? 1 : 0);
+          cells(open_link >= 0 && !line_blocked && passed <= static_cast<int>(MAX_LINK_TEXT) ? open_link
+                                                                                             : -1);
+          out_ += html_char(item.value);
+          advance(1);
+          ++characters;
+          break;
+        }
+        case PageToken::style_code:
+          look_ = look_after(item.value, look_);
+          open_link = -1;
+          characters = 0;
+          if (is_link_start(item.value)) {
+            open_link = static_cast<int>(links_.size());
+            links_.push_back(titles_.link_target(page_link_text(text, item.position + 1)));
+          }
+          break;
+        case PageToken::space_run:
+          for (int blanks = item.value; blanks > 0;) {
+            int piece = std::min(blanks, TEXT_COLS - column_);
+            cells(-1);
+            out_.append(static_cast<std::size_t>(piece), ' ');
+            advance(piece);
+            blanks -= piece;
+          }
+          open_link = -1;
+          break;
+        case PageToken::line_end:
+          new_row();
+          open_link = -1;
+          line_blocked = false;
+          break;
+        case PageToken::page_end:
+          close_run();
+          return;
+        case PageToken::other_code:
+          line_blocked = true;
+          break;
+      }
+    }
+  }
+
+ private:
+  // Cells of the look in force and of `link` follow: the run of cells before
+  // goes on, or ends and another begins.
+  void cells(int link) {
+    if (run_open_ && run_look_ == look_ && run_link_ == link) return;
+    close_run();
+    run_open_ = true;
+    run_look_ = look_;
+    run_link_ = link;
+    if (const char* cls = look_class(look_)) out_.append("<span class=\"").append(cls).append("\">");
+    if (link >= 0) {
+      const std::optional<std::uint16_t>& target = links_[static_cast<std::size_t>(link)];
+      if (target)
+        out_.append("<a href=\"#").append(anchors_[*target]).append("\">");
+      else
+        out_.append("<span class=\"dead\" title=\"leads to no page\">");
+    }
+  }
+  void close_run() {
+    if (!run_open_) return;
+    run_open_ = false;
+    if (run_link_ >= 0) out_.append(links_[static_cast<std::size_t>(run_link_)] ? "</a>" : "</span>");
+    if (look_class(run_look_) != nullptr) out_.append("</span>");
+  }
+  // A full row of the text area is done at once, so the line end of a line
+  // of exactly its width begins a row of its own, as in the help window.
+  void advance(int columns) {
+    column_ += columns;
+    if (column_ == TEXT_COLS) new_row();
+  }
+  void new_row() {
+    close_run();
+    out_ += '\n';
+    column_ = 0;
+  }
+
+  std::string& out_;
+  const TitleTable& titles_;
+  const std::vector<std::string>& anchors_;          // of the pages, by number
+  std::vector<std::optional<std::uint16_t>> links_;  // the page's links, by number
+  Look look_ = Look::text;
+  int column_ = 0;
+  bool run_open_ = false;
+  Look run_look_ = Look::text;
+  int run_link_ = -1;
+};
 
 // The list of pages; no page's anchor is made the same.
 constexpr std::string_view CONTENTS_ANCHOR = "top";
@@ -313,8 +362,9 @@ void export_html(std::ostream& out, std::string_view heading, std::span<const Pa
     out << "<li><a href=\"#" << anchors[n] << "\">" << html_escaped(shown_title(index[n], n))
         << "</a></li>\n";
   out << "</ol>\n</nav>\n";
+  std::string drawn;  // a page at a time
+  HtmlPage page(drawn, titles, anchors);
   for (std::size_t n = 0; n < index.size(); ++n) {
-    DrawnPage page = draw_page(texts[n], titles);
     out << "<section id=\"" << anchors[n] << "\">\n";
     if (anchors[n] != old_anchor(n)) out << "<a id=\"" << old_anchor(n) << "\"></a>\n";
     out << "<h2 class=\"page-title\">" << html_escaped(shown_title(index[n], n)) << "</h2>\n"
@@ -326,10 +376,9 @@ void export_html(std::ostream& out, std::string_view heading, std::span<const Pa
     if (n + 1 < index.size())
       out << " <a href=\"#" << anchors[n + 1] << "\" rel=\"next\">" << html_escaped(options.next_word)
           << "</a>";
-    out << "</p>\n<pre class=\"page\">";
-    for (std::size_t r = 0; r < page.rows.size(); ++r)
-      out << (r ? "\n" : "") << html_row(page.rows[r], page.links, anchors);
-    out << "</pre>\n</section>\n";
+    drawn.clear();
+    page.write(texts[n]);
+    out << "</p>\n<pre class=\"page\">" << drawn << "</pre>\n</section>\n";
   }
   out << "</body>\n</html>\n";
 }

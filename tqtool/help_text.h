@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,5 +114,19 @@ struct HelpContent {
 // show nothing are left out, the others written as the compiler writes what
 // they show; each page that held some gets a line in `left_out`, when given.
 std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out = nullptr);
+
+// The same a page at a time, onto the end of `out`, so that the pages need
+// not all be at hand at once: the file title's line when the writer is made,
+// then each page as it is given.
+class HelpTextWriter {
+ public:
+  HelpTextWriter(std::string& out, std::string_view file_title);
+  // Writes the page; returns how many codes it held that cannot be written.
+  unsigned page(std::string_view title, std::span<const std::uint8_t> text);
+
+ private:
+  std::string& out_;
+  std::size_t pages_ = 0;
+};
 
 }  // namespace tqtool

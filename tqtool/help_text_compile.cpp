@@ -11,9 +11,22 @@
 
 namespace tqtool {
 
-CompiledSource compile_source_in_memory(std::string_view text) {
+CompiledSource compile_source_in_memory(std::string_view text, const CompiledPageUse& each_page) {
   CompiledSource compiled;
-  std::span<const std::uint8_t> source(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  compile_source_in_loads(
+      text.size(),
+      [text](std::size_t offset, std::size_t length, std::uint8_t* into) {
+        std::memcpy(into, text.data() + offset, length);
+        return true;
+      },
+      &compiled, each_page);
+  return compiled;
+}
+
+bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledSource* into,
+                             const CompiledPageUse& each_page) {
+  CompiledSource& compiled = *into;
+  compiled = CompiledSource{};
   std::vector<std::uint8_t> load(tqc::SOURCE_BUFFER_SIZE);
   std::vector<std::uint8_t> page(tqc::PAGE_BUFFER_SIZE);
   char file_title[sizeof HelpHeader::file_title] = {};
@@ -23,18 +36,36 @@ CompiledSource compile_source_in_memory(std::string_view text) {
 
   tqc::PageResult result = tqc::PAGE_COMPLETE;
   unsigned lines = 0;
-  auto each = [&](unsigned, std::size_t start, std::size_t* end) {
+  bool loaded = true;
+  auto each = [&](unsigned n, std::size_t start, std::size_t* end) {
+    // The bytes that the driver loads for the page, as compile_page_in_memory
+    // loads them from a source held whole.
+    std::size_t length = tqc::page_load_length(size, start);
+    if (length > 0 && !read(start, length, load.data())) {
+      loaded = false;
+      return false;
+    }
+    compiler.source_buffer = load.data();
+    compiler.loaded_length = static_cast<std::uint16_t>(length);
+    compiler.read_index = 0;
+    compiler.load_end_reached = false;
     PageEntry entry{};
-    result = tqc::compile_page_in_memory(source, start, compiler, load.data(), &entry, end);
+    result = compiler.compile_page(&entry);
+    if (tqc::too_long_for_load(compiler.load_end_reached, size, start)) result = tqc::PAGE_TOO_LONG;
+    *end = start + compiler.read_index;
     HelpPageContent content;
     content.title.assign(entry.title, strnlen(entry.title, sizeof entry.title));
     content.text.assign(page.begin(), page.begin() + entry.length);
-    compiled.content.pages.push_back(std::move(content));
+    if (each_page && result == tqc::PAGE_COMPLETE)
+      each_page(n, content);
+    else
+      compiled.content.pages.push_back(std::move(content));
     lines = entry.lines;
     return result == tqc::PAGE_COMPLETE;
   };
   unsigned page_no = 0;
-  tqc::WalkEnd end = tqc::walk_pages(source.size(), each, &page_no);
+  tqc::WalkEnd end = tqc::walk_pages(size, each, &page_no);
+  if (!loaded) return false;
   if (end == tqc::WalkEnd::too_many_pages) {
     compiled.result = SourceCompileResult::too_many_pages;
     compiled.problem_page = page_no;
@@ -46,7 +77,7 @@ CompiledSource compile_source_in_memory(std::string_view text) {
     compiled.problem_line = lines;
   }
   compiled.content.file_title.assign(file_title, strnlen(file_title, sizeof file_title));
-  return compiled;
+  return true;
 }
 
 std::string compile_problem_text(const CompiledSource& compiled) {

@@ -1,6 +1,7 @@
 // Pages to help text, in the canonical form: each page line is a line of
 // text, pages are parted by \page lines, a page's title comes first, and
 // marks are escaped only where they would otherwise be read as markup.
+#include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -18,219 +19,297 @@ namespace {
 
 constexpr unsigned LONGEST_RUN = 255;
 
+// Bytes that stand for themselves in help text wherever they are: printable
+// ASCII but the blank, the backslash and the mark characters.
+constexpr std::array<bool, 256> make_plain() {
+  std::array<bool, 256> plain{};
+  for (int c = 0x21; c < 0x7F; ++c) plain[c] = true;
+  for (char c : std::string_view("\\[]{}*")) plain[static_cast<unsigned char>(c)] = false;
+  return plain;
+}
+constexpr std::array<bool, 256> PLAIN = make_plain();
+
 // One item of a page line.
 struct Item {
-  enum Kind : std::uint8_t { character, glyph, blank, run, style } kind;
-  std::uint8_t value;  // the character, the glyph's character, the run's count, the style code
+  enum Kind : std::uint8_t { character, glyph, blank, run, style, plain } kind;
+  std::uint8_t value;   // the character, the glyph's character, the run's count, the style code
+  std::uint32_t start;  // plain: where its bytes begin in the page text
+  std::uint32_t size;   // plain: how many
 };
 
 using Line = std::vector<Item>;
 
-// The page text's lines, and how many of its bytes cannot be written.
-struct PageLines {
-  std::vector<Line> lines{{}};
-  unsigned left_out = 0;
-};
+// Reads a page text a line at a time. Runs of bytes that stand for
+// themselves are one item, single blanks between them included: such a
+// blank is a blank of its own whichever way the line is read.
+class PageLineReader {
+ public:
+  explicit PageLineReader(std::span<const std::uint8_t> text) : text_(text), reader_(text) {}
 
-PageLines split_page(const std::vector<std::uint8_t>& text) {
-  PageLines page;
-  PageTextReader reader(text);
-  for (;;) {
-    PageItem item = reader.next();
-    Line& line = page.lines.back();
-    if (!item.intact) ++page.left_out;  // an operand cut off, or a glyph not closed by 0Fh
-    switch (item.token) {
-      case PageToken::character:
-        line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value});
-        break;
-      case PageToken::glyph:
-        if (item.value < 0x20) {
-          line.push_back({Item::glyph, item.value});
-        } else {
-          // The compiler writes a character from 20h up as itself: so will
-          // the help text.
-          ++page.left_out;
-          line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value});
+  // The next line into `line`; false after the page end.
+  bool next(Line& line) {
+    if (done_) return false;
+    line.clear();
+    for (;;) {
+      std::size_t at = reader_.position();
+      if (at < text_.size() && PLAIN[text_[at]]) {
+        std::size_t end = at + 1;
+        for (;;) {
+          while (end < text_.size() && PLAIN[text_[end]]) ++end;
+          if (end + 1 < text_.size() && text_[end] == ' ' && PLAIN[text_[end + 1]])
+            end += 2;
+          else
+            break;
         }
-        break;
-      case PageToken::space_run:
-        line.push_back({Item::run, item.value});
-        break;
-      case PageToken::line_end:
-        page.lines.emplace_back();
-        break;
-      case PageToken::style_code:
-        // The reserved style codes show nothing and are never written.
-        if (item.value <= PT_EMPH_OFF)
-          line.push_back({Item::style, item.value});
-        else
-          ++page.left_out;
-        break;
-      case PageToken::other_code:
-        ++page.left_out;
-        break;
-      case PageToken::page_end:
-        return page;
+        line.push_back(
+            {Item::plain, 0, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at)});
+        reader_ = PageTextReader(text_, end);
+        continue;
+      }
+      PageItem item = reader_.next();
+      if (!item.intact) ++left_out_;  // an operand cut off, or a glyph not closed by 0Fh
+      switch (item.token) {
+        case PageToken::character:
+          line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value, 0, 0});
+          break;
+        case PageToken::glyph:
+          if (item.value < 0x20) {
+            line.push_back({Item::glyph, item.value, 0, 0});
+          } else {
+            // The compiler writes a character from 20h up as itself: so will
+            // the help text.
+            ++left_out_;
+            line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value, 0, 0});
+          }
+          break;
+        case PageToken::space_run:
+          line.push_back({Item::run, item.value, 0, 0});
+          break;
+        case PageToken::line_end:
+          return true;
+        case PageToken::style_code:
+          // The reserved style codes show nothing and are never written.
+          if (item.value <= PT_EMPH_OFF)
+            line.push_back({Item::style, item.value, 0, 0});
+          else
+            ++left_out_;
+          break;
+        case PageToken::other_code:
+          ++left_out_;
+          break;
+        case PageToken::page_end:
+          done_ = true;
+          return true;
+      }
     }
   }
-}
+  // How many of the bytes read cannot be written.
+  unsigned left_out() const { return left_out_; }
+
+ private:
+  std::span<const std::uint8_t> text_;
+  PageTextReader reader_;
+  unsigned left_out_ = 0;
+  bool done_ = false;
+};
 
 bool is_blank(const Line& line, std::size_t i) {
   return i < line.size() && (line[i].kind == Item::blank || line[i].kind == Item::run);
 }
-
-// The blank counts that the compiler makes from the blank items at i: a run
-// of blanks in a source becomes runs of 255, then one run of 3 or more or
-// one or two blanks. Blank items beyond that stood apart in the source.
-std::vector<unsigned> blank_groups(const Line& line, std::size_t& i) {
-  std::vector<unsigned> groups;
-  while (is_blank(line, i)) {
-    unsigned count = 0;
-    while (i < line.size() && line[i].kind == Item::run && line[i].value == LONGEST_RUN) {
-      count += LONGEST_RUN;
-      ++i;
-    }
-    if (i < line.size() && line[i].kind == Item::run && line[i].value >= 3) {
-      count += line[i++].value;
-    } else if (i < line.size() && line[i].kind == Item::blank) {
-      ++count;
-      if (++i < line.size() && line[i].kind == Item::blank) {
-        ++count;
-        ++i;
-      }
-    } else if (count == 0 && is_blank(line, i)) {
-      count = line[i++].value;  // a run of fewer than 3, which the compiler never writes
-    }
-    if (count > 0) groups.push_back(count);
-  }
-  return groups;
-}
-
-// Which style codes of a line pair up into marks: an opening code with the
-// next closing code of its kind, when no other opening code of the kind
-// comes between. The others are written by name.
-std::vector<bool> paired_styles(const Line& line) {
-  std::vector<bool> paired(line.size(), false);
-  constexpr int KINDS = 3;
-  std::ptrdiff_t open[KINDS] = {-1, -1, -1};
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i].kind != Item::style) continue;
-    int kind = (line[i].value - PT_LINK1_ON) / 2;
-    bool opening = (line[i].value - PT_LINK1_ON) % 2 == 0;
-    if (opening) {
-      open[kind] = static_cast<std::ptrdiff_t>(i);
-    } else if (open[kind] >= 0) {
-      paired[static_cast<std::size_t>(open[kind])] = paired[i] = true;
-      open[kind] = -1;
-    }
-  }
-  return paired;
-}
-
-std::string style_text(std::uint8_t code, bool paired) {
-  static constexpr std::string_view MARKS[] = {"[[", "]]", "{{", "}}", "**", "**"};
-  static constexpr std::string_view NAMES[] = {"\\(link1)",  "\\(/link1)", "\\(link2)",
-                                               "\\(/link2)", "\\(em)",     "\\(/em)"};
-  return std::string(paired ? MARKS[code - PT_LINK1_ON] : NAMES[code - PT_LINK1_ON]);
-}
-
-std::string pc_character_text(std::uint8_t ch) {
-  if (ch == 0xFF) return "\\(FFh)";  // its glyph, the no-break space, is read as a blank
-  return glyph_utf8(ch);
-}
-
-// A piece of a written line. A mark character or a backslash among the
-// characters is escaped only when the piece after it would join it into
-// markup, which is known once that piece is written.
-struct Piece {
-  std::string text;
-  char literal = 0;  // one of \ [ ] { } *, still to be decided
-};
 
 bool joins_backslash(char next) {
   static constexpr std::string_view JOINING = "\\#$[]{}*(&";
   return next != 0 && JOINING.find(next) != std::string_view::npos;
 }
 
-std::string line_text(const Line& line) {
-  std::vector<Piece> pieces;
-  std::vector<bool> paired = paired_styles(line);
-  for (std::size_t i = 0; i < line.size();) {
-    if (is_blank(line, i)) {
-      std::vector<unsigned> groups = blank_groups(line, i);
-      for (std::size_t g = 0; g < groups.size(); ++g) {
-        if (g > 0) pieces.push_back({"\\&", 0});  // keeps two runs of the source apart
-        pieces.push_back({std::string(groups[g], ' '), 0});
+// Writes the lines of a page, each straight onto the end of the output. A
+// mark character or a backslash among the characters is escaped only when
+// what follows it would join it into markup, which is known once that is
+// written, so such characters wait in `pending_` until then.
+class LineWriter {
+ public:
+  explicit LineWriter(std::string& out) : out_(out) {}
+
+  void write(const Line& line, std::span<const std::uint8_t> text) {
+    std::size_t line_start = out_.size();
+    pair_styles(line);
+    for (std::size_t i = 0; i < line.size();) {
+      if (is_blank(line, i)) {
+        blank_groups(line, i);
+        continue;
       }
-      continue;
+      const Item& item = line[i];
+      switch (item.kind) {
+        case Item::plain:
+          piece({reinterpret_cast<const char*>(text.data()) + item.start, item.size});
+          break;
+        case Item::style: {
+          static constexpr std::string_view MARKS[] = {"[[", "]]", "{{", "}}", "**", "**"};
+          static constexpr std::string_view NAMES[] = {"\\(link1)",  "\\(/link1)", "\\(link2)",
+                                                       "\\(/link2)", "\\(em)",     "\\(/em)"};
+          piece(paired_[i] ? MARKS[item.value - PT_LINK1_ON] : NAMES[item.value - PT_LINK1_ON]);
+          break;
+        }
+        case Item::glyph:
+          piece(item.value == 0 ? "\\(00h)" : glyph_utf8(item.value));
+          break;
+        default: {
+          static constexpr std::string_view MARKABLE = "\\[]{}*";
+          char c = static_cast<char>(item.value);
+          if (item.value < 0x80 && MARKABLE.find(c) != std::string_view::npos)
+            pending_.push_back(c);
+          else
+            piece(pc_character_text(item.value));
+        }
+      }
+      ++i;
     }
-    const Item& item = line[i];
-    if (item.kind == Item::style) {
-      pieces.push_back({style_text(item.value, paired[i]), 0});
-    } else if (item.kind == Item::glyph) {
-      pieces.push_back({item.value == 0 ? "\\(00h)" : glyph_utf8(item.value), 0});
-    } else {
-      static constexpr std::string_view MARKABLE = "\\[]{}*";
-      char c = static_cast<char>(item.value);
-      bool markable = item.value < 0x80 && MARKABLE.find(c) != std::string_view::npos;
-      pieces.push_back({markable ? std::string() : pc_character_text(item.value), markable ? c : char{0}});
-    }
-    ++i;
+    settle(0);
+    // A page line that only looks like a directive (the page break, \fill,
+    // ...), also with blanks beside it (which the converter warns of): its
+    // backslash is written as \\.
+    std::string_view written = std::string_view(out_).substr(line_start);
+    std::size_t first = written.find_first_not_of(' ');
+    if (first != std::string_view::npos && reads_as_directive(written.substr(first)))
+      out_.insert(line_start + first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
+    out_ += '\n';
   }
-  char next = 0;
-  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
-    if (p->literal == '\\') {
-      p->text = joins_backslash(next) ? "\\\\" : "\\";
-    } else if (p->literal != 0) {
-      p->text = next == p->literal ? std::string("\\") + p->literal : std::string(1, p->literal);
-    }
-    if (!p->text.empty()) next = p->text[0];
+
+  static std::string_view pc_character_text(std::uint8_t ch) {
+    if (ch == 0xFF) return "\\(FFh)";  // its glyph, the no-break space, is read as a blank
+    return glyph_utf8(ch);
   }
-  std::string text;
-  for (const Piece& p : pieces) text += p.text;
-  // A page line that only looks like a directive (the page break, \fill, ...),
-  // also with blanks beside it (which the converter warns of): its backslash
-  // is written as \\.
-  std::size_t first = text.find_first_not_of(' ');
-  if (first != std::string::npos && reads_as_directive(std::string_view(text).substr(first)))
-    text.insert(first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
-  return text;
-}
+
+ private:
+  // A piece that is no mark character: the characters waiting before it are
+  // settled by its first byte, then it is written.
+  void piece(std::string_view bytes) {
+    settle(bytes[0]);
+    out_ += bytes;
+  }
+
+  // Writes the waiting characters, each escaped or not by the first byte of
+  // what is written after it, the last one by `next`.
+  void settle(char next) {
+    if (pending_.empty()) return;
+    escaped_.resize(pending_.size());
+    for (std::size_t k = pending_.size(); k-- > 0;) {
+      char c = pending_[k];
+      escaped_[k] = c == '\\' ? joins_backslash(next) : next == c;
+      next = c == '\\' || escaped_[k] ? '\\' : c;
+    }
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+      if (escaped_[k]) out_ += '\\';
+      out_ += pending_[k];
+    }
+    pending_.clear();
+  }
+
+  // The blank counts that the compiler makes from the blank items at i: a run
+  // of blanks in a source becomes runs of 255, then one run of 3 or more or
+  // one or two blanks. Blank items beyond that stood apart in the source, and
+  // a \& keeps them apart.
+  void blank_groups(const Line& line, std::size_t& i) {
+    bool first = true;
+    while (is_blank(line, i)) {
+      unsigned count = 0;
+      while (i < line.size() && line[i].kind == Item::run && line[i].value == LONGEST_RUN) {
+        count += LONGEST_RUN;
+        ++i;
+      }
+      if (i < line.size() && line[i].kind == Item::run && line[i].value >= 3) {
+        count += line[i++].value;
+      } else if (i < line.size() && line[i].kind == Item::blank) {
+        ++count;
+        if (++i < line.size() && line[i].kind == Item::blank) {
+          ++count;
+          ++i;
+        }
+      } else if (count == 0 && is_blank(line, i)) {
+        count = line[i++].value;  // a run of fewer than 3, which the compiler never writes
+      }
+      if (count == 0) continue;
+      if (!first) piece("\\&");  // keeps two runs of the source apart
+      first = false;
+      settle(' ');
+      out_.append(count, ' ');
+    }
+  }
+
+  // Which style codes of a line pair up into marks: an opening code with the
+  // next closing code of its kind, when no other opening code of the kind
+  // comes between. The others are written by name.
+  void pair_styles(const Line& line) {
+    paired_.assign(line.size(), false);
+    constexpr int KINDS = 3;
+    std::ptrdiff_t open[KINDS] = {-1, -1, -1};
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i].kind != Item::style) continue;
+      int kind = (line[i].value - PT_LINK1_ON) / 2;
+      bool opening = (line[i].value - PT_LINK1_ON) % 2 == 0;
+      if (opening) {
+        open[kind] = static_cast<std::ptrdiff_t>(i);
+      } else if (open[kind] >= 0) {
+        paired_[static_cast<std::size_t>(open[kind])] = paired_[i] = true;
+        open[kind] = -1;
+      }
+    }
+  }
+
+  std::string& out_;
+  std::vector<bool> paired_;
+  std::string pending_;
+  std::vector<bool> escaped_;
+};
 
 // A page title is the rest of its line as it stands; only FFh, and a
 // backslash that would start a character's number, need a number of their own.
-std::string title_text(const std::string& title) {
-  std::string text;
+void write_title(std::string_view title, std::string& out) {
   for (std::size_t i = 0; i < title.size(); ++i) {
     std::uint8_t ch = static_cast<std::uint8_t>(title[i]);
     auto hex = [&](std::size_t k) { return std::isxdigit(static_cast<unsigned char>(title[k])) != 0; };
     bool starts_number = ch == '\\' && i + 5 < title.size() && title[i + 1] == '(' && hex(i + 2) &&
                          hex(i + 3) && (title[i + 4] == 'h' || title[i + 4] == 'H') && title[i + 5] == ')';
-    if (starts_number) {
-      text += "\\(5Ch)";
-    } else {
-      text += pc_character_text(ch);
-    }
+    out += starts_number ? "\\(5Ch)" : LineWriter::pc_character_text(ch);
   }
-  return text;
 }
 
 }  // namespace
 
+HelpTextWriter::HelpTextWriter(std::string& out, std::string_view file_title) : out_(out) {
+  std::size_t start = out_.size();
+  for (char c : file_title)
+    if (c >= 0x20 && c < 0x7F) out_ += c;  // the compiler keeps nothing else there
+  if (out_.size() > start) out_.insert(start, "\\$") += '\n';
+}
+
+unsigned HelpTextWriter::page(std::string_view title, std::span<const std::uint8_t> text) {
+  if (pages_++ > 0) out_ += "\\page\n";
+  if (!title.empty()) {
+    out_ += "\\#";
+    write_title(title, out_);
+    out_ += '\n';
+  }
+  LineWriter writer(out_);
+  Line line;
+  PageLineReader lines(text);
+  while (lines.next(line)) writer.write(line, text);
+  return lines.left_out();
+}
+
 std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out) {
   std::string out;
-  std::string file_title;
-  for (char c : content.file_title)
-    if (c >= 0x20 && c < 0x7F) file_title += c;  // the compiler keeps nothing else there
-  if (!file_title.empty()) out += "\\$" + file_title + "\n";
+  // Help text is about as long as the page texts; a few more bytes a page
+  // for its title and the \page line, and some for escapes and glyphs.
+  std::size_t expected = 64 + content.file_title.size();
+  for (const HelpPageContent& page : content.pages) expected += 48 + page.title.size() + page.text.size();
+  out.reserve(expected + expected / 16);
+  HelpTextWriter writer(out, content.file_title);
   for (std::size_t n = 0; n < content.pages.size(); ++n) {
     const HelpPageContent& page = content.pages[n];
-    if (n > 0) out += "\\page\n";
-    if (!page.title.empty()) out += "\\#" + title_text(page.title) + "\n";
-    PageLines lines = split_page(page.text);
-    for (const Line& line : lines.lines) out += line_text(line) + "\n";
-    if (lines.left_out > 0 && left_out != nullptr)
-      left_out->push_back("page " + std::to_string(n) + ": " + std::to_string(lines.left_out) +
+    unsigned not_written = writer.page(page.title, page.text);
+    if (not_written > 0 && left_out != nullptr)
+      left_out->push_back("page " + std::to_string(n) + ": " + std::to_string(not_written) +
                           " code(s) that the compiler never writes: left out where they show nothing, "
                           "else written as the compiler writes what they show");
   }

@@ -1,10 +1,10 @@
 #include "tqtool/help_text_glyphs.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "format/cp437.h"
 
@@ -12,15 +12,27 @@ namespace tqtool {
 
 namespace {
 
-// Code point → PC character, sorted by code point, from the one glyph table.
-struct ReverseGlyphs {
-  std::array<std::pair<char32_t, std::uint8_t>, 255> entries{};
+// Code point → PC character, from the one glyph table: a character a code
+// point for every code point up to the highest glyph's, 0 for none (00h is
+// left out: its glyph is the blank, which is 20h).
+class ReverseGlyphs {
+ public:
   ReverseGlyphs() {
-    // 00h is left out: its glyph is the blank, which is 20h.
     for (int ch = 1; ch < 256; ++ch)
-      entries[ch - 1] = {cp437_code_point(static_cast<std::uint8_t>(ch)), static_cast<std::uint8_t>(ch)};
-    std::sort(entries.begin(), entries.end());
+      highest_ = std::max(highest_, cp437_code_point(static_cast<std::uint8_t>(ch)));
+    characters_.assign(highest_ + 1, 0);
+    // From the top down, so that the lowest of two characters of one glyph wins.
+    for (int ch = 255; ch >= 1; --ch)
+      characters_[cp437_code_point(static_cast<std::uint8_t>(ch))] = static_cast<std::uint8_t>(ch);
   }
+  int of(char32_t code_point) const {
+    if (code_point > highest_ || characters_[code_point] == 0) return -1;
+    return characters_[code_point];
+  }
+
+ private:
+  char32_t highest_ = 0;
+  std::vector<std::uint8_t> characters_;
 };
 
 const ReverseGlyphs& reverse_glyphs() {
@@ -106,10 +118,7 @@ std::string utf8_of(char32_t cp) {
 int pc_character_of(char32_t code_point) {
   if (code_point >= 0x20 && code_point < 0x7F) return static_cast<int>(code_point);
   if (code_point == 0x00A0) return -1;  // written as a blank, with a warning
-  const auto& e = reverse_glyphs().entries;
-  auto it = std::lower_bound(e.begin(), e.end(), std::pair<char32_t, std::uint8_t>{code_point, 0});
-  if (it == e.end() || it->first != code_point) return -1;
-  return it->second;
+  return reverse_glyphs().of(code_point);
 }
 
 char32_t composed_character(char32_t base, char32_t mark) {
@@ -165,9 +174,9 @@ std::string_view ascii_stand_in(char32_t code_point) {
   }
 }
 
-std::string glyph_utf8(std::uint8_t ch) {
+std::string_view glyph_utf8(std::uint8_t ch) {
   const Utf8Glyph& g = cp437_utf8(ch);
-  return std::string(g.bytes, g.length);
+  return {g.bytes, g.length};
 }
 
 Utf8Char read_utf8(std::string_view text, std::size_t at) {

@@ -27,8 +27,9 @@ char32_t canonical_character(char32_t code_point);
 // in unasked (curly quotes, dashes, the ellipsis, no-break spaces), or empty.
 std::string_view ascii_stand_in(char32_t code_point);
 
-// The glyph of a PC character as UTF-8.
-std::string glyph_utf8(std::uint8_t ch);
+// The glyph of a PC character as UTF-8, from a table that lives as long as
+// the program.
+std::string_view glyph_utf8(std::uint8_t ch);
 
 // One character read from UTF-8: its code point and byte count, or
 // code_point -1 for a byte that starts no valid sequence (count 1).

@@ -67,6 +67,18 @@ bool LineReader::next(TextLine* line) {
       at_ = end == std::string_view::npos ? text_.size() : end;
       continue;
     }
+    if (static_cast<unsigned char>(b) < 0x80) {
+      // ASCII but line ends, most of any text, which composes with nothing:
+      // as far as the line may go, in one loop.
+      std::size_t end = at_;
+      std::size_t last = std::min(text_.size(), at_ + (LONGEST_TEXT_LINE - line->chars.size()));
+      while (end < last && static_cast<unsigned char>(text_[end]) < 0x80 && text_[end] != '\n' &&
+             text_[end] != '\r')
+        ++end;
+      for (; at_ < end; ++at_)
+        line->chars.push_back({static_cast<unsigned char>(text_[at_]), true, {number_, column++}});
+      continue;
+    }
     Utf8Char c = read_utf8(text_, at_);
     at_ += c.size;
     TextPosition at{number_, column++};

@@ -6,6 +6,7 @@
 // dropped. The markup becomes the word processor's marks, a \page line or a
 // form feed the form feed, a line end a line feed.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -129,6 +130,18 @@ std::string utf8_of_name(const std::u32string& name) {
     s += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : "?";
   }
   return s;
+}
+
+// A character of page text that gives its own byte of the source, whatever
+// stands around it: printable ASCII but the backslash and the marks.
+bool is_plain(const TextChar& c) {
+  static constexpr auto PLAIN = [] {
+    std::array<bool, 0x80> plain{};
+    for (int ch = 0x20; ch < 0x7F; ++ch) plain[ch] = true;
+    for (char ch : std::string_view("\\[]{}*")) plain[static_cast<unsigned char>(ch)] = false;
+    return plain;
+  }();
+  return c.valid && c.code_point < 0x80 && PLAIN[c.code_point];
 }
 
 struct Converter {
@@ -376,6 +389,20 @@ struct Converter {
     std::size_t i = 0;
     while (i < chars.size()) {
       const TextChar& c = chars[i];
+      if (is_plain(c)) {
+        // Characters that stand for themselves, in one piece: most of a line.
+        std::size_t end = i;
+        while (end < chars.size() && is_plain(chars[end])) ++end;
+        std::size_t at = out.source.size();
+        out.source.resize(at + (end - i));
+        for (std::size_t k = i; k < end; ++k) out.source[at++] = static_cast<char>(chars[k].code_point);
+        if (keep_origin)
+          for (std::size_t k = i; k < end; ++k) out.origin.push_back(chars[k].at);
+        column += static_cast<int>(end - i);
+        page_open = true;
+        i = end;
+        continue;
+      }
       if (c.valid && c.code_point == '\f') {
         close_line_markup();
         page_end(c.at);
@@ -567,6 +594,7 @@ struct Converter {
   }
 
   void convert(std::string_view text) {
+    out.source.reserve(text.size() + text.size() / 16);
     LineReader reader(text);
     TextLine line;
     TextPosition last_end;

@@ -80,7 +80,11 @@ std::string pc_char_utf8(std::uint8_t ch) {
 
 std::string pc_text_utf8(std::string_view bytes) {
   std::string out;
-  for (char c : bytes) out += pc_char_utf8(static_cast<std::uint8_t>(c));
+  out.reserve(bytes.size());
+  for (char c : bytes) {
+    const Utf8Glyph& glyph = cp437_utf8(static_cast<std::uint8_t>(c));
+    out.append(glyph.bytes, glyph.length);
+  }
   return out;
 }
 

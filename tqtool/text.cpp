@@ -1,6 +1,8 @@
 // tqtool text FILE.src [-o FILE.tqt]: a help source as help text.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,9 @@
 namespace tqtool {
 
 namespace {
+
+// The text is handed on in pieces of about this size.
+constexpr std::size_t PIECE = std::size_t{1} << 20;
 
 // What a diff shows of a source that tqc does not compile: its problem,
 // then its bytes as the PC draws them, a line feed still ending a line.
@@ -54,22 +59,63 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
                        " or --force replaces it\n";
     return ExitStatus::usage_error;
   }
-  std::string source;
-  if (!read_named_input(input, InputKind::help_source, streams, &source)) return ExitStatus::usage_error;
+  tqsys::InputParts source;
+  if (!open_named_input(input, InputKind::help_source, streams, &source)) return ExitStatus::usage_error;
+  // The source is read a load at a time, as tqc reads it, so that a source
+  // of any size takes a few loads of memory. One cut short or changed while
+  // it is read cannot be compiled as it stood.
+  std::string read_error;
+  auto read = [&](std::size_t offset, std::size_t length, std::uint8_t* into) {
+    std::size_t got = 0;
+    if (!source.read(offset, length, into, &got))
+      read_error = std::strerror(errno);
+    else if (got != length)
+      read_error = "it changed while it was read";
+    return read_error.empty();
+  };
+  auto cannot_read = [&] {
+    streams.err << "tqtool: cannot read " + input + ": " + read_error + '\n';
+    return ExitStatus::usage_error;
+  };
+  const auto size = static_cast<std::size_t>(source.size());
   // The pages are what tqc makes of the source, so that the text gives the
-  // same help file again.
-  CompiledSource compiled = compile_source_in_memory(source);
-  std::string text;
+  // same help file again. A first compile only to learn whether it
+  // completes, keeping no page; the second gives the pages to the text one
+  // at a time as it is written.
+  CompiledSource compiled;
+  if (!compile_source_in_loads(size, read, &compiled, [](unsigned, const HelpPageContent&) {}))
+    return cannot_read();
   if (compiled.result != SourceCompileResult::complete && for_diff) {
-    text = source_as_it_stands(source, compile_problem_text(compiled));
-  } else if (compiled.result != SourceCompileResult::complete) {
+    std::string whole(size, '\0');
+    if (!read(0, size, reinterpret_cast<std::uint8_t*>(whole.data()))) return cannot_read();
+    return write_tool_output(streams, output, input,
+                             source_as_it_stands(whole, compile_problem_text(compiled)));
+  }
+  if (compiled.result != SourceCompileResult::complete) {
     streams.err << input + ": error: tqc does not compile this source: " + compile_problem_text(compiled) +
                        '\n';
     return ExitStatus::found_errors;
-  } else {
-    text = help_text_from_content(compiled.content);
   }
-  return write_tool_output(streams, output, input, text);
+  // Page by page: neither the source, the pages nor the text are ever held whole.
+  ExitStatus status = write_tool_output_by(streams, output, input, [&](std::ostream& out) {
+    std::string text;
+    HelpTextWriter writer(text, compiled.content.file_title);
+    CompiledSource again;
+    bool read_all = compile_source_in_loads(size, read, &again, [&](unsigned, const HelpPageContent& page) {
+      writer.page(page.title, page.text);
+      if (text.size() >= PIECE) {
+        out << text;
+        text.clear();
+      }
+    });
+    // A source changed between the two reads may no longer compile.
+    if (read_all && again.result != SourceCompileResult::complete)
+      read_error = "it changed while it was read";
+    if (!read_error.empty()) return false;
+    out << text;
+    return true;
+  });
+  return read_error.empty() ? status : cannot_read();
 }
 
 }  // namespace

@@ -36,22 +36,9 @@ std::string too_large(InputKind kind) {
   return {};
 }
 
-}  // namespace
-
-std::uint64_t largest_input(InputKind kind) {
-  switch (kind) {
-    case InputKind::help_source:
-      return LARGEST_SOURCE;
-    case InputKind::help_text:
-      return LARGEST_HELP_TEXT;
-    case InputKind::help_file:
-      return LARGEST_HELP_FILE;
-  }
-  return 0;
-}
-
-bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error) {
-  switch (tqsys::read_input(name, largest_input(kind), bytes)) {
+// Whether the input could be read, and if not why.
+bool input_result(tqsys::InputResult result, InputKind kind, std::string* error) {
+  switch (result) {
     case tqsys::InputResult::read:
       return true;
     case tqsys::InputResult::failed:
@@ -67,6 +54,32 @@ bool read_input_file(const std::string& name, InputKind kind, std::string* bytes
       *error = too_large(kind);
       return false;
   }
+  return false;
+}
+
+}  // namespace
+
+std::uint64_t largest_input(InputKind kind) {
+  switch (kind) {
+    case InputKind::help_source:
+      return LARGEST_SOURCE;
+    case InputKind::help_text:
+      return LARGEST_HELP_TEXT;
+    case InputKind::help_file:
+      return LARGEST_HELP_FILE;
+  }
+  return 0;
+}
+
+bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error) {
+  return input_result(tqsys::read_input(name, largest_input(kind), bytes), kind, error);
+}
+
+bool open_named_input(const std::string& name, InputKind kind, ToolStreams streams,
+                      tqsys::InputParts* input) {
+  std::string error;
+  if (input_result(input->open(name, largest_input(kind)), kind, &error)) return true;
+  streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
   return false;
 }
 

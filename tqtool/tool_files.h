@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/input_file.h"
 #include "tqtool/subcommand.h"
 
 namespace tqtool {
@@ -26,6 +27,11 @@ bool read_input_file(const std::string& name, InputKind kind, std::string* bytes
 // The whole file that a subcommand was given; when it cannot be read, false
 // and "tqtool: cannot read NAME: REASON" on err as one line.
 bool read_named_input(const std::string& name, InputKind kind, ToolStreams streams, std::string* bytes);
+
+// The input that a subcommand was given, opened to be read a part at a time
+// (see tqsys::InputParts) with the same checks as read_input_file's; when it
+// cannot be, false and "tqtool: cannot read NAME: REASON" on err as one line.
+bool open_named_input(const std::string& name, InputKind kind, ToolStreams streams, tqsys::InputParts* input);
 
 // A file's bytes as the readers take them.
 inline std::span<const std::uint8_t> byte_span(const std::string& bytes) {

@@ -38,11 +38,8 @@ ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, co
 }
 
 ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
-                                const std::function<void(std::ostream&)>& write) {
-  if (output.to_standard_output()) {
-    write(streams.out);
-    return ExitStatus::success;
-  }
+                                const std::function<bool(std::ostream&)>& write) {
+  if (output.to_standard_output()) return write(streams.out) ? ExitStatus::success : ExitStatus::found_errors;
   std::string error;
   tqsys::OutputOptions options;
   options.force = output.force;
@@ -50,7 +47,7 @@ ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output,
   if (file.open(output.name, input, options, &error)) {
     tqsys::OutputFileBuffer buffer(&file);
     std::ostream out(&buffer);
-    write(out);
+    if (!write(out)) return ExitStatus::found_errors;  // given up: the new file is never seen
     out.flush();
     if (file.commit(&error)) return ExitStatus::success;
   }

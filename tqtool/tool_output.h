@@ -29,8 +29,10 @@ ExitStatus write_tool_output(ToolStreams streams, const OutputChoice& output, co
 
 // The same for output made piece by piece: `write` writes it to the stream
 // it is given, which goes to standard output or into the new file as it
-// comes.
+// comes. When write returns false it gives the output up (it says why
+// itself): a new file is never seen, what went to standard output stays,
+// and the status is found_errors.
 ExitStatus write_tool_output_by(ToolStreams streams, const OutputChoice& output, const std::string& input,
-                                const std::function<void(std::ostream&)>& write);
+                                const std::function<bool(std::ostream&)>& write);
 
 }  // namespace tqtool

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "system/clean_up_guard.h"
+#include "system/file_descriptor.h"
+#include "system/input_file.h"
 #include "system/output_file.h"
 #include "system/standard_output.h"
 #include "tests/support/compile_help_source.h"
@@ -27,6 +30,46 @@ std::vector<std::string> entries() {
   }
   ::closedir(d);
   return found;
+}
+
+// Parts of a file come from where they stand, fewer at its end and none
+// past it; a pipe is read whole when it is opened and gives the same parts.
+TEST(InputParts, GiveEachPartOfAFileOrAPipe) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 0; n < 70000; ++n) bytes += static_cast<char>('a' + n % 26);
+  write_file_bytes("in", bytes);
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    int fd = ::open("fifo", O_WRONLY);
+    bool ok = fd >= 0 && tqsys::write_all(fd, bytes.data(), bytes.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  for (const char* name : {"in", "fifo"}) {
+    SCOPED_TRACE(name);
+    tqsys::InputParts input;
+    ASSERT_EQ(input.open(name, bytes.size()), tqsys::InputResult::read);
+    EXPECT_EQ(input.size(), bytes.size());
+    const struct {
+      std::uint64_t offset;
+      std::size_t length;
+    } parts[] = {{0, 10}, {65536, 1000}, {69990, 100}, {70000, 5}, {123456, 1}};
+    for (const auto& p : parts) {
+      std::string got(p.length, '?');
+      std::size_t count = 99;
+      ASSERT_TRUE(input.read(p.offset, p.length, got.data(), &count));
+      std::string expected = p.offset < bytes.size() ? bytes.substr(p.offset, p.length) : "";
+      EXPECT_EQ(got.substr(0, count), expected) << p.offset;
+    }
+  }
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  tqsys::InputParts large;
+  EXPECT_EQ(large.open("in", bytes.size() - 1), tqsys::InputResult::too_large);
+  tqsys::InputParts folder;
+  EXPECT_EQ(folder.open(".", bytes.size()), tqsys::InputResult::directory);
 }
 
 TEST(OutputFile, IsNamedOnlyWhenCommittedAndKeepsTheOldFileUntilThen) {

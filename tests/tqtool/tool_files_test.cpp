@@ -465,15 +465,27 @@ TEST(ToolFiles, ASignalDuringTheWriteDeletesTheNewFileAndEndsTheProgram) {
 TEST(ToolFiles, AWritePastTheFileSizeLimitFailsAndLeavesNothing) {
   ScratchDir dir;
   write_file_bytes("big.tqt", long_help_text(100));
-  write_file_bytes("out.src", "old");
-  ChildSetup limited;
-  limited.file_size = 1 << 20;
-  Child tool({TQTOOL_PROGRAM, "src", "big.tqt", "-o", "out.src"}, limited);
-  ASSERT_TRUE(tool.wait());
-  EXPECT_EQ(tool.exit_status(), 2) << "signal " << tool.term_signal();
-  EXPECT_EQ(tool.err(), std::string("tqtool: cannot write out.src: ") + std::strerror(EFBIG) + "\n");
-  EXPECT_EQ(read_file_text("out.src"), "old");
-  EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+  ASSERT_EQ(run_tool({"src", "big.tqt"}).status, ExitStatus::success);
+  ASSERT_EQ(run_tqc({"big.src", "big.hlp"}).status, 0);
+  // src writes its output at once; the others as they make it, in pieces.
+  const std::vector<std::vector<std::string>> commands = {{"src", "big.tqt", "-o", "out"},
+                                                          {"text", "big.src", "-o", "out"},
+                                                          {"decompile", "--text", "big.hlp", "-o", "out"},
+                                                          {"decompile", "big.hlp", "-o", "out"},
+                                                          {"export", "--html", "big.hlp", "-o", "out"}};
+  for (std::vector<std::string> command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    write_file_bytes("out", "old");
+    ChildSetup limited;
+    limited.file_size = 1 << 20;
+    command.insert(command.begin(), TQTOOL_PROGRAM);
+    Child tool(command, limited);
+    ASSERT_TRUE(tool.wait());
+    EXPECT_EQ(tool.exit_status(), 2) << "signal " << tool.term_signal();
+    EXPECT_EQ(tool.err(), std::string("tqtool: cannot write out: ") + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(read_file_text("out"), "old");
+    EXPECT_EQ(hidden_files("."), std::vector<std::string>{});
+  }
 }
 
 }  // namespace
