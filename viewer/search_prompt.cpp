@@ -14,7 +14,7 @@ namespace tqview {
 namespace {
 
 // A message's moment is waited out in steps, each ended by a look at the
-// keyboard.
+// keyboard; a key typed ends it early.
 constexpr std::uint16_t MESSAGE_STEP_MS = 50;
 
 // The status row as it was, put back when the prompt or message goes.
@@ -106,8 +106,8 @@ void status_message(std::string_view text, StatusColours colours) {
   beep();
   std::uint16_t waiting_key = 0;
   for (int waited = 0; waited < STATUS_MESSAGE_MS; waited += MESSAGE_STEP_MS) {
-    if (keyboard_check(&waiting_key)) break;
     timer_pause(MESSAGE_STEP_MS);
+    if (keyboard_check(&waiting_key)) break;
   }
 }
 

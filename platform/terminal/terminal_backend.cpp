@@ -111,12 +111,17 @@ class TerminalBackend final : public PlatformBackend {
 
   bool keyboard_check(std::uint16_t* key_word) override {
     service();
+    bool paused = paused_since_keyboard_check_;
+    paused_since_keyboard_check_ = false;
     if (keys_.empty()) {
       if (mouse_activity_) {
         // Mouse reports came in: the caller asks the driver next.
         mouse_activity_ = false;
         return false;
       }
+      // A loop that pauses between its looks (a message shown for a
+      // moment) has slept already: it learns at once that no key is there.
+      if (paused) return false;
       // The input loops ask the driver and the keyboard in turn, and no
       // answer can change before input arrives: sleep until it does.
       wait_input(-1);
@@ -199,6 +204,7 @@ class TerminalBackend final : public PlatformBackend {
 
   void timer_pause(std::uint16_t milliseconds) override {
     paused_since_press_query_ = true;
+    paused_since_keyboard_check_ = true;
     long long deadline = now_ms() + milliseconds;
     service();
     // Keys typed meanwhile are read and kept in order.
@@ -380,6 +386,7 @@ class TerminalBackend final : public PlatformBackend {
   int wake_fd_ = -1;
   bool wake_pending_ = false;
   bool paused_since_press_query_ = false;
+  bool paused_since_keyboard_check_ = false;
   bool end_on_input_loss_ = true;
   bool lost_ = false;
   long long escape_deadline_ = 0;

@@ -330,6 +330,22 @@ TEST_F(TqviewE2e, ASearchLandsOnThePageThreePagesOnWithTheCursorOnTheMatch) {
   ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) { return rows[1] == "exit-status=0"; }));
 }
 
+TEST_F(TqviewE2e, NotFoundIsShownForAMomentAndThenTheStatusRowComesBack) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.literal("/");
+  ASSERT_TRUE(t.wait_for("the prompt", [](const auto& rows) { return rows[24] == "Find:"; }));
+  t.literal("zqzq");
+  t.keys("Enter");
+  ASSERT_TRUE(t.wait_for("the message", [](const auto& rows) { return rows[24] == "Not found: zqzq"; }));
+  // With no key pressed, the message goes by itself and nothing else moved.
+  ASSERT_TRUE(showing(t, 0));
+  t.keys("Escape");
+  ASSERT_TRUE(host_screen(t));
+}
+
 TEST_F(TqviewE2e, ThePageListNarrowedByTypingShowsThePageChosen) {
   int target = example_.page_titled("Leaving help");
   ASSERT_GT(target, 0);
