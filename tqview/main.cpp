@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
+  // The notice of a too-small terminal offers F10 to quit, which only the
+  // host screen takes: Esc closes the help window and the search prompt or
+  // page list over it on the way.
+  terminal_backend_quit_closes_windows(2);
   platform_install(terminal);
   int status = built ? viewer.run_source(source) : viewer.run(2, run_argv);
   terminal_backend_stop();

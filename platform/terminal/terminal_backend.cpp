@@ -73,6 +73,8 @@ class TerminalBackend final : public PlatformBackend {
 
   // See terminal_backend_end_on_input_loss.
   void end_on_input_loss(bool end) { end_on_input_loss_ = end; }
+  // See terminal_backend_quit_closes_windows.
+  void quit_closes_windows(std::size_t windows) { windows_over_host_screen_ = windows; }
   bool lost() const { return lost_; }
 
   // Keys typed while the terminal was asked for its cursor style.
@@ -277,7 +279,8 @@ class TerminalBackend final : public PlatformBackend {
 
   // True when a key or a mouse report came in. While the terminal is too
   // small to show the screen, nothing acts on the screen unseen: only F10
-  // is kept (Ctrl+C is a signal).
+  // is kept (Ctrl+C is a signal), after the Esc keys that close what may be
+  // open over the program's host screen.
   bool take_decoded() {
     bool took = false;
     for (const DecodedInput& in : decoded_) {
@@ -286,6 +289,9 @@ class TerminalBackend final : public PlatformBackend {
         if (!profile_.mouse) continue;
         mouse_apply_report(mouse_, in.mouse);
         mouse_activity_ = true;
+      } else if (too_small_) {
+        keys_.insert(keys_.end(), windows_over_host_screen_, ESC_KEY_WORD);
+        keys_.push_back(in.key_word);
       } else {
         keys_.push_back(in.key_word);
       }
@@ -388,6 +394,7 @@ class TerminalBackend final : public PlatformBackend {
   bool paused_since_press_query_ = false;
   bool paused_since_keyboard_check_ = false;
   bool end_on_input_loss_ = true;
+  std::size_t windows_over_host_screen_ = 0;
   bool lost_ = false;
   long long escape_deadline_ = 0;
   int columns_ = SCREEN_COLUMNS;
@@ -489,6 +496,10 @@ void terminal_backend_stop() {
 
 void terminal_backend_end_on_input_loss(bool end) {
   if (running != nullptr) running->end_on_input_loss(end);
+}
+
+void terminal_backend_quit_closes_windows(std::size_t windows) {
+  if (running != nullptr) running->quit_closes_windows(windows);
 }
 
 bool terminal_backend_input_lost() { return running != nullptr && running->lost(); }

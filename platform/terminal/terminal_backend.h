@@ -1,6 +1,7 @@
 // The PC in a real terminal: the back end that the programs install.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/platform.h"
@@ -37,6 +38,13 @@ void terminal_backend_stop();
 // says so. Applies to the back end started last.
 void terminal_backend_end_on_input_loss(bool end);
 bool terminal_backend_input_lost();
+
+// While the terminal is too small to show the screen, the one key kept is
+// F10, which the notice offers for quitting. With `windows` above 0 it comes
+// after that many Esc keys, so that it reaches the program's host screen
+// through the windows open over it; 0 by default. Applies to the back end
+// started last.
+void terminal_backend_quit_closes_windows(std::size_t windows);
 
 // terminal_backend_stop, and the program's own signal dispositions and
 // terminate handler put back, for a library that borrows the terminal from

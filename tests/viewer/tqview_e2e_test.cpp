@@ -596,6 +596,28 @@ TEST_F(TqviewE2e, ATooSmallTerminalIgnoresKeysButF10) {
   }));
 }
 
+// The notice's F10 quits from wherever the hidden screen is: the help window,
+// and its search prompt over it.
+TEST_F(TqviewE2e, F10QuitsATooSmallTerminalFromTheHelpWindow) {
+  Tmux t(viewer_command());
+  ASSERT_TRUE(host_screen(t));
+  t.keys("F1");
+  ASSERT_TRUE(showing(t, 0));
+  t.literal("/");
+  ASSERT_TRUE(t.wait_for("the prompt", [](const auto& rows) { return rows[24] == "Find:"; }));
+  t.resize(70, 20);
+  ASSERT_TRUE(t.wait_for("the notice", [](const auto& rows) {
+    return rows[0] == "Make the terminal at least 80 x 25, or press F10 to quit";
+  }));
+  t.keys("F10");
+  ASSERT_TRUE(t.wait_for("the exit", [](const auto& rows) {
+    for (const std::string& row : rows)
+      if (row == "exit-status=0") return true;
+    return false;
+  }));
+  EXPECT_EQ(t.display("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"), "0 1 0");
+}
+
 // A terminal that cannot place the cursor is refused before anything is
 // written to it: the shell's line above stays.
 TEST_F(TqviewE2e, ADumbTerminalIsRefusedBeforeAnythingIsWritten) {
