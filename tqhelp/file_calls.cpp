@@ -103,6 +103,7 @@ int tqhelp_show(tqhelp_file* file, int page) {
   if (file == nullptr) return TQHELP_E_INVALID;
   if (tqhelp::pc_screen().window_open || file->window_open) return TQHELP_E_WINDOW_OPEN;
   if (!page_exists(file, page)) return TQHELP_E_PAGE_RANGE;
+  if (!tqhelp::holds_every_page(*file)) return TQHELP_E_DAMAGED;
   try {
     return tqhelp::show_window(*file, static_cast<std::uint16_t>(page));
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "tqhelp/help_handle.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/help_file_reader.h"
@@ -42,6 +43,13 @@ LoadOutcome load_help_handle(const char* path, tqhelp_file* h) {
     h->titles.push_back(field_text(entry.title));
   }
   return LoadOutcome::loaded;
+}
+
+bool holds_every_page(tqhelp_file& h) {
+  std::span<const PageEntry> pages = h.file.pages();
+  std::uint64_t end = HELP_HEADER_SIZE + pages.size() * PAGE_ENTRY_SIZE;
+  for (const PageEntry& entry : pages) end = std::max(end, std::uint64_t{entry.offset} + entry.length);
+  return file_holds(h.file.help_file, end - 1);
 }
 
 }  // namespace tqhelp

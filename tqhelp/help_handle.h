@@ -26,4 +26,8 @@ enum class LoadOutcome : std::uint8_t { loaded, no_file, not_help_file, damaged,
 // place) or a title without its zero byte is damaged.
 LoadOutcome load_help_handle(const char* path, tqhelp_file* handle);
 
+// Whether the open file still holds its index and every page text: a file
+// cut short after its open is refused before a window shows it.
+bool holds_every_page(tqhelp_file& handle);
+
 }  // namespace tqhelp

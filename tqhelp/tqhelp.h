@@ -69,7 +69,8 @@ int tqhelp_find_page(const tqhelp_file* file, const char* title);
  * or a right click), with the number of the page shown last, so that the
  * next call can open there. Or a negative TQHELP_E_* code, with nothing
  * shown: TQHELP_E_INVALID, TQHELP_E_PAGE_RANGE, TQHELP_E_WINDOW_OPEN,
- * TQHELP_E_NO_TERMINAL, TQHELP_E_NO_MEMORY.
+ * TQHELP_E_DAMAGED (the file no longer holds every page it had when it was
+ * opened), TQHELP_E_NO_TERMINAL, TQHELP_E_NO_MEMORY.
  * With the PC screen started (tqhelp_screen_start) the window opens over it
  * and the screen is given back exactly. Otherwise the terminal is taken for
  * the call: the window opens over an empty screen, and the terminal's modes,

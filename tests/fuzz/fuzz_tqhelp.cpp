@@ -6,7 +6,8 @@
 // over a host screen at the first, the last and a chosen page, with a few
 // keys and Esc; after the file is cut short at a place the input chooses
 // (byte 55, reserved in the header, picks it), once more. Each show must
-// return a page of the file and give the host screen back cell for cell.
+// return a page of the file (or, once the file is cut, refuse it as
+// damaged) and give the host screen back cell for cell.
 #include <unistd.h>
 
 #include <cstdint>
@@ -37,12 +38,15 @@ bool known_error(int code) {
          code == TQHELP_E_NO_MEMORY;
 }
 
-void show(tqhelp_file* help, int page, int count) {
+// cut: the file may have been cut short since its open, which a show may
+// refuse as damaged.
+void show(tqhelp_file* help, int page, int count, bool cut) {
   std::vector<std::uint8_t> host = pc->snapshot();
   pc->keys({bios_key::CTRL_PGUP, bios_key::DOWN, bios_key::ENTER, bios_key::PGDN, bios_key::END,
             bios_key::ENTER, bios_key::ALT_F1, bios_key::ESC});
   int shown = tqhelp_show(help, page);
-  if (shown < 0 || shown >= count)
+  bool refused_as_cut = cut && shown == TQHELP_E_DAMAGED;
+  if (!refused_as_cut && (shown < 0 || shown >= count))
     finding("tqhelp_show at page " + std::to_string(page) + " gave " + std::to_string(shown));
   if (pc->snapshot() != host)
     finding("the host screen was not given back after page " + std::to_string(page));
@@ -89,11 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tqhelp_screen_start() != 0) finding("the screen does not start");
   pc->fill_pattern();
   int chosen = size > 56 ? data[56] % count : 0;
-  for (int page : {0, count - 1, chosen}) show(help, page, count);
+  for (int page : {0, count - 1, chosen}) show(help, page, count, false);
   // The file shrinks while its handle is open.
   std::size_t cut = size > 55 ? size * data[55] / 256 : 0;
   if (truncate(FILE_NAME, static_cast<off_t>(cut)) != 0) finding("cannot cut the file short");
-  for (int page : {0, count - 1}) show(help, page, count);
+  for (int page : {0, count - 1}) show(help, page, count, true);
   tqhelp_screen_end();
   tqhelp_close(help);
   return 0;

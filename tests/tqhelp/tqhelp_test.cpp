@@ -346,22 +346,37 @@ TEST_F(TqhelpTest, ATerminalThatGoesAwayEndsTheWindowWithNoTerminal) {
   EXPECT_EQ(terminal.give_backs, 2);
 }
 
-TEST_F(TqhelpTest, AFileThatShrinksWhileOpenShowsWhatIsLeft) {
+TEST_F(TqhelpTest, AFileCutShortIsRefusedBeforeItsWindowAndShowsWhatIsLeftWhileOpen) {
   std::vector<std::uint8_t> bytes = compile_help_source(four_pages());
   std::string path = write(bytes);
   int error = 0;
   tqhelp_file* f = tqhelp_open(path.c_str(), &error);
   ASSERT_NE(f, nullptr);
   open_.push_back(f);
-  ASSERT_EQ(truncate(path.c_str(), 64 + 40 * 4), 0);  // the index stays, the texts go
+  ASSERT_EQ(tqhelp_screen_start(), 0);
+
+  // Cut while the window is open: the pages read after it are empty.
   std::string text_row;
+  int passes = 0;
   pc.set_input_hook([&](ScriptedPlatform& p) {
-    if (!text_row.empty()) return;
-    text_row = p.row_text(4, 11, 69);
-    p.key(bios_key::ESC);
+    if (++passes == 1) {
+      EXPECT_EQ(truncate(path.c_str(), 64 + 40 * 4), 0);  // the index stays, the texts go
+      p.key(bios_key::CTRL_PGDN);
+    } else if (text_row.empty()) {
+      text_row = p.row_text(4, 11, 69);
+      p.key(bios_key::ESC);
+    }
   });
-  EXPECT_EQ(tqhelp_show(f, 2), 2);
+  int shown = tqhelp_show(f, 2);
+  EXPECT_TRUE(shown == 1 || shown == 3) << shown;
   EXPECT_EQ(text_row, std::string(59, ' ')) << "an empty page, nothing read past the end";
+  pc.set_input_hook(nullptr);
+
+  // Cut before the next show: refused, the host screen untouched.
+  std::vector<std::uint8_t> host = pc.snapshot();
+  EXPECT_EQ(tqhelp_show(f, 0), TQHELP_E_DAMAGED);
+  EXPECT_TRUE(pc.snapshot() == host);
+  tqhelp_screen_end();
   ASSERT_EQ(unlink(path.c_str()), 0);
   EXPECT_EQ(tqhelp_page_count(f), 4);
 }
