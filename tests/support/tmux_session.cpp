@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 TmuxSession::TmuxSession(const std::string& socket_prefix, const std::string& command,
                          const TmuxSessionOptions& options)
     : program_(options.program), target_(options.session) {
@@ -51,4 +54,37 @@ std::string TmuxSession::capture(const CaptureOptions& options) {
 
 void TmuxSession::resize(int columns, int rows) {
   tmux("resize-window -t " + target_ + " -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::vector<std::string> TmuxSession::screen() {
+  std::string raw = capture();
+  std::vector<std::string> rows(1);
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    auto c = static_cast<unsigned char>(raw[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+    } else if (c >= 0x80) {
+      rows.back() += '?';
+      while (i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80) ++i;
+    } else {
+      rows.back() += static_cast<char>(c);
+    }
+  }
+  rows.resize(25);
+  for (auto& r : rows)
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+  return rows;
+}
+
+testing::AssertionResult TmuxSession::wait_for(
+    const std::string& what, const std::function<bool(const std::vector<std::string>&)>& ok) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 250; ++i) {
+    rows = screen();
+    if (ok(rows)) return testing::AssertionSuccess();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto failure = testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n";
+  for (const auto& r : rows) failure << "|" << r << "\n";
+  return failure;
 }

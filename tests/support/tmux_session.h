@@ -2,7 +2,11 @@
 // keys and bytes go in, the screen and the terminal's state come out.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/shell_command.h"
 
@@ -43,6 +47,13 @@ class TmuxSession {
   std::string display(const std::string& format);
   // The visible screen, a line each row.
   std::string capture(const CaptureOptions& options = {});
+  // The pane's 25 rows, every character outside ASCII as '?', trailing
+  // blanks dropped.
+  std::vector<std::string> screen();
+  // Waits up to five seconds for the screen to satisfy ok; the failure
+  // shows the screen as it was last.
+  testing::AssertionResult wait_for(const std::string& what,
+                                    const std::function<bool(const std::vector<std::string>&)>& ok);
   void resize(int columns, int rows);
 
  private:

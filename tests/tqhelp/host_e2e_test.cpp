@@ -22,39 +22,6 @@ class Tmux : public TmuxSession {
  public:
   explicit Tmux(const std::string& command) : TmuxSession("tqhelp-host-", command) {}
 
-  // The pane's rows, every character outside ASCII as '?', trailing blanks
-  // dropped.
-  std::vector<std::string> screen() {
-    std::string raw = capture();
-    std::vector<std::string> rows(1);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      auto c = static_cast<unsigned char>(raw[i]);
-      if (c == '\n') {
-        rows.emplace_back();
-      } else if (c >= 0x80) {
-        rows.back() += '?';
-        while (i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80) ++i;
-      } else {
-        rows.back() += static_cast<char>(c);
-      }
-    }
-    rows.resize(25);
-    for (auto& r : rows)
-      while (!r.empty() && r.back() == ' ') r.pop_back();
-    return rows;
-  }
-  testing::AssertionResult wait_for(const std::string& what,
-                                    const std::function<bool(const std::vector<std::string>&)>& ok) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < 250; ++i) {
-      rows = screen();
-      if (ok(rows)) return testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    auto failure = testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n";
-    for (const auto& r : rows) failure << "|" << r << "\n";
-    return failure;
-  }
   // The screen with its colours, for comparing a screen with itself later.
   std::string picture() { return capture({.trailing_spaces = true, .attributes = true}); }
 };

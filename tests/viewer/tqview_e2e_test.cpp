@@ -111,40 +111,6 @@ struct Example {
 class Tmux : public TmuxSession {
  public:
   explicit Tmux(const std::string& command) : TmuxSession("tqview-e2e-", command) {}
-
-  // The pane's 25 rows, every character outside ASCII as '?'.
-  std::vector<std::string> screen() {
-    std::string raw = capture();
-    std::vector<std::string> rows(1);
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      unsigned char c = static_cast<unsigned char>(raw[i]);
-      if (c == '\n') {
-        rows.emplace_back();
-      } else if (c >= 0x80) {
-        rows.back() += '?';
-        while (i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80) ++i;
-      } else {
-        rows.back() += static_cast<char>(c);
-      }
-    }
-    rows.resize(25);
-    for (auto& r : rows)
-      while (!r.empty() && r.back() == ' ') r.pop_back();
-    return rows;
-  }
-  // Waits up to five seconds for the screen to satisfy the test.
-  testing::AssertionResult wait_for(const std::string& what,
-                                    const std::function<bool(const std::vector<std::string>&)>& ok) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < 250; ++i) {
-      rows = screen();
-      if (ok(rows)) return testing::AssertionSuccess();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    auto failure = testing::AssertionFailure() << "waited in vain for " << what << "; the screen:\n";
-    for (const auto& r : rows) failure << "|" << r << "\n";
-    return failure;
-  }
 };
 
 bool row_has(const std::vector<std::string>& rows, int row, const std::string& text) {
