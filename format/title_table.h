@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "format/help_format.h"
 
@@ -22,6 +22,10 @@ class TitleTable {
   std::optional<std::uint16_t> link_target(std::string_view link_text) const;
 
  private:
-  // Keys are views into the index's title fields.
-  std::unordered_map<std::string_view, std::uint16_t> first_page_;
+  static std::uint32_t hash(std::string_view title);
+
+  std::span<const PageEntry> index_;
+  // Open addressing, a power of two of slots, at most half of them taken:
+  // each slot 0 or 1 + the first page of a title.
+  std::vector<std::uint16_t> slots_;
 };
