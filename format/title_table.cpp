@@ -44,15 +44,20 @@ TitleTable::TitleTable(std::span<const PageEntry> index) : index_(index) {
   }
 }
 
+TitleTable::TitleTable(std::span<const PageEntry> index, std::size_t page_count) : TitleTable(index) {
+  lacks_records_ = page_count > index.size();
+}
+
 std::optional<std::uint16_t> TitleTable::link_target(std::string_view link_text) const {
-  if (slots_.empty()) return std::nullopt;
   std::string_view compared = compared_link_text(link_text);
-  if (compared.size() >= sizeof(PageEntry::title)) return std::nullopt;  // longer than any title
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash(compared) & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    const char* title = index_[slots_[s] - 1].title;
-    if (std::memcmp(title, compared.data(), compared.size()) == 0 && title[compared.size()] == '\0')
-      return static_cast<std::uint16_t>(slots_[s] - 1);
+  if (!slots_.empty() && compared.size() < sizeof(PageEntry::title)) {  // else longer than any title
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = hash(compared) & mask; slots_[s] != 0; s = (s + 1) & mask) {
+      const char* title = index_[slots_[s] - 1].title;
+      if (std::memcmp(title, compared.data(), compared.size()) == 0 && title[compared.size()] == '\0')
+        return static_cast<std::uint16_t>(slots_[s] - 1);
+    }
   }
+  if (lacks_records_ && compared.empty()) return static_cast<std::uint16_t>(index_.size());
   return std::nullopt;
 }

@@ -16,6 +16,10 @@ class TitleTable {
   // The titles of `index`, which must outlive the table. A title field
   // without a zero byte is no title: no link names it.
   explicit TitleTable(std::span<const PageEntry> index);
+  // The same for a file whose header claims `page_count` pages, more than
+  // the records of `index` that it holds: the records it lacks read as zero,
+  // so the first of them has the empty title.
+  TitleTable(std::span<const PageEntry> index, std::size_t page_count);
 
   // The first page, in index order, whose title the link text names: its
   // bytes up to its first zero byte equal the title up to its own.
@@ -28,4 +32,5 @@ class TitleTable {
   // Open addressing, a power of two of slots, at most half of them taken:
   // each slot 0 or 1 + the first page of a title.
   std::vector<std::uint16_t> slots_;
+  bool lacks_records_ = false;  // pages past the index have the empty title
 };

@@ -31,8 +31,9 @@ struct DumpedFile {
 };
 
 DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
-  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes), {}};
-  d.records = index_records_in_file(bytes, d.layout.header);
+  DumpedFile d{name, bytes, read_help_layout(bytes), 0, {}, {}};
+  d.problems = find_help_file_problems(bytes);
+  d.records = d.layout.index.size();
   return d;
 }
 
@@ -95,8 +96,11 @@ void put_shown_piece(OutputBuffer& out, const Piece& p, std::span<const PageEntr
         out.append("page ");
         out.number(*p.target);
         out.append(" \"");
-        const char* title = index[*p.target].title;
-        put_pc_text(out, std::string_view(title, strnlen(title, sizeof index[*p.target].title)), false);
+        // A page past the records the file holds has a record of zeros.
+        if (*p.target < index.size()) {
+          const char* title = index[*p.target].title;
+          put_pc_text(out, std::string_view(title, strnlen(title, sizeof index[*p.target].title)), false);
+        }
         out.append("\"}");
       } else {
         out.append("no page}");
@@ -346,7 +350,7 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   DumpedFile d = read_dumped(file, byte_span(bytes));
-  d.titles = TitleTable(d.layout.index);
+  d.titles = TitleTable(d.layout.index, d.layout.header.page_count);
   OutputBuffer out(streams.out);
   if (as_json)
     dump_json(d, out);

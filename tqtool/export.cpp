@@ -66,7 +66,6 @@ void export_text(std::ostream& stream, const ExportedPages& pages) {
 bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages) {
   if (!help_magic_matches(read_help_header(file))) return false;
   HelpFileLayout layout = read_help_layout(file);
-  layout.index.resize(index_records_in_file(file, layout.header));
   pages->file_title = field_text(layout.header.file_title);
   pages->index = layout.index;
   for (const PageEntry& entry : pages->index) pages->texts.push_back(page_text_in_file(file, entry));
