@@ -112,7 +112,7 @@ class JsonWriter {
       std::memcpy(p_, "\": ", 3);
       p_ += 3;
     }
-    void number(std::uint64_t n) { p_ = std::to_chars(p_, p_ + 20, n).ptr; }
+    void number(std::uint64_t n) { p_ = OutputBuffer::put_number(p_, n); }
     void boolean(bool flag) {
       std::memcpy(p_, flag ? "true" : "false", flag ? 4 : 5);
       p_ += flag ? 4 : 5;

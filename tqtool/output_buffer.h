@@ -63,7 +63,39 @@ class OutputBuffer {
   void number(std::uint64_t n) {
     if (SIZE - used_ < 20) flush();  // the most digits a 64-bit number has
     char* at = buffer_.get() + used_;
-    used_ += static_cast<std::size_t>(std::to_chars(at, at + 20, n).ptr - at);
+    used_ += static_cast<std::size_t>(put_number(at, n) - at);
+  }
+  // The decimal digits of n from `at`, which has room for 20; the end. Small
+  // numbers, the most common, take no call.
+  static char* put_number(char* at, std::uint64_t n) {
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (n < 10) {
+      *at = static_cast<char>('0' + n);
+      return at + 1;
+    }
+    if (n < 100) {
+      std::memcpy(at, PAIRS + 2 * n, 2);
+      return at + 2;
+    }
+    if (n >= 100000) return std::to_chars(at, at + 20, n).ptr;
+    std::size_t digits = n < 1000 ? 3 : n < 10000 ? 4 : 5;
+    char* end = at + digits;
+    char* p = end;
+    while (n >= 100) {
+      p -= 2;
+      std::memcpy(p, PAIRS + 2 * (n % 100), 2);
+      n /= 100;
+    }
+    if (n >= 10) {
+      p -= 2;
+      std::memcpy(p, PAIRS + 2 * n, 2);
+    } else {
+      *--p = static_cast<char>('0' + n);
+    }
+    return end;
   }
   // Everything so far to the stream.
   void flush() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,7 +58,8 @@ void read_page_pieces(std::span<const std::uint8_t> text, const TitleTable& titl
     run.bytes = {};
   };
   // The last link text looked up, and its page: links of a page often name
-  // the same page.
+  // the same page. The bytes of a link text past its size are zero, so that
+  // two are compared whole.
   LinkText link;
   LinkText last_link;
   bool looked_up = false;
@@ -101,7 +103,8 @@ void read_page_pieces(std::span<const std::uint8_t> text, const TitleTable& titl
             piece.kind = PieceKind::link_start;
             piece.value = item.value == PT_LINK1_ON ? 1 : 2;
             link = read_link_text(text, item.position + 1);
-            if (!looked_up || link.view() != last_link.view()) {
+            if (!looked_up || link.size != last_link.size ||
+                std::memcmp(link.bytes, last_link.bytes, sizeof link.bytes) != 0) {
               last_link = link;
               last_target = titles.link_target(link.view());
               looked_up = true;
