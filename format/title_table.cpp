@@ -1,5 +1,6 @@
 #include "format/title_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/page_links.h"
@@ -16,6 +17,16 @@ bool title_of(const PageEntry& entry, std::string_view* title) {
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> LinkTargets::of(const LinkText& link) {
+  // Link texts are compared whole: the bytes past their size are zero.
+  if (looked_up_ && link.size == last_.size && std::memcmp(link.bytes, last_.bytes, sizeof link.bytes) == 0)
+    return target_;
+  last_ = link;
+  looked_up_ = true;
+  target_ = titles_.link_target(link.view());
+  return target_;
+}
 
 std::uint32_t TitleTable::hash(std::string_view title) {
   std::uint32_t h = 2166136261u;  // FNV-1a: titles are short
@@ -49,12 +60,15 @@ TitleTable::TitleTable(std::span<const PageEntry> index, std::size_t page_count)
 }
 
 std::optional<std::uint16_t> TitleTable::link_target(std::string_view link_text) const {
-  std::string_view compared = compared_link_text(link_text);
+  // Up to the first zero byte, as compared_link_text gives it.
+  std::size_t length = 0;
+  while (length < link_text.size() && link_text[length] != '\0') ++length;
+  std::string_view compared = link_text.substr(0, length);
   if (!slots_.empty() && compared.size() < sizeof(PageEntry::title)) {  // else longer than any title
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = hash(compared) & mask; slots_[s] != 0; s = (s + 1) & mask) {
       const char* title = index_[slots_[s] - 1].title;
-      if (std::memcmp(title, compared.data(), compared.size()) == 0 && title[compared.size()] == '\0')
+      if (title[compared.size()] == '\0' && std::equal(compared.begin(), compared.end(), title))
         return static_cast<std::uint16_t>(slots_[s] - 1);
     }
   }

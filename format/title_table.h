@@ -9,6 +9,24 @@
 #include <vector>
 
 #include "format/help_format.h"
+#include "format/page_links.h"
+
+class TitleTable;
+
+// The pages of the links of one reading, one after the other: a link text
+// equal to the one before it is not looked up again, as links of a page
+// often name the same page.
+class LinkTargets {
+ public:
+  explicit LinkTargets(const TitleTable& titles) : titles_(titles) {}
+  std::optional<std::uint16_t> of(const LinkText& link);
+
+ private:
+  const TitleTable& titles_;
+  LinkText last_;  // its bytes past its size are zero, as every link text's
+  bool looked_up_ = false;
+  std::optional<std::uint16_t> target_;
+};
 
 class TitleTable {
  public:

@@ -57,13 +57,8 @@ void read_page_pieces(std::span<const std::uint8_t> text, const TitleTable& titl
     visitor.piece(run);
     run.bytes = {};
   };
-  // The last link text looked up, and its page: links of a page often name
-  // the same page. The bytes of a link text past its size are zero, so that
-  // two are compared whole.
   LinkText link;
-  LinkText last_link;
-  bool looked_up = false;
-  std::optional<std::uint16_t> last_target;
+  LinkTargets targets(titles);
   PageTextReader reader(text);
   for (;;) {
     PageItem item = reader.next();
@@ -103,14 +98,8 @@ void read_page_pieces(std::span<const std::uint8_t> text, const TitleTable& titl
             piece.kind = PieceKind::link_start;
             piece.value = item.value == PT_LINK1_ON ? 1 : 2;
             link = read_link_text(text, item.position + 1);
-            if (!looked_up || link.size != last_link.size ||
-                std::memcmp(link.bytes, last_link.bytes, sizeof link.bytes) != 0) {
-              last_link = link;
-              last_target = titles.link_target(link.view());
-              looked_up = true;
-            }
+            piece.target = targets.of(link);
             piece.link_text = link.view();
-            piece.target = last_target;
             break;
           case PT_LINK1_OFF:
           case PT_LINK2_OFF:
