@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "system/file_descriptor.h"
+
 namespace tqc {
 
 namespace {
@@ -36,13 +38,7 @@ bool faulted(FileOp op) {
   return false;
 }
 
-// An open that a signal interrupts is tried again.
-int open_retrying(const char* name, int flags, mode_t mode = 0) {
-  int fd;
-  do fd = ::open(name, flags, mode);
-  while (fd < 0 && errno == EINTR);
-  return fd;
-}
+using tqsys::open_retrying;
 
 // Opens what stands under the name without following a symbolic link; a
 // link fails with EEXIST, since "Too many levels of symbolic links" would
@@ -70,11 +66,7 @@ bool keep_if_regular(int fd, struct stat* st) {
     error = errno;
   else if (!S_ISREG(st->st_mode))
     error = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
-  if (error == 0) {
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ((flags & O_NONBLOCK) != 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
-      error = errno;
-  }
+  if (error == 0 && !tqsys::clear_nonblocking(fd)) error = errno;
   if (error != 0) give_up(fd, error);
   return error == 0;
 }
@@ -147,40 +139,12 @@ FileHandle file_create(const char* name) {
 
 bool file_read(FileHandle file, void* data, std::size_t n) {
   if (faulted(FOP_READ)) return false;
-  auto* p = static_cast<unsigned char*>(data);
-  while (n > 0) {
-    ssize_t got = ::read(file, p, n);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) {  // the file is shorter than it was
-      errno = EIO;
-      return false;
-    }
-    p += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
+  return tqsys::read_exactly(file, data, n);
 }
 
 bool file_write(FileHandle file, const void* data, std::size_t n) {
   if (faulted(FOP_WRITE)) return false;
-  auto* p = static_cast<const unsigned char*>(data);
-  while (n > 0) {
-    ssize_t put = ::write(file, p, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (put == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    p += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return tqsys::write_all(file, static_cast<const char*>(data), n);
 }
 
 // Errors by which the kernel says that it cannot copy between two files.

@@ -21,8 +21,9 @@ PageEntry read_page_entry(std::span<const std::uint8_t> file, std::size_t n) {
 HelpFileLayout read_help_layout(std::span<const std::uint8_t> file) {
   HelpFileLayout layout;
   layout.header = read_help_header(file);
-  layout.index.reserve(layout.header.page_count);
-  for (std::size_t n = 0; n < layout.header.page_count; ++n) layout.index.push_back(read_page_entry(file, n));
+  std::size_t records = index_records_in_file(file, layout.header);
+  layout.index.reserve(records);
+  for (std::size_t n = 0; n < records; ++n) layout.index.push_back(read_page_entry(file, n));
   return layout;
 }
 
@@ -274,7 +275,7 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
     if (!text) break;  // it cannot be read: the caller says so
     check_page_text(*text, entry, page, entry.offset, problems);
   }
-  if (!layout.index.empty() && header.max_page_length != largest)
+  if (header.page_count != 0 && header.max_page_length != largest)
     problems.add(HelpFileFault::max_page_length, std::nullopt, offsetof(HelpHeader, max_page_length),
                  "max_page_length is " + std::to_string(header.max_page_length) + ", the largest length is " +
                      std::to_string(largest));

@@ -17,7 +17,10 @@
 HelpHeader read_help_header(std::span<const std::uint8_t> file);
 // Record n of the page index: the bytes the file does not supply read as zero.
 PageEntry read_page_entry(std::span<const std::uint8_t> file, std::size_t n);
-// The header and all page_count records of the index.
+// The header and the records of the index that the file holds, whole or in
+// part (the bytes it lacks read as zero). The records of page_count that lie
+// wholly past the end are not made: they would all be zero, and a damaged
+// header may claim 65,535 of them.
 struct HelpFileLayout {
   HelpHeader header{};
   std::vector<PageEntry> index;

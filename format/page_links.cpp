@@ -4,25 +4,30 @@
 
 bool is_link_start(std::uint8_t code) { return code == PT_LINK1_ON || code == PT_LINK2_ON; }
 
-std::string page_link_text(std::span<const std::uint8_t> text, std::size_t position) {
-  std::string link;
+LinkText read_link_text(std::span<const std::uint8_t> text, std::size_t position) {
+  LinkText link;
+  auto add = [&](std::uint8_t b) { link.bytes[link.size++] = static_cast<char>(b); };
   PageTextReader reader(text, position);
-  while (link.size() < MAX_LINK_TEXT) {
+  while (link.size < MAX_LINK_TEXT) {
     PageItem item = reader.next();
     if (item.token == PageToken::character || item.token == PageToken::glyph) {
-      link += static_cast<char>(item.value);
+      add(item.value);
     } else if (item.token == PageToken::style_code) {
       break;  // the next style code ends the link
     } else if (item.token == PageToken::space_run) {
       // A run inside a link is taken as it stands, its count included.
-      link += static_cast<char>(PT_SPACE_RUN);
-      if (link.size() < MAX_LINK_TEXT) link += static_cast<char>(item.value);
+      add(PT_SPACE_RUN);
+      if (link.size < MAX_LINK_TEXT) add(item.value);
     } else {
-      link += static_cast<char>(item.value);  // a line end, a page end or another code
+      add(item.value);  // a line end, a page end or another code
       if (item.token == PageToken::page_end) break;
     }
   }
   return link;
+}
+
+std::string page_link_text(std::span<const std::uint8_t> text, std::size_t position) {
+  return std::string(read_link_text(text, position).view());
 }
 
 std::string_view compared_link_text(std::string_view link_text) {

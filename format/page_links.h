@@ -16,10 +16,18 @@ inline constexpr std::size_t MAX_LINK_TEXT = 32;
 
 bool is_link_start(std::uint8_t code);
 
+// A link text held in place, for readers that look up every link of a file.
+struct LinkText {
+  char bytes[MAX_LINK_TEXT] = {};
+  std::size_t size = 0;
+  std::string_view view() const { return {bytes, size}; }
+};
+
 // The link text that begins at `position`, right after a start code: the
 // characters up to the next style code, a glyph as its character, at most
 // MAX_LINK_TEXT bytes. A line end, a page end or a space run inside is taken
 // as it stands (so such a link matches no title); a page end ends the text.
+LinkText read_link_text(std::span<const std::uint8_t> text, std::size_t position);
 std::string page_link_text(std::span<const std::uint8_t> text, std::size_t position);
 
 // What of a link text is compared with the titles: its bytes up to its

@@ -1,6 +1,7 @@
 // A file descriptor that is closed when it goes.
 #pragma once
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -32,7 +33,19 @@ class Descriptor {
   int fd_;
 };
 
+// The system calls on a descriptor that every program makes the same way,
+// each in one place: a call that a signal interrupts is made again.
+
+// open(2); -1 with errno set.
+int open_retrying(const char* name, int flags, mode_t mode = 0);
 // The whole of bytes; false with errno set (ENOSPC for a write of nothing).
 bool write_all(int fd, const char* bytes, std::size_t size);
+// Exactly size bytes from the current position; false with errno set (EIO
+// when the file ends before them).
+bool read_exactly(int fd, void* bytes, std::size_t size);
+// Reads and writes wait from now on: a descriptor opened with O_NONBLOCK, so
+// that its open would not wait, once it is known what it is. false with
+// errno set.
+bool clear_nonblocking(int fd);
 
 }  // namespace tqsys

@@ -37,7 +37,7 @@ InputResult open_input(const std::string& name, std::uint64_t largest, Descripto
                        struct stat* status) {
   struct stat named;
   bool fifo = ::stat(name.c_str(), &named) == 0 && S_ISFIFO(named.st_mode);
-  file->reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK)));
+  file->reset(open_retrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (fifo ? 0 : O_NONBLOCK)));
   if (file->get() < 0) return InputResult::failed;
   if (::fstat(file->get(), status) != 0) return InputResult::failed;
   if (S_ISDIR(status->st_mode)) return InputResult::directory;
@@ -45,9 +45,7 @@ InputResult open_input(const std::string& name, std::uint64_t largest, Descripto
     return InputResult::not_a_file;
   if (S_ISREG(status->st_mode) && static_cast<std::uint64_t>(status->st_size) > largest)
     return InputResult::too_large;
-  int flags = ::fcntl(file->get(), F_GETFL);
-  if (flags < 0 || ((flags & O_NONBLOCK) && ::fcntl(file->get(), F_SETFL, flags & ~O_NONBLOCK) != 0))
-    return InputResult::failed;
+  if (!clear_nonblocking(file->get())) return InputResult::failed;
   return InputResult::read;
 }
 

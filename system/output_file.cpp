@@ -15,19 +15,6 @@
 
 namespace tqsys {
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  for (std::size_t done = 0; done < size;) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 namespace {
 
 constexpr int CLEAN_UP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

@@ -1,6 +1,7 @@
 // The check of a help source: the source read page by page as the compiler
-// reads it, each page's text looked at as the viewer shows it, and at the
-// end the links and titles of all pages held against each other.
+// reads it, each page's text looked at as the viewer shows it and its links
+// held against the titles of all pages, which a first pass gathers, and at
+// the end the titles held against each other.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -121,8 +122,8 @@ class Checker {
 
   std::vector<Diagnostic> run() {
     find_utf8_runs();
+    read_titles();
     read_pages();
-    if (!stopped()) check_links();
     if (!stopped()) check_titles();
     if (options_.header_wanted && !stopped()) check_macro_names();
     if (!stopped()) check_line_ends();
@@ -231,6 +232,25 @@ class Checker {
     }
   }
 
+  // The first pass: each page's title, as the second pass will read it, so
+  // that the links of each page are checked as it is read.
+  void read_titles() {
+    char file_title[25] = {};
+    unsigned page_no = 0;
+    tqc::walk_pages(
+        source_.size(),
+        [&](unsigned, std::size_t start, std::size_t* page_end) {
+          ScannedPage read = read_page(source_, start, file_title);
+          std::string title(read.entry.title, strnlen(read.entry.title, MAX_PAGE_TITLE));
+          page_titled_.emplace(title, static_cast<int>(titles_.size()));
+          if (!title.empty()) page_folded_.emplace(folded(title), static_cast<int>(titles_.size()));
+          titles_.push_back(std::move(title));
+          *page_end = read.end;
+          return true;
+        },
+        &page_no);
+  }
+
   void read_pages() {
     char file_title[25] = {};
     unsigned page_no = 0;
@@ -291,6 +311,11 @@ class Checker {
     }
     check_title_directives(page, page_no);
     check_text(page, page_no);
+    // The page's links, against the titles of all pages; then they go.
+    check_links();
+    links_.clear();
+    link_texts_.clear();
+    link_text_ids_.clear();
     PageRef ref;
     ref.start = page.start;
     std::memcpy(ref.title, page.entry.title, sizeof ref.title);
@@ -627,14 +652,6 @@ class Checker {
   }
 
   void check_links() {
-    // The first page of each title, as the viewer searches them.
-    std::unordered_map<std::string, int> page_titled;
-    std::unordered_map<std::string, int> page_folded;
-    for (std::size_t n = 0; n < pages_.size(); ++n) {
-      page_titled.emplace(pages_[n].title, static_cast<int>(n));
-      std::string title = pages_[n].title;
-      if (!title.empty()) page_folded.emplace(folded(title), static_cast<int>(n));
-    }
     for (const LinkRef& link : links_) {
       if (stopped()) return;
       // A link left open is said once: with the error it leads to, or alone.
@@ -669,14 +686,14 @@ class Checker {
                    " of its line");
         continue;
       }
-      if (page_titled.count(text)) {
+      if (page_titled_.count(text)) {
         if (unclosed)
           warning(
               CheckKind::style_not_closed, link.unclosed_at, link.page,
               link.page_end_unclosed ? "link is never closed on its page" : "link is not closed on its line");
         continue;
       }
-      link_error(named + " leads to no page" + suggestion(text, page_titled, page_folded));
+      link_error(named + " leads to no page" + suggestion(text));
     }
   }
 
@@ -691,13 +708,12 @@ class Checker {
   // A title that the link misses narrowly. It never names a title that
   // reads as the link itself: that is a link whose blanks became a space
   // run, which no title holds.
-  std::string suggestion(const std::string& text, const std::unordered_map<std::string, int>& page_titled,
-                         const std::unordered_map<std::string, int>& page_folded) {
+  std::string suggestion(const std::string& text) {
     const std::string most = std::to_string(MAX_PAGE_TITLE);
     if (text.size() > MAX_PAGE_TITLE) {
-      auto it = page_titled.find(text.substr(0, MAX_PAGE_TITLE));
-      if (it != page_titled.end())
-        return "; did you mean \"" + quoted_text(pages_[static_cast<std::size_t>(it->second)].title) +
+      auto it = page_titled_.find(text.substr(0, MAX_PAGE_TITLE));
+      if (it != page_titled_.end())
+        return "; did you mean \"" + quoted_text(titles_[static_cast<std::size_t>(it->second)].c_str()) +
                "\"? (a title holds " + most + " characters at most)";
       return " (a title holds " + most + " characters at most)";
     }
@@ -705,9 +721,9 @@ class Checker {
     const std::string runs =
         "three blanks or more in a row in a link are kept as a space run, which never matches the blanks of "
         "a title; write fewer than three in a row in the link and the title";
-    auto it = page_folded.find(folded(text));
-    if (it != page_folded.end()) {
-      std::string title = quoted_text(pages_[static_cast<std::size_t>(it->second)].title);
+    auto it = page_folded_.find(folded(text));
+    if (it != page_folded_.end()) {
+      std::string title = quoted_text(titles_[static_cast<std::size_t>(it->second)].c_str());
       if (title == shown(text)) return ": " + runs;
       return "; did you mean \"" + title + "\"?" +
              (run_blanks > 0
@@ -801,9 +817,15 @@ class Checker {
   std::vector<bool> in_utf8_;
   std::vector<Utf8Run> utf8_runs_;
   std::vector<PageRef> pages_;
+  // The links of the page being checked, and their texts, each once.
   std::vector<LinkRef> links_;
   std::vector<std::string> link_texts_;
   std::unordered_map<std::string, std::uint32_t> link_text_ids_;
+  // Of the first pass: each page's title, and the first page of each title
+  // as the viewer searches them, as it stands and folded.
+  std::vector<std::string> titles_;
+  std::unordered_map<std::string, int> page_titled_;
+  std::unordered_map<std::string, int> page_folded_;
   char file_title_[25] = {};
   std::size_t file_title_offset_ = NO_OFFSET;
   std::size_t zero_line_ = 0;

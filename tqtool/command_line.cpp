@@ -34,6 +34,7 @@ bool parse_command_line(Arguments args, const OptionSet& accepted, CommandLine* 
     // "-" alone is an operand: standard input or output by name.
     bool option = !options_done && arg.size() > 1 && arg[0] == '-';
     if (!option) {
+      if (accepted.check && !accepted.check({}, arg, error)) return false;
       line->operands.push_back(arg);
       continue;
     }
@@ -42,7 +43,18 @@ bool parse_command_line(Arguments args, const OptionSet& accepted, CommandLine* 
       continue;
     }
     if (std::find(accepted.flags.begin(), accepted.flags.end(), arg) != accepted.flags.end()) {
+      if (accepted.check && !accepted.check(arg, {}, error)) return false;
       line->flags.push_back(arg);
+      continue;
+    }
+    if (std::find(accepted.valued.begin(), accepted.valued.end(), arg) != accepted.valued.end()) {
+      if (i + 1 == args.size()) {
+        *error = std::string(arg) + " needs a value";
+        return false;
+      }
+      std::string_view value = args[++i];
+      if (accepted.check && !accepted.check(arg, value, error)) return false;
+      line->values.emplace_back(arg, value);
       continue;
     }
     if (accepted.output && arg == "-o") {

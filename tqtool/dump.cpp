@@ -2,13 +2,15 @@
 // visible, and every way in which it departs from what tqc writes.
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "format/cp437.h"
 #include "format/help_file_reader.h"
 #include "tqtool/command_line.h"
 #include "tqtool/json_writer.h"
+#include "tqtool/output_buffer.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -29,55 +31,104 @@ struct DumpedFile {
 };
 
 DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
-  DumpedFile d{name, bytes, read_help_layout(bytes), 0, find_help_file_problems(bytes), {}};
-  d.records = index_records_in_file(bytes, d.layout.header);
+  DumpedFile d{name, bytes, read_help_layout(bytes), 0, {}, {}};
+  d.problems = find_help_file_problems(bytes);
+  d.records = d.layout.index.size();
   return d;
 }
 
 std::string quoted(std::string_view bytes) { return std::string("\"").append(pc_text_utf8(bytes)) + "\""; }
 
-// The text of a piece with its codes in braces; a brace of the text is doubled.
-std::string shown_piece(const Piece& p, std::span<const PageEntry> index) {
-  // A code and its operand in braces, said to be damaged where the operand is cut off.
-  auto braced = [&](std::string_view code, const std::string& operand) {
-    std::string s = "{";
-    s.append(code).append(operand);
-    if (!p.intact) s += ", damaged";
-    return s + "}";
-  };
-  switch (p.kind) {
-    case PieceKind::text: {
-      std::string s;
-      for (char c : p.bytes) {
-        if (c == '{' || c == '}') s += c;
-        s += pc_char_utf8(static_cast<std::uint8_t>(c));
-      }
-      return s;
+// Page text characters as their glyphs in UTF-8; plain ASCII goes as it
+// stands, in runs. With `braces`, a brace is doubled (the dump's codes are
+// in braces).
+void put_pc_text(OutputBuffer& out, std::string_view bytes, bool braces) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<std::uint8_t>(bytes[i]);
+    bool special = b < 0x20 || b >= 0x7F || (braces && (b == '{' || b == '}'));
+    if (!special) continue;
+    out.append(bytes.substr(plain, i - plain));
+    plain = i + 1;
+    if (braces && (b == '{' || b == '}')) {
+      out.put(static_cast<char>(b));
+      out.put(static_cast<char>(b));
+    } else {
+      const Utf8Glyph& glyph = cp437_utf8(b);
+      out.append(std::string_view(glyph.bytes, glyph.length));
     }
-    case PieceKind::glyph:
-      return braced("glyph ", hex_byte(p.value) + " " + pc_char_utf8(p.value));
-    case PieceKind::space_run:
-      return braced("run ", std::to_string(p.value));
-    case PieceKind::link_start: {
-      std::string to =
-          p.target ? "page " + std::to_string(*p.target) + " " + quoted(field_text(index[*p.target].title))
-                   : std::string("no page");
-      return "{link" + std::to_string(p.value) + " to " + to + "}";
-    }
-    case PieceKind::link_end:
-      return "{/link" + std::to_string(p.value) + "}";
-    case PieceKind::emphasis_start:
-      return "{emphasis}";
-    case PieceKind::emphasis_end:
-      return "{/emphasis}";
-    case PieceKind::reserved_style:
-      return "{style " + hex_byte(p.value) + "}";
-    case PieceKind::code:
-      return "{code " + hex_byte(p.value) + "}";
-    case PieceKind::page_end:
-      return "{page end}";
   }
-  return "";
+  out.append(bytes.substr(plain));
+}
+
+void put_hex_byte(OutputBuffer& out, std::uint8_t b) {
+  static const char digits[] = "0123456789ABCDEF";
+  out.put(digits[b >> 4]);
+  out.put(digits[b & 15]);
+  out.put('h');
+}
+
+// The text of a piece with its codes in braces; a brace of the text is doubled.
+void put_shown_piece(OutputBuffer& out, const Piece& p, std::span<const PageEntry> index) {
+  // The end of a code with an operand, said to be damaged where the operand is cut off.
+  auto close = [&] { out.append(p.intact ? std::string_view("}") : std::string_view(", damaged}")); };
+  switch (p.kind) {
+    case PieceKind::text:
+      put_pc_text(out, p.bytes, true);
+      return;
+    case PieceKind::glyph: {
+      out.append("{glyph ");
+      put_hex_byte(out, p.value);
+      out.put(' ');
+      const Utf8Glyph& glyph = cp437_utf8(p.value);
+      out.append(std::string_view(glyph.bytes, glyph.length));
+      close();
+      return;
+    }
+    case PieceKind::space_run:
+      out.append("{run ");
+      out.number(p.value);
+      close();
+      return;
+    case PieceKind::link_start:
+      out.append(p.value == 1 ? std::string_view("{link1 to ") : std::string_view("{link2 to "));
+      if (p.target) {
+        out.append("page ");
+        out.number(*p.target);
+        out.append(" \"");
+        // A page past the records the file holds has a record of zeros.
+        if (*p.target < index.size()) {
+          const char* title = index[*p.target].title;
+          put_pc_text(out, std::string_view(title, strnlen(title, sizeof index[*p.target].title)), false);
+        }
+        out.append("\"}");
+      } else {
+        out.append("no page}");
+      }
+      return;
+    case PieceKind::link_end:
+      out.append(p.value == 1 ? std::string_view("{/link1}") : std::string_view("{/link2}"));
+      return;
+    case PieceKind::emphasis_start:
+      out.append("{emphasis}");
+      return;
+    case PieceKind::emphasis_end:
+      out.append("{/emphasis}");
+      return;
+    case PieceKind::reserved_style:
+      out.append("{style ");
+      put_hex_byte(out, p.value);
+      out.put('}');
+      return;
+    case PieceKind::code:
+      out.append("{code ");
+      put_hex_byte(out, p.value);
+      out.put('}');
+      return;
+    case PieceKind::page_end:
+      out.append("{page end}");
+      return;
+  }
 }
 
 std::string problem_line(const HelpFileProblem& p) {
@@ -86,95 +137,146 @@ std::string problem_line(const HelpFileProblem& p) {
          "): " + p.text;
 }
 
-void dump_text(const DumpedFile& d, std::ostream& out) {
+// "    0  ": the number of a line of a page, as the dump shows it.
+void put_line_number(OutputBuffer& out, std::size_t line) {
+  char number[32];
+  int n = std::snprintf(number, sizeof number, "%5zu  ", line);
+  out.append(std::string_view(number, static_cast<std::size_t>(n)));
+}
+
+void dump_text(const DumpedFile& d, OutputBuffer& out) {
   const HelpHeader& h = d.layout.header;
   std::span<const PageEntry> index(d.layout.index.data(), d.records);
-  out << d.name << ": " << d.bytes.size() << " bytes\n\n"
-      << "Header\n"
-      << "  file title    " << quoted(field_text(h.file_title)) << '\n'
-      << "  ctrl-z        " << hex_byte(h.ctrl_z) << '\n'
-      << "  magic         " << quoted(field_text(h.magic)) << '\n'
-      << "  version       " << quoted(field_text(h.version)) << '\n'
-      << "  page count    " << h.page_count << '\n'
-      << "  largest page  " << h.max_page_length << '\n'
-      << "  data offset   " << h.data_offset << '\n';
+  std::string head = d.name + ": " + std::to_string(d.bytes.size()) + " bytes\n\n" + "Header\n" +
+                     "  file title    " + quoted(field_text(h.file_title)) + '\n' + "  ctrl-z        " +
+                     hex_byte(h.ctrl_z) + '\n' + "  magic         " + quoted(field_text(h.magic)) + '\n' +
+                     "  version       " + quoted(field_text(h.version)) + '\n' + "  page count    " +
+                     std::to_string(h.page_count) + '\n' + "  largest page  " +
+                     std::to_string(h.max_page_length) + '\n' + "  data offset   " +
+                     std::to_string(h.data_offset) + '\n';
+  out.append(head);
 
-  out << "\nIndex";
+  out.append("\nIndex");
   if (d.records < h.page_count)
-    out << " (the file holds " << d.records << " of its " << h.page_count << " records)";
-  out << "\n  page  length  lines   offset  title\n";
+    out.append(" (the file holds " + std::to_string(d.records) + " of its " + std::to_string(h.page_count) +
+               " records)");
+  out.append("\n  page  length  lines   offset  title\n");
   for (std::size_t n = 0; n < index.size(); ++n) {
     char row[64];
-    std::snprintf(row, sizeof row, "  %4zu  %6u  %5u  %7u  ", n, unsigned{index[n].length},
-                  unsigned{index[n].lines}, unsigned{index[n].offset});
-    out << row << quoted(field_text(index[n].title)) << '\n';
+    int length = std::snprintf(row, sizeof row, "  %4zu  %6u  %5u  %7u  ", n, unsigned{index[n].length},
+                               unsigned{index[n].lines}, unsigned{index[n].offset});
+    out.append(std::string_view(row, static_cast<std::size_t>(length)));
+    out.append(quoted(field_text(index[n].title)));
+    out.put('\n');
   }
 
+  // Each line of a page: its number, then its pieces.
+  struct Lines {
+    OutputBuffer& out;
+    std::span<const PageEntry> all;
+    std::size_t line = 0;
+    void piece(const Piece& p) { put_shown_piece(out, p, all); }
+    void line_end() {
+      out.put('\n');
+      put_line_number(out, ++line);
+    }
+  };
   for (std::size_t n = 0; n < index.size(); ++n) {
     const PageEntry& entry = index[n];
-    out << "\nPage " << n << ' ' << quoted(field_text(entry.title)) << '\n';
+    out.append("\nPage " + std::to_string(n) + ' ' + quoted(field_text(entry.title)) + '\n');
     std::span<const std::uint8_t> text = page_text_in_file(d.bytes, entry);
     if (text.empty() && entry.length > 0) {
-      out << "  (its text lies outside the file)\n";
+      out.append("  (its text lies outside the file)\n");
       continue;
     }
     if (text.size() < entry.length)
-      out << "  (the file holds " << text.size() << " of its " << entry.length << " bytes)\n";
-    std::vector<PageLine> lines = page_lines(text, d.titles);
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-      char number[32];
-      std::snprintf(number, sizeof number, "%5zu  ", l);
-      std::string shown;
-      for (const Piece& p : lines[l]) shown += shown_piece(p, d.layout.index);
-      out << number << shown << '\n';
-    }
+      out.append("  (the file holds " + std::to_string(text.size()) + " of its " +
+                 std::to_string(entry.length) + " bytes)\n");
+    put_line_number(out, 0);
+    read_page_pieces(text, d.titles, Lines{out, d.layout.index});
+    out.put('\n');
   }
 
-  out << "\nProblems\n";
-  if (d.problems.empty()) out << "  none: the file is as tqc writes it\n";
-  for (const HelpFileProblem& p : d.problems) out << "  " << problem_line(p) << '\n';
+  out.append("\nProblems\n");
+  if (d.problems.empty()) out.append("  none: the file is as tqc writes it\n");
+  for (const HelpFileProblem& p : d.problems) out.append("  " + problem_line(p) + '\n');
+}
+
+// Page text characters as a JSON string of their glyphs, written from `p`,
+// which has room for 3 bytes a character and 2 more; returns the end.
+char* put_json_pc_text(char* p, std::string_view bytes) {
+  *p++ = '"';
+  for (char c : bytes) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+      *p++ = c;
+    } else if (b == '"' || b == '\\') {
+      *p++ = '\\';
+      *p++ = c;
+    } else {
+      const Utf8Glyph& glyph = cp437_utf8(b);
+      std::memcpy(p, glyph.bytes, sizeof glyph.bytes);
+      p += glyph.length;
+    }
+  }
+  *p++ = '"';
+  return p;
 }
 
 void json_piece(JsonWriter& json, const Piece& p) {
-  static const char* const kinds[] = {"text",     "glyph",        "space_run",      "link", "link_end",
-                                      "emphasis", "emphasis_end", "reserved_style", "code", "page_end"};
-  json.begin_object();
-  json.member("type", kinds[static_cast<int>(p.kind)]);
-  json.member("at", p.position);
+  static constexpr std::string_view kinds[] = {"text",     "glyph",    "space_run",    "link",
+                                               "link_end", "emphasis", "emphasis_end", "reserved_style",
+                                               "code",     "page_end"};
+  // The names and values but the texts take 256 bytes at most.
+  JsonWriter::SmallObject o(json, 256 + 3 * (p.bytes.size() + p.link_text.size()));
+  o.key("type");
+  o.plain(kinds[static_cast<int>(p.kind)]);
+  o.key("at");
+  o.number(p.position);
   switch (p.kind) {
     case PieceKind::text:
-      json.member("text", pc_text_utf8(p.bytes));
+      o.key("text");
+      o.cursor() = put_json_pc_text(o.cursor(), p.bytes);
       break;
     case PieceKind::glyph:
-      json.member("code", p.value);
-      json.member("char", pc_char_utf8(p.value));
-      json.member("intact", p.intact);
+      o.key("code");
+      o.number(p.value);
+      o.key("char");
+      o.cursor() = put_json_pc_text(o.cursor(), std::string_view(reinterpret_cast<const char*>(&p.value), 1));
+      o.key("intact");
+      o.boolean(p.intact);
       break;
     case PieceKind::space_run:
-      json.member("count", p.value);
-      json.member("intact", p.intact);
+      o.key("count");
+      o.number(p.value);
+      o.key("intact");
+      o.boolean(p.intact);
       break;
     case PieceKind::link_start:
-      json.member("style", p.value);
-      json.member("link_text", pc_text_utf8(p.link_text));
-      json.member("target", p.target);
+      o.key("style");
+      o.number(p.value);
+      o.key("link_text");
+      o.cursor() = put_json_pc_text(o.cursor(), p.link_text);
+      o.key("target");
+      o.value(p.target);
       break;
     case PieceKind::link_end:
-      json.member("style", p.value);
+      o.key("style");
+      o.number(p.value);
       break;
     case PieceKind::reserved_style:
     case PieceKind::code:
-      json.member("code", p.value);
+      o.key("code");
+      o.number(p.value);
       break;
     case PieceKind::emphasis_start:
     case PieceKind::emphasis_end:
     case PieceKind::page_end:
       break;
   }
-  json.end_object();
 }
 
-void dump_json(const DumpedFile& d, std::ostream& out) {
+void dump_json(const DumpedFile& d, OutputBuffer& out) {
   const HelpHeader& h = d.layout.header;
   JsonWriter json(out);
   json.begin_object();
@@ -193,6 +295,15 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
   json.end_object();
   json.key("pages");
   json.begin_array();
+  // Each line of a page an array of its pieces.
+  struct Lines {
+    JsonWriter& json;
+    void piece(const Piece& p) { json_piece(json, p); }
+    void line_end() {
+      json.end_array();
+      json.begin_array();
+    }
+  };
   for (std::size_t n = 0; n < d.records; ++n) {
     const PageEntry& entry = d.layout.index[n];
     std::span<const std::uint8_t> text = page_text_in_file(d.bytes, entry);
@@ -206,11 +317,9 @@ void dump_json(const DumpedFile& d, std::ostream& out) {
     json.key("text");
     json.begin_array();
     if (!text.empty()) {
-      for (const PageLine& line : page_lines(text, d.titles)) {
-        json.begin_array();
-        for (const Piece& p : line) json_piece(json, p);
-        json.end_array();
-      }
+      json.begin_array();
+      read_page_pieces(text, d.titles, Lines{json});
+      json.end_array();
     }
     json.end_array();
     json.end_object();
@@ -241,11 +350,13 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   std::string bytes;
   if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
   DumpedFile d = read_dumped(file, byte_span(bytes));
-  d.titles = TitleTable(d.layout.index);
+  d.titles = TitleTable(d.layout.index, d.layout.header.page_count);
+  OutputBuffer out(streams.out);
   if (as_json)
-    dump_json(d, streams.out);
+    dump_json(d, out);
   else
-    dump_text(d, streams.out);
+    dump_text(d, out);
+  out.flush();
   return d.problems.empty() ? ExitStatus::success : ExitStatus::found_errors;
 }
 

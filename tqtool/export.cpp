@@ -8,6 +8,7 @@
 
 #include "format/help_file_reader.h"
 #include "format/page_text_reader.h"
+#include "tqtool/command_line.h"
 #include "tqtool/export_html.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
@@ -66,7 +67,6 @@ void export_text(std::ostream& stream, const ExportedPages& pages) {
 bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages) {
   if (!help_magic_matches(read_help_header(file))) return false;
   HelpFileLayout layout = read_help_layout(file);
-  layout.index.resize(index_records_in_file(file, layout.header));
   pages->file_title = field_text(layout.header.file_title);
   pages->index = layout.index;
   for (const PageEntry& entry : pages->index) pages->texts.push_back(page_text_in_file(file, entry));
@@ -102,11 +102,10 @@ bool pages_of_help_text(const std::string& name, const std::string& text, ToolSt
 
 ExitStatus run_export(Arguments args, ToolStreams streams) {
   enum class Form { none, html, text } form = Form::none;
-  OutputChoice output;
   HtmlOptions html;
   std::optional<std::string> lang;
   std::string file, error;
-  bool options_done = false;
+  bool second_file = false;
   // The options of the HTML page that take a value.
   const struct {
     std::string_view name;
@@ -114,52 +113,44 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   } words[] = {{"--contents-word", &html.contents_word},
                {"--previous-word", &html.previous_word},
                {"--next-word", &html.next_word}};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    auto value = [&](std::string_view option, std::string* into) {
-      if (i + 1 == args.size()) {
-        error = std::string(option) + " needs a value";
+  // Each argument is taken as it comes, so that the first fault is the one told.
+  auto take = [&](std::string_view option, std::string_view value, std::string* fault) {
+    if (option.empty()) {
+      second_file = !file.empty();
+      file = value;
+      return !second_file;
+    }
+    if (option == "--html" || option == "--text") {
+      Form chosen = option == "--html" ? Form::html : Form::text;
+      if (form != Form::none && form != chosen) {
+        *fault = "--html or --text, not both";
         return false;
       }
-      *into = args[++i];
-      return true;
-    };
-    bool is_option = !options_done && arg.size() > 1 && arg[0] == '-';
-    auto word =
-        std::find_if(std::begin(words), std::end(words), [&](const auto& w) { return w.name == arg; });
-    if (!options_done && arg == "--") {
-      options_done = true;
-    } else if (!options_done && (arg == "--html" || arg == "--text")) {
-      Form chosen = arg == "--html" ? Form::html : Form::text;
-      if (form != Form::none && form != chosen)
-        return usage_error(streams, "export: --html or --text, not both");
       form = chosen;
-    } else if (!options_done && arg == "-o") {
-      bool forced = output.force;
-      if (!take_output_option(args, &i, &output, &error)) return usage_error(streams, "export: " + error);
-      output.force = forced;
-    } else if (!options_done && arg == "--force") {
-      output.force = true;
-    } else if (is_option && word != std::end(words)) {
-      if (!value(arg, word->value)) return usage_error(streams, "export: " + error);
-    } else if (is_option && arg == "--lang") {
-      std::string code;
-      if (!value(arg, &code)) return usage_error(streams, "export: " + error);
-      lang = code;
-    } else if (is_option && arg == "--theme") {
-      std::string name;
-      if (!value(arg, &name)) return usage_error(streams, "export: " + error);
-      html.theme = html_theme_named(name);
-      if (html.theme == nullptr)
-        return usage_error(streams, "export: no theme '" + name + "' (readable or pc)");
-    } else if (is_option) {
-      return usage_error(streams, "export: unknown option '" + std::string(arg) + "'");
-    } else if (!file.empty()) {
-      return usage_error(streams, "export takes one help file");
+    } else if (option == "--lang") {
+      lang = std::string(value);
+    } else if (option == "--theme") {
+      html.theme = html_theme_named(value);
+      if (html.theme == nullptr) {
+        *fault = "no theme '" + std::string(value) + "' (readable or pc)";
+        return false;
+      }
     } else {
-      file = arg;
+      for (const auto& w : words)
+        if (w.name == option) *w.value = value;
     }
-  }
+    return true;
+  };
+  CommandLine line;
+  const OptionSet accepted{{"--html", "--text"},
+                           true,
+                           false,
+                           {"--lang", "--theme", "--contents-word", "--previous-word", "--next-word"},
+                           take};
+  if (!parse_command_line(args, accepted, &line, &error))
+    return second_file ? usage_error(streams, "export takes one help file")
+                       : usage_error(streams, "export: " + error);
+  const OutputChoice& output = line.output;
   if (form == Form::none) return usage_error(streams, "export needs --html or --text");
   if (file.empty()) return usage_error(streams, "export needs a help file");
   bool from_text = is_help_text_name(file);

@@ -113,7 +113,7 @@ std::string_view html_char(std::uint8_t ch) {
 class HtmlPage {
  public:
   HtmlPage(std::string& out, const TitleTable& titles, const std::vector<std::string>& anchors)
-      : out_(out), titles_(titles), anchors_(anchors) {}
+      : out_(out), targets_(titles), anchors_(anchors) {}
 
   void write(std::span<const std::uint8_t> text) {
     look_ = Look::text;
@@ -157,7 +157,7 @@ class HtmlPage {
           characters = 0;
           if (is_link_start(item.value)) {
             open_link = static_cast<int>(links_.size());
-            links_.push_back(titles_.link_target(page_link_text(text, item.position + 1)));
+            links_.push_back(targets_.of(read_link_text(text, item.position + 1)));
           }
           break;
         case PageToken::space_run:
@@ -222,7 +222,7 @@ class HtmlPage {
   }
 
   std::string& out_;
-  const TitleTable& titles_;
+  LinkTargets targets_;                              // of the links, by the titles
   const std::vector<std::string>& anchors_;          // of the pages, by number
   std::vector<std::optional<std::uint16_t>> links_;  // the page's links, by number
   Look look_ = Look::text;

@@ -36,7 +36,9 @@ ExitStatus read_titles(const std::string& name, ToolStreams streams, std::vector
   if (!read_named_input(name, kind, streams, &bytes)) return ExitStatus::usage_error;
   std::span<const std::uint8_t> view = byte_span(bytes);
   if (view.size() >= HELP_HEADER_SIZE && help_magic_matches(read_help_header(view))) {
-    for (const PageEntry& entry : read_help_layout(view).index) titles->push_back(field_text(entry.title));
+    HelpFileLayout layout = read_help_layout(view);
+    for (const PageEntry& entry : layout.index) titles->push_back(field_text(entry.title));
+    titles->resize(layout.header.page_count);  // the records the file lacks have no title
     return ExitStatus::success;
   }
   if (kind == InputKind::help_file) {

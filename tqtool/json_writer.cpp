@@ -6,18 +6,32 @@
 
 namespace tqtool {
 
-std::string json_string(std::string_view text) {
-  static const char digits[] = "0123456789abcdef";
-  // Most strings need no escape: names, numbers' keys, plain words.
-  bool plain = true;
+namespace {
+
+bool plain_json_text(std::string_view text) {
   for (char c : text) {
     auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x80 || c == '"' || c == '\\') {
-      plain = false;
-      break;
-    }
+    if (b < 0x20 || b >= 0x80 || c == '"' || c == '\\') return false;
   }
-  if (plain) return std::string("\"").append(text) + "\"";
+  return true;
+}
+
+}  // namespace
+
+void write_json_string(OutputBuffer& out, std::string_view text) {
+  // Most strings need no escape: names, numbers' keys, plain words.
+  if (plain_json_text(text)) {
+    out.put('"');
+    out.append(text);
+    out.put('"');
+  } else {
+    out.append(json_string(text));
+  }
+}
+
+std::string json_string(std::string_view text) {
+  static const char digits[] = "0123456789abcdef";
+  if (plain_json_text(text)) return std::string("\"").append(text) + "\"";
   // What is not UTF-8 (a file name from the command line) is made so: a
   // JSON text is UTF-8 throughout.
   std::string utf8 = valid_utf8(text);
@@ -38,74 +52,9 @@ std::string json_string(std::string_view text) {
   return s + "\"";
 }
 
-void JsonWriter::newline() {
-  // The indent from a row of blanks, without a string made for each line.
-  static constexpr char BLANKS[] = "\n                                                                ";
-  std::size_t indent = 2 * open_.size();
-  std::size_t first = std::min(indent, sizeof BLANKS - 2);
-  out_.write(BLANKS, static_cast<std::streamsize>(1 + first));
-  for (std::size_t done = first; done < indent; ++done) out_.put(' ');
-}
-
-void JsonWriter::before_value() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (open_.empty()) return;
-  if (open_.back()) out_ << ',';
-  open_.back() = true;
-  newline();
-}
-
-void JsonWriter::begin(char bracket) {
-  before_value();
-  out_ << bracket;
-  open_.push_back(false);
-}
-
-void JsonWriter::end(char bracket) {
-  bool any = open_.back();
-  open_.pop_back();
-  if (any) newline();
-  out_ << bracket;
-}
-
-void JsonWriter::begin_object() { begin('{'); }
-
-void JsonWriter::end_object() {
-  end('}');
-  if (open_.empty()) out_ << '\n';
-}
-
-void JsonWriter::begin_array() { begin('['); }
-
-void JsonWriter::end_array() { end(']'); }
-
-void JsonWriter::key(std::string_view name) {
-  before_value();
-  out_ << '"' << name << "\": ";  // the writer's own names need no escape
-  after_key_ = true;
-}
-
-void JsonWriter::value(std::string_view utf8) {
-  before_value();
-  out_ << json_string(utf8);
-}
-
-void JsonWriter::number_value(std::uint64_t number) {
-  before_value();
-  out_ << number;
-}
-
-void JsonWriter::value(bool flag) {
-  before_value();
-  out_ << (flag ? "true" : "false");
-}
-
-void JsonWriter::null() {
-  before_value();
-  out_ << "null";
+void JsonWriter::deep_newline(std::size_t indent) {
+  out_.put('\n');
+  for (std::size_t done = 0; done < indent; ++done) out_.put(' ');
 }
 
 }  // namespace tqtool

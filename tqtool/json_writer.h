@@ -2,36 +2,65 @@
 // elements kept track of.
 #pragma once
 
+#include <charconv>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tqtool/output_buffer.h"
 
 namespace tqtool {
 
 // A JSON string literal of UTF-8 text; a sequence that is not UTF-8 becomes
 // U+FFFD.
 std::string json_string(std::string_view utf8);
+// The same, written to the buffer.
+void write_json_string(OutputBuffer& out, std::string_view utf8);
 
+// Two blanks a level, a member or an element a line.
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(OutputBuffer& out) : out_(out) {}
 
-  void begin_object();
-  void end_object();
-  void begin_array();
-  void end_array();
-  // The name of the next member of an object.
-  void key(std::string_view name);
-  void value(std::string_view utf8);
+  void begin_object() { begin('{'); }
+  void end_object() {
+    end('}');
+    if (open_.empty()) out_.put('\n');
+  }
+  void begin_array() { begin('['); }
+  void end_array() { end(']'); }
+  // The name of the next member of an object: the writer's own names,
+  // which need no escape.
+  template <std::size_t N>
+  void key(const char (&name)[N]) {
+    before_value();
+    out_.put('"');
+    out_.append_fixed<N - 1>(name);
+    out_.append_fixed<3>("\": ");
+    after_key_ = true;
+  }
+  void value(std::string_view utf8) {
+    before_value();
+    write_json_string(out_, utf8);
+  }
   void value(const char* utf8) { value(std::string_view(utf8)); }
   template <std::integral T>
-  requires(!std::same_as<T, bool>) void value(T number) { number_value(static_cast<std::uint64_t>(number)); }
-  void value(bool flag);
-  void null();
+  requires(!std::same_as<T, bool>) void value(T number) {
+    before_value();
+    out_.number(static_cast<std::uint64_t>(number));
+  }
+  void value(bool flag) {
+    before_value();
+    out_.append(flag ? "true" : "false");
+  }
+  void null() {
+    before_value();
+    out_.append("null");
+  }
   // An absent value as null.
   template <typename T>
   void value(const std::optional<T>& v) {
@@ -40,23 +69,129 @@ class JsonWriter {
     else
       null();
   }
+  // The next value, which the caller writes to the buffer as JSON text.
+  OutputBuffer& raw_value() {
+    before_value();
+    return out_;
+  }
 
-  template <typename T>
-  void member(std::string_view name, const T& v) {
+  template <std::size_t N, typename T>
+  void member(const char (&name)[N], const T& v) {
     key(name);
     value(v);
   }
 
- private:
-  void number_value(std::uint64_t number);
-  void begin(char bracket);
-  void end(char bracket);
-  void before_value();
-  void newline();
+  // An object of a few short members, the next value, written straight
+  // into the buffer in one piece: for the many small objects of a long
+  // document. `most` bounds the bytes of its members' names and values.
+  class SmallObject {
+   public:
+    SmallObject(JsonWriter& json, std::size_t most) : json_(json) {
+      json.before_value();
+      indent_ = 2 * (json.open_.size() + 1);
+      p_ = json.out_.reserve(most + 8 * (indent_ + 8));
+      *p_++ = '{';
+    }
+    ~SmallObject() {
+      if (any_) newline(indent_ - 2);
+      *p_++ = '}';
+      json_.out_.commit(p_);
+      if (json_.open_.empty()) json_.out_.put('\n');
+    }
+    SmallObject(const SmallObject&) = delete;
+    SmallObject& operator=(const SmallObject&) = delete;
 
-  std::ostream& out_;
+    template <std::size_t N>
+    void key(const char (&name)[N]) {
+      if (any_) *p_++ = ',';
+      any_ = true;
+      newline(indent_);
+      *p_++ = '"';
+      std::memcpy(p_, name, N - 1);
+      p_ += N - 1;
+      std::memcpy(p_, "\": ", 3);
+      p_ += 3;
+    }
+    void number(std::uint64_t n) { p_ = OutputBuffer::put_number(p_, n); }
+    void boolean(bool flag) {
+      std::memcpy(p_, flag ? "true" : "false", flag ? 4 : 5);
+      p_ += flag ? 4 : 5;
+    }
+    void null() {
+      std::memcpy(p_, "null", 4);
+      p_ += 4;
+    }
+    // A string that needs no escape: a name of the program's own.
+    void plain(std::string_view s) {
+      *p_++ = '"';
+      std::memcpy(p_, s.data(), s.size());
+      p_ += s.size();
+      *p_++ = '"';
+    }
+    template <typename T>
+    void value(const std::optional<T>& v) {
+      if (v)
+        number(*v);
+      else
+        null();
+    }
+    // Where the caller writes a value of its own; it moves the pointer on.
+    char*& cursor() { return p_; }
+
+   private:
+    void newline(std::size_t indent) {
+      if (indent + 1 <= sizeof BLANKS - 1) {
+        std::memcpy(p_, BLANKS, sizeof BLANKS - 1);
+        p_ += indent + 1;
+      } else {
+        *p_++ = '\n';
+        for (std::size_t k = 0; k < indent; ++k) *p_++ = ' ';
+      }
+    }
+    JsonWriter& json_;
+    char* p_;
+    std::size_t indent_;
+    bool any_ = false;
+  };
+
+ private:
+  void begin(char bracket) {
+    before_value();
+    out_.put(bracket);
+    open_.push_back(0);
+  }
+  void end(char bracket) {
+    bool any = open_.back() != 0;
+    open_.pop_back();
+    if (any) newline();
+    out_.put(bracket);
+  }
+  void before_value() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (open_.empty()) return;
+    if (open_.back()) out_.put(',');
+    open_.back() = 1;
+    newline();
+  }
+  // A line end and the indent of the level.
+  void newline() {
+    std::size_t indent = 2 * open_.size();
+    if (indent + 1 <= sizeof BLANKS - 1)
+      out_.append_prefix<sizeof BLANKS - 1>(BLANKS, indent + 1);
+    else
+      deep_newline(indent);
+  }
+  void deep_newline(std::size_t indent);
+
+  static constexpr char BLANKS[] =
+      "\n                                                                                          ";
+
+  OutputBuffer& out_;
   // For each open object or array: whether it has an element yet.
-  std::vector<bool> open_;
+  std::string open_;
   bool after_key_ = false;
 };
 

@@ -70,6 +70,23 @@ TEST(TitleTable, FindsThePageTheSearchOverAllTitlesFinds) {
   EXPECT_EQ(table.link_target(""), std::optional<std::uint16_t>(6));
 }
 
+// A full file's worth of titles, with duplicates and titles that share
+// their first or last bytes, so that look-ups pass over taken slots.
+TEST(TitleTable, FindsEveryTitleOfAFullIndex) {
+  std::vector<PageEntry> index;
+  for (int n = 0; n < MAX_HELP_PAGES; ++n) index.push_back(entry("Page " + std::to_string(n % 1200)));
+  index[17] = entry(std::string(32, 'x'));
+  TitleTable table(index);
+  std::vector<std::string> links = {"", "Page", "Page 1200", std::string(31, 'x'), std::string(32, 'x')};
+  for (int n = 0; n < 1300; ++n) links.push_back("Page " + std::to_string(n));
+  for (const std::string& link : links) {
+    SCOPED_TRACE("link \"" + link + "\"");
+    EXPECT_EQ(table.link_target(link), first_matching_page(index, link));
+  }
+  EXPECT_EQ(table.link_target("Page 1199"), std::optional<std::uint16_t>(1199));
+  EXPECT_EQ(table.link_target("Page 17"), std::optional<std::uint16_t>(1217));
+}
+
 TEST(TitleTable, AnEmptyIndexHasNoPages) {
   TitleTable table;
   EXPECT_EQ(table.link_target("Index"), std::nullopt);

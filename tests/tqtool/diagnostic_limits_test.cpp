@@ -139,6 +139,31 @@ TEST(DiagnosticLimits, ManyFindingsGiveBoundedLinesAndASummary) {
   }
 }
 
+// Links are checked as the pages are read, against the titles of every
+// page: a link to a later page leads there, and the errors kept are the
+// first of the source, whatever their kind.
+TEST(DiagnosticLimits, TheErrorsKeptAreTheFirstOfTheSource) {
+  ScratchDir dir;
+  std::string source =
+      "\\#A\n\x94"
+      "B\x95\n\x94N\x95\n\x94M\x95\n\x0c\\#B\nx";
+  source += '\0';
+  source += "y\n\x0c";
+  write_file_bytes("order.src", source);
+  auto run =
+      tqtool_test::run_tool_args(std::vector<std::string_view>{"check", "--max-errors", "2", "order.src"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  EXPECT_EQ(run.err,
+            "order.src:3:1: error: link \"N\" leads to no page [link-no-page]\n"
+            "order.src:4:1: error: link \"M\" leads to no page [link-no-page]\n"
+            "order.src: stopped after 2 errors (--max-errors)\n"
+            "2 errors, 0 warnings\n");
+  run = tqtool_test::run_tool_args(std::vector<std::string_view>{"check", "order.src"});
+  EXPECT_EQ(count_of(run.err, ": error: "), 3u) << run.err;
+  EXPECT_EQ(count_of(run.err, "link \"B\""), 0u) << run.err;
+  EXPECT_NE(run.err.find("order.src:6:2: error: zero byte"), std::string::npos) << run.err;
+}
+
 TEST(DiagnosticLimits, SrcIsBoundedToo) {
   ScratchDir dir;
   write_file_bytes("bad.tqt", repeated("a\xff\n", 5000));
