@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/pty_program.h"
 #include "format/help_format.h"
 #include "viewer/page_list.h"
 #include "viewer/page_search.h"
@@ -186,47 +187,9 @@ void in_process(const std::string& help_file) {
 // tqview in a pseudo-terminal of its own; what it writes is kept as bytes.
 class Viewer {
  public:
-  explicit Viewer(const std::string& help_file) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("no pseudo-terminal");
-    std::string slave = ptsname(master_);
-    pid_ = fork();
-    if (pid_ < 0) fail("fork");
-    if (pid_ == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0) _exit(127);
-      ioctl(fd, TIOCSCTTY, 0);
-      struct winsize ws {};
-      ws.ws_row = 25;
-      ws.ws_col = 80;
-      ioctl(fd, TIOCSWINSZ, &ws);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) close(fd);
-      setenv("TERM", "xterm-256color", 1);
-      execl(TQVIEW_PATH, "tqview", help_file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Viewer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-  }
+  explicit Viewer(const std::string& help_file) : program_(TQVIEW_PATH, help_file, 80, 25, fail) {}
 
-  void write_all(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("write to the viewer");
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void write_all(const std::string& bytes) { program_.write_all(bytes); }
 
   // Writes the key and reads until nothing more comes for quiet_ms: the
   // milliseconds from the write to the last byte read, and what was read.
@@ -249,14 +212,14 @@ class Viewer {
     double last = -1;
     for (;;) {
       struct pollfd fd {
-        master_, POLLIN, 0
+        program_.master(), POLLIN, 0
       };
       int ready = poll(&fd, 1, last < 0 ? 5000 : quiet_ms);
       if (ready < 0 && errno == EINTR) continue;
       if (ready == 0 && !written) continue;
       if (ready <= 0) break;
       char buffer[65536];
-      ssize_t n = read(master_, buffer, sizeof buffer);
+      ssize_t n = read(program_.master(), buffer, sizeof buffer);
       if (n <= 0) fail("the viewer ended");
       last = ms_since(start);
       output->append(buffer, static_cast<std::size_t>(n));
@@ -267,8 +230,7 @@ class Viewer {
   }
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
+  PtyProgram program_;
 };
 
 void expect(const std::string& output, const std::string& text, const char* what) {

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/pty_program.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -194,61 +196,22 @@ std::string page_line(int n) { return std::to_string(n + 1) + std::string(20, ' 
 // tqview in a pseudo-terminal of its own.
 class Viewer {
  public:
-  explicit Viewer(const std::string& help_file) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) fail("no pseudo-terminal");
-    std::string slave = ptsname(master_);
-    pid_ = fork();
-    if (pid_ < 0) fail("fork");
-    if (pid_ == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);
-      if (fd < 0) _exit(127);
-      ioctl(fd, TIOCSCTTY, 0);
-      struct winsize ws {};
-      ws.ws_row = ROWS;
-      ws.ws_col = COLUMNS;
-      ioctl(fd, TIOCSWINSZ, &ws);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
-      if (fd > 2) close(fd);
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("NO_COLOR");
-      execl(TQVIEW_PATH, "tqview", help_file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~Viewer() {
-    if (pid_ > 0 && !exited_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(master_);
-  }
+  explicit Viewer(const std::string& help_file) : program_(TQVIEW_PATH, help_file, COLUMNS, ROWS, fail) {}
 
-  void write_all(const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) fail("write to the viewer");
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void write_all(const std::string& bytes) { program_.write_all(bytes); }
 
   // Reads what is there within timeout_ms, at most limit bytes, into the
   // emulator; the number of bytes, 0 on a timeout, -1 when the viewer has
   // closed the terminal.
   long read_some(int timeout_ms, std::size_t limit = 65536) {
     struct pollfd fd {
-      master_, POLLIN, 0
+      program_.master(), POLLIN, 0
     };
     int ready = poll(&fd, 1, timeout_ms);
     if (ready == 0) return 0;
     if (ready < 0) return errno == EINTR ? 0 : -1;
     char buffer[65536];
-    ssize_t n = read(master_, buffer, std::min(limit, sizeof buffer));
+    ssize_t n = read(program_.master(), buffer, std::min(limit, sizeof buffer));
     if (n <= 0) return -1;
     screen.feed(buffer, static_cast<std::size_t>(n));
     return n;
@@ -273,11 +236,7 @@ class Viewer {
     auto start = Clock::now();
     while (seconds_since(start) < timeout_s) {
       read_some(5);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return true;
-      }
+      if (program_.has_exited()) return true;
     }
     return false;
   }
@@ -285,9 +244,7 @@ class Viewer {
   Emulator screen;
 
  private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool exited_ = false;
+  PtyProgram program_;
 };
 
 bool host_screen(const Emulator& s) {
@@ -388,6 +345,9 @@ std::string pasted_text(std::size_t size) {
   return s;
 }
 
+constexpr int ESCAPES_AFTER_PASTE = 2;
+constexpr int ESCAPE_PAUSE_MS = 100;
+
 void paste(const std::string& help_file, bool in_help_window) {
   Viewer v(help_file);
   v.settle(host_screen, "the host screen");
@@ -402,23 +362,28 @@ void paste(const std::string& help_file, bool in_help_window) {
   std::thread writer([&] {
     v.write_all(text);
     if (in_help_window) {
-      v.write_all("\x1b");
-      // Esc by itself, then F10 once the Esc has been taken as a key.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // The pasted letters are keys of the window (i opens the page list,
+      // n finds again): one Esc closes what the paste left open, the next
+      // the window. Each Esc by itself, taken as a key before the next.
+      for (int i = 0; i < ESCAPES_AFTER_PASTE; ++i) {
+        v.write_all("\x1b");
+        std::this_thread::sleep_for(std::chrono::milliseconds(ESCAPE_PAUSE_MS));
+      }
     }
     v.write_all(F10);
   });
   bool ended = v.wait_exit(30);
   writer.join();
-  double seconds = seconds_since(start) - (in_help_window ? 0.1 : 0);
+  double seconds =
+      seconds_since(start) - (in_help_window ? ESCAPES_AFTER_PASTE * ESCAPE_PAUSE_MS / 1000.0 : 0);
   std::printf("1 MiB pasted %s, then %s:\n", in_help_window ? "into the help window" : "on the host screen",
-              in_help_window ? "Esc and F10" : "F10");
+              in_help_window ? "Esc, Esc and F10" : "F10");
   if (!ended) {
     std::printf("  the viewer did not end within 30 s\n");
     all_met = false;
     return;
   }
-  goal(in_help_window ? "seconds until the end (less the Esc wait)" : "seconds until the end", seconds, 1,
+  goal(in_help_window ? "seconds until the end (less the Esc waits)" : "seconds until the end", seconds, 1,
        "s");
 }
 
