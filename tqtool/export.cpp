@@ -10,6 +10,7 @@
 #include "format/page_text_reader.h"
 #include "tqtool/command_line.h"
 #include "tqtool/export_html.h"
+#include "tqtool/help_file_parts.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
@@ -25,24 +26,36 @@ namespace tqtool {
 
 namespace {
 
-// The pages to export, from a help file or compiled from help text.
+// The pages to export, from a help file read a page at a time or compiled
+// from help text.
 struct ExportedPages {
   std::string file_title;  // PC characters
   std::vector<PageEntry> index;
-  std::vector<std::span<const std::uint8_t>> texts;
-  std::string lang;         // from the help text's \lang line
-  CompiledSource compiled;  // holds the texts of a help text's pages
+  std::vector<std::span<const std::uint8_t>> texts;  // of help text's pages
+  HelpFileParts* file = nullptr;                     // or the help file's
+  std::string lang;                                  // from the help text's \lang line
+  CompiledSource compiled;                           // holds the texts of a help text's pages
+
+  // Page n's text, valid until the next is asked for; none when it cannot
+  // be read.
+  std::optional<std::span<const std::uint8_t>> text(std::size_t n) const {
+    if (file != nullptr) return file->page_text(index[n]);
+    return texts[n];
+  }
 };
 
 // Each page after a form feed line (but the first) and a title line, its
-// lines as the viewer shows their characters, in UTF-8.
-void export_text(std::ostream& stream, const ExportedPages& pages) {
+// lines as the viewer shows their characters, in UTF-8; false when a page
+// cannot be read.
+bool export_text(std::ostream& stream, const ExportedPages& pages) {
   std::string out;  // a page at a time
   for (std::size_t n = 0; n < pages.index.size(); ++n) {
     out.clear();
     if (n > 0) out += "\f\n";
     out += "Page " + std::to_string(n) + ": " + pc_text_utf8(field_text(pages.index[n].title)) + "\n";
-    std::span<const std::uint8_t> text = pages.texts[n];
+    std::optional<std::span<const std::uint8_t>> page = pages.text(n);
+    if (!page) return false;
+    std::span<const std::uint8_t> text = *page;
     for (std::size_t position = 0;;) {
       // ASCII in one piece: most of a page is.
       std::size_t end = position;
@@ -61,15 +74,18 @@ void export_text(std::ostream& stream, const ExportedPages& pages) {
     out += '\n';
     stream << out;
   }
+  return true;
 }
 
-// A help file's pages: only those whose records the file holds.
-bool pages_of_help_file(std::span<const std::uint8_t> file, ExportedPages* pages) {
-  if (!help_magic_matches(read_help_header(file))) return false;
-  HelpFileLayout layout = read_help_layout(file);
+// A help file's pages: only those whose records the file holds, their texts
+// read when they are written.
+bool pages_of_help_file(HelpFileParts& file, ExportedPages* pages) {
+  std::span<const std::uint8_t> head = file.head();
+  if (!help_magic_matches(read_help_header(head))) return false;
+  HelpFileLayout layout = read_help_layout(head);
   pages->file_title = field_text(layout.header.file_title);
   pages->index = layout.index;
-  for (const PageEntry& entry : pages->index) pages->texts.push_back(page_text_in_file(file, entry));
+  pages->file = &file;
   return true;
 }
 
@@ -154,28 +170,38 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   if (form == Form::none) return usage_error(streams, "export needs --html or --text");
   if (file.empty()) return usage_error(streams, "export needs a help file");
   bool from_text = is_help_text_name(file);
-  std::string bytes;
-  if (!read_named_input(file, from_text ? InputKind::help_text : InputKind::help_file, streams, &bytes))
-    return ExitStatus::usage_error;
   ExportedPages pages;
+  tqsys::InputParts input;
+  HelpFileParts parts(input);
+  auto cannot_read = [&] {
+    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
+    return ExitStatus::usage_error;
+  };
   if (from_text) {
+    std::string bytes;
+    if (!read_named_input(file, InputKind::help_text, streams, &bytes)) return ExitStatus::usage_error;
     if (!pages_of_help_text(file, bytes, streams, &pages)) return ExitStatus::found_errors;
-  } else if (!pages_of_help_file(byte_span(bytes), &pages)) {
-    streams.err << "tqtool: " << file << " is not a help file\n";
-    return ExitStatus::found_errors;
+  } else {
+    if (!open_named_input(file, InputKind::help_file, streams, &input)) return ExitStatus::usage_error;
+    if (!parts.read_index()) return cannot_read();
+    if (!pages_of_help_file(parts, &pages)) {
+      streams.err << "tqtool: " << file << " is not a help file\n";
+      return ExitStatus::found_errors;
+    }
   }
   html.lang = lang.value_or(pages.lang);
   std::string heading = pages.file_title.empty() ? valid_utf8(file) : pc_text_utf8(pages.file_title);
-  // Written as it is made, straight into the new file: a large export is
-  // never held whole in memory.
+  // Written as it is made, straight into the new file, from one page at a
+  // time: a large export is never held whole in memory.
   auto exported = [&](std::ostream& out) {
     if (form == Form::html)
-      export_html(out, heading, pages.index, pages.texts, html);
-    else
-      export_text(out, pages);
-    return true;
+      return export_html(
+          out, heading, pages.index, [&pages](std::size_t n) { return pages.text(n); }, html);
+    return export_text(out, pages);
   };
-  return write_tool_output_by(streams, output, file, exported);
+  ExitStatus status = write_tool_output_by(streams, output, file, exported);
+  if (!parts.error().empty()) return cannot_read();
+  return status;
 }
 
 }  // namespace

@@ -350,6 +350,13 @@ std::string export_html(std::string_view heading, std::span<const PageEntry> ind
 
 void export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
                  std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options) {
+  export_html(
+      out, heading, index,
+      [texts](std::size_t n) { return std::optional<std::span<const std::uint8_t>>(texts[n]); }, options);
+}
+
+bool export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
+                 const ExportedText& text_of, const HtmlOptions& options) {
   std::vector<std::string> anchors = page_anchors(index);
   const TitleTable titles(index);
   std::string title = html_escaped(heading);
@@ -376,11 +383,14 @@ void export_html(std::ostream& out, std::string_view heading, std::span<const Pa
     if (n + 1 < index.size())
       out << " <a href=\"#" << anchors[n + 1] << "\" rel=\"next\">" << html_escaped(options.next_word)
           << "</a>";
+    std::optional<std::span<const std::uint8_t>> text = text_of(n);
+    if (!text) return false;
     drawn.clear();
-    page.write(texts[n]);
+    page.write(*text);
     out << "</p>\n<pre class=\"page\">" << drawn << "</pre>\n</section>\n";
   }
   out << "</body>\n</html>\n";
+  return true;
 }
 
 }  // namespace tqtool

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -53,6 +55,14 @@ std::string export_html(std::string_view heading, std::span<const PageEntry> ind
 // held whole in memory.
 void export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
                  std::span<const std::span<const std::uint8_t>> texts, const HtmlOptions& options);
+// The text of page n, valid until the next page is asked for; none when it
+// cannot be read.
+using ExportedText = std::function<std::optional<std::span<const std::uint8_t>>(std::size_t n)>;
+// The same with each page's text asked for when its turn comes, so that only
+// one page is held at once; false when a page cannot be read, the page
+// written only as far as its text.
+bool export_html(std::ostream& out, std::string_view heading, std::span<const PageEntry> index,
+                 const ExportedText& text_of, const HtmlOptions& options);
 
 // The anchors of the pages: made from their titles (lower case, a hyphen
 // for each stretch of other characters), so that they stay when pages are
