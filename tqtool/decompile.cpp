@@ -133,15 +133,19 @@ class SourceMaker {
   // Adds the source of page n to the end of `out`; a refusal when no source
   // gives the page.
   std::optional<Decompiled> page(std::size_t n, std::string& out) {
+    std::optional<std::span<const std::uint8_t>> page_text = file_.page_text(layout_.index[n]);
+    if (!page_text)
+      return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset, "it cannot be read");
+    return page(n, *page_text, out);
+  }
+  // The same from the page's text, read already.
+  std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, std::string& out) const {
     const PageEntry& entry = layout_.index[n];
     auto page = static_cast<std::uint16_t>(n);
     PageSource source(out);
     source.start_page();
     if (n == 0) source.other(file_title_);
     source.other(page_title_source(entry));
-    std::optional<std::span<const std::uint8_t>> page_text = file_.page_text(entry);
-    if (!page_text) return refusal(page, entry.offset, "it cannot be read");
-    std::span<const std::uint8_t> text = *page_text;
     std::size_t position = 0;
     for (;;) {
       // Plain text in one piece, with the single blanks between its words,
@@ -257,26 +261,36 @@ class Decompiler {
 
   // Whether a source gives the file, and if not where and why.
   Decompiled check() {
-    std::vector<HelpFileProblem> problems = find_help_file_problems(
-        file_.head(), file_.size(), [&](const PageEntry& entry) { return file_.page_text(entry); });
+    // Each page's source is measured as the page is checked, from the text
+    // read for the check: what is measured counts only for a file with no
+    // problems, whose pages are all checked in turn.
+    layout_ = read_help_layout(file_.head());
+    std::string file_title;
+    std::optional<Decompiled> title_refused = file_title_source(layout_.header, &file_title);
+    maker_.emplace(file_, layout_, file_title);
+    starts_.assign(1, 0);
+    starts_.reserve(layout_.index.size() + 1);
+    std::optional<Decompiled> page_refused;  // the first page that no source gives
+    std::string page;
+    std::vector<HelpFileProblem> problems =
+        find_help_file_problems(file_.head(), file_.size(), [&](const PageEntry& entry) {
+          std::optional<std::span<const std::uint8_t>> text = file_.page_text(entry);
+          std::size_t n = starts_.size() - 1;
+          if (text && !page_refused && n < layout_.index.size()) {
+            page.clear();
+            page_refused = maker_->page(n, *text, page);
+            starts_.push_back(starts_.back() + page.size());
+          }
+          return text;
+        });
     if (!file_.error().empty()) return refusal(std::nullopt, 0, "it cannot be read");
     if (!problems.empty()) {
       const HelpFileProblem& p = problems.front();
       return refusal(p.page, p.offset, std::string(help_file_fault_name(p.fault)) + ": " + p.text);
     }
-    layout_ = read_help_layout(file_.head());
-    std::string file_title;
-    if (auto refused = file_title_source(layout_.header, &file_title)) return *refused;
-    maker_.emplace(file_, layout_, file_title);
-
-    starts_.assign(1, 0);
-    starts_.reserve(layout_.index.size() + 1);
-    std::string page;
-    for (std::size_t n = 0; n < layout_.index.size(); ++n) {
-      page.clear();
-      if (auto refused = maker_->page(n, page)) return *refused;
-      starts_.push_back(starts_.back() + page.size());
-    }
+    if (title_refused) return *title_refused;
+    if (page_refused) return *page_refused;
+    if (starts_.size() != layout_.index.size() + 1) return refusal(std::nullopt, 0, "it cannot be read");
 
     // A long source is read in loads, and a page must fit one.
     if (starts_.back() >= tqc::CHUNKED_SOURCE_LENGTH) {
