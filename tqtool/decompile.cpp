@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,10 @@ class SourceMaker {
       return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset, "it cannot be read");
     return page(n, *page_text, out);
   }
+  // Page n's text, valid until the next page is read.
+  std::optional<std::span<const std::uint8_t>> text(std::size_t n) {
+    return file_.page_text(layout_.index[n]);
+  }
   // The same from the page's text, read already.
   std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, std::string& out) const {
     const PageEntry& entry = layout_.index[n];
@@ -213,12 +218,21 @@ class SourceMaker {
   std::string file_title_;
 };
 
+// Takes page n's text and its source, each page once and in turn; false to
+// give the output up.
+using PageSink =
+    std::function<bool(std::size_t n, std::span<const std::uint8_t> text, std::string_view source)>;
+
 // The bytes of the whole source, from where the pages' sources start, for
 // the compile that reads it in loads: each page's source is made when a load
 // first needs it and kept while loads still reach it, a few pages at most.
 class SourceLoads {
  public:
-  SourceLoads(SourceMaker& maker, const std::vector<std::size_t>& starts) : maker_(maker), starts_(starts) {}
+  // Each page made for the first time, in turn, goes to sink as well, when
+  // there is one: *sunk counts the pages it was given.
+  SourceLoads(SourceMaker& maker, const std::vector<std::size_t>& starts, const PageSink* sink,
+              std::size_t* sunk)
+      : maker_(maker), starts_(starts), sink_(sink), sunk_(sunk) {}
 
   bool read(std::size_t offset, std::size_t length, std::uint8_t* into) {
     std::size_t n =
@@ -242,13 +256,22 @@ class SourceLoads {
       if (page == n) return source;
     kept_.emplace_back(n, std::string());
     std::string& source = kept_.back().second;
-    if (n + 1 >= starts_.size() || maker_.page(n, source) || source.size() != starts_[n + 1] - starts_[n])
+    std::optional<std::span<const std::uint8_t>> text;
+    if (n + 1 < starts_.size()) text = maker_.text(n);
+    if (!text || maker_.page(n, *text, source) || source.size() != starts_[n + 1] - starts_[n]) {
       source.clear();
+    } else if (sink_ != nullptr && *sunk_ == n && sink_ok_) {
+      sink_ok_ = (*sink_)(n, *text, source);
+      if (sink_ok_) ++*sunk_;
+    }
     return source;
   }
 
   SourceMaker& maker_;
   const std::vector<std::size_t>& starts_;  // of each page's source, and the end of the last
+  const PageSink* sink_;
+  std::size_t* sunk_;
+  bool sink_ok_ = true;
   std::deque<std::pair<std::size_t, std::string>> kept_;
 };
 
@@ -259,8 +282,10 @@ class Decompiler {
  public:
   explicit Decompiler(HelpFileParts& file) : file_(file) {}
 
-  // Whether a source gives the file, and if not where and why.
-  Decompiled check() {
+  // Whether a source gives the file, and if not where and why. With a sink,
+  // the pages whose sources the check makes in turn go to it as they are
+  // made, and write() gives it the rest.
+  Decompiled check(const PageSink* sink = nullptr) {
     // Each page's source is measured as the page is checked, from the text
     // read for the check: what is measured counts only for a file with no
     // problems, whose pages are all checked in turn.
@@ -305,7 +330,8 @@ class Decompiler {
     // page as it is compiled.
     std::size_t compiled_pages = 0;
     std::optional<Decompiled> differs;  // the first page that does not compile to the file's
-    SourceLoads loads(*maker_, starts_);
+    sunk_ = 0;
+    SourceLoads loads(*maker_, starts_, sink, &sunk_);
     CompiledSource compiled;
     bool loaded = compile_source_in_loads(
         starts_.back(),
@@ -338,20 +364,23 @@ class Decompiler {
     return d;
   }
 
-  // After a check that found a source: gives it to `write` a page at a time.
-  // false when the file changed since it was checked (or cannot be read), or
-  // when write returns false.
-  bool write(const std::function<bool(std::string_view)>& write) {
+  // After a check that found a source: gives the pages that the check did
+  // not give to the sink already, a page at a time. false when the file
+  // changed since it was checked (or cannot be read), or when the sink
+  // returns false.
+  bool write(const PageSink& sink) {
     if (!checked_) return false;
     std::string page;
-    for (std::size_t n = 0; n < layout_.index.size(); ++n) {
+    for (std::size_t n = sunk_; n < layout_.index.size(); ++n) {
+      std::optional<std::span<const std::uint8_t>> text = maker_->text(n);
+      if (!text) return false;
       page.clear();
       // Each page as it was measured, or the file changed while it was read.
-      if (maker_->page(n, page) || page.size() != starts_[n + 1] - starts_[n]) {
+      if (maker_->page(n, *text, page) || page.size() != starts_[n + 1] - starts_[n]) {
         changed_ = true;
         return false;
       }
-      if (!write(page)) return false;
+      if (!sink(n, *text, page)) return false;
     }
     return true;
   }
@@ -362,6 +391,7 @@ class Decompiler {
   HelpFileLayout layout_;
   std::optional<SourceMaker> maker_;
   std::vector<std::size_t> starts_;  // of each page's source, and the end of the last
+  std::size_t sunk_ = 0;             // the pages that the check gave to its sink
   bool checked_ = false;
   bool changed_ = false;
 };
@@ -385,49 +415,66 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   };
   if (!parts.read_index()) return cannot_read();
   Decompiler decompiler(parts);
-  Decompiled d = decompiler.check();
-  if (!parts.error().empty()) return cannot_read();
   auto changed = [&] {
     streams.err << "tqtool: cannot read " + file + ": it changed while it was read\n";
     return ExitStatus::usage_error;
   };
-  if (decompiler.changed()) return changed();
-  if (!d.reproducible) {
+  // Why no source gives the file; nothing when it cannot be read, which is
+  // said on its own.
+  auto refused = [&](const Decompiled& d) {
+    if (!parts.error().empty() || decompiler.changed()) return;
     streams.err << "tqtool: " << file << ": ";
     if (d.page) streams.err << "page " << *d.page << ", ";
     streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
-    return ExitStatus::found_errors;
-  }
-  ExitStatus status = write_tool_output_by(streams, output, file, [&](std::ostream& out) {
-    std::string piece;  // handed on in pieces of about 1 MiB
-    auto pass_on = [&] {
-      if (piece.size() >= std::size_t{1} << 20) {
-        out << piece;
-        piece.clear();
-      }
-    };
-    if (!as_text) {
-      bool written = decompiler.write([&](std::string_view page) {
-        piece += page;
-        pass_on();
-        return true;
-      });
-      out << piece;
-      return written;
+  };
+  // The output, handed on in pieces of about 1 MiB: the source, or the help
+  // text of the file's own pages, which the source reproduces exactly.
+  std::string piece;
+  std::optional<HelpTextWriter> writer;
+  if (as_text) writer.emplace(piece, field_text(read_help_header(parts.head()).file_title));
+  std::ostream* out = nullptr;
+  const PageSink sink = [&](std::size_t n, std::span<const std::uint8_t> text, std::string_view source) {
+    if (writer)
+      writer->page(field_text(read_page_entry(parts.head(), n).title), text);
+    else
+      piece += source;
+    if (piece.size() >= std::size_t{1} << 20) {
+      *out << piece;
+      piece.clear();
     }
-    // The help text of the file's own pages, which the source just made
-    // reproduces exactly.
-    HelpFileLayout layout = read_help_layout(parts.head());
-    HelpTextWriter writer(piece, field_text(layout.header.file_title));
-    for (const PageEntry& entry : layout.index) {
-      std::optional<std::span<const std::uint8_t>> text = parts.page_text(entry);
-      if (!text) return false;
-      writer.page(field_text(entry.title), *text);
-      pass_on();
-    }
-    out << piece;
     return true;
-  });
+  };
+  ExitStatus status;
+  if (!output.to_standard_output()) {
+    // A file is written as the check makes the pages, and given up when the
+    // check refuses the file: no pass over the file just to write it.
+    status = write_tool_output_by(streams, output, file, [&](std::ostream& stream) {
+      out = &stream;
+      Decompiled d = decompiler.check(&sink);
+      if (!d.reproducible) {
+        refused(d);
+        return false;
+      }
+      bool written = decompiler.write(sink);
+      *out << piece;
+      return written;
+    });
+  } else {
+    // Standard output is written only once the whole file is checked.
+    Decompiled d = decompiler.check();
+    if (!parts.error().empty()) return cannot_read();
+    if (decompiler.changed()) return changed();
+    if (!d.reproducible) {
+      refused(d);
+      return ExitStatus::found_errors;
+    }
+    status = write_tool_output_by(streams, output, file, [&](std::ostream& stream) {
+      out = &stream;
+      bool written = decompiler.write(sink);
+      *out << piece;
+      return written;
+    });
+  }
   if (!parts.error().empty()) return cannot_read();
   if (decompiler.changed()) return changed();
   return status;
@@ -440,7 +487,7 @@ Decompiled decompile_help_file(std::span<const std::uint8_t> file) {
   Decompiler decompiler(parts);
   Decompiled d = decompiler.check();
   if (d.reproducible)
-    decompiler.write([&d](std::string_view page) {
+    decompiler.write([&d](std::size_t, std::span<const std::uint8_t>, std::string_view page) {
       d.source += page;
       return true;
     });

@@ -33,8 +33,14 @@ void expect_round_trip(const std::string& name, const std::string& source) {
   File second = compile_help_source(back);
   ASSERT_EQ(second.size(), first.size());
   EXPECT_TRUE(second == first) << "the help files differ";
-  // Standard output gets the same source.
+  // Standard output gets the same source; the help text is the same in a
+  // file as on standard output too.
   EXPECT_EQ(run_tool({"decompile", "first.hlp"}).out, back);
+  auto text = run_tool({"decompile", "--text", "-o", "back.tqt", "first.hlp"});
+  ASSERT_EQ(text.status, ExitStatus::success) << text.err;
+  std::string on_output = run_tool({"decompile", "--text", "first.hlp"}).out;
+  EXPECT_FALSE(on_output.empty());
+  EXPECT_EQ(read_file_text("back.tqt"), on_output);
 }
 
 std::string page(const std::string& title, const std::string& text) {
