@@ -3,6 +3,7 @@
 #include "tqtool/decompile.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -81,6 +82,46 @@ class PageSource {
 // around them: printable ASCII but the blank and the backslash.
 constexpr bool is_plain(std::uint8_t b) { return b > ' ' && b < 0x7F && b != SRC_DIRECTIVE; }
 
+// Whether eight bytes that follow a plain byte are all plain or single
+// blanks between plain bytes, the last of them plain: a word at a time,
+// since most of a page is such text. Byte i of the page is byte i of the
+// word from its low end.
+bool plain_word(std::uint64_t x) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = ONES * 0x7F, HIGH = ONES * 0x80;
+  // 80h in each byte that is zero, and nothing elsewhere.
+  auto zero_bytes = [](std::uint64_t t) { return ~(((t & LOW7) + LOW7) | t | LOW7); };
+  std::uint64_t low = x & LOW7;
+  std::uint64_t bad = (x & HIGH)                               // 80h and above
+                      | (~(low + ONES * (0x80 - ' ')) & HIGH)  // below the blank
+                      | ((low + ONES) & HIGH)                  // 7Fh
+                      | zero_bytes(x ^ (ONES * SRC_DIRECTIVE));
+  std::uint64_t blanks = zero_bytes(x ^ (ONES * ' '));
+  bad |= (blanks & (blanks >> 8)) | (blanks & (HIGH << 56));  // two blanks together, or one last
+  return bad == 0;
+}
+
+// The end of the plain text from position on: plain bytes with the single
+// blanks between them, starting with a plain byte; position when there is
+// none.
+std::size_t plain_run_end(std::span<const std::uint8_t> text, std::size_t position) {
+  std::size_t end = position;
+  if (end >= text.size() || !is_plain(text[end])) return end;
+  ++end;
+  for (;;) {
+    for (std::uint64_t x; end + 8 <= text.size(); end += 8) {
+      std::memcpy(&x, text.data() + end, 8);
+      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+      if (!plain_word(x)) break;
+    }
+    if (end < text.size() && is_plain(text[end]))
+      ++end;
+    else if (end + 1 < text.size() && text[end] == ' ' && is_plain(text[end + 1]))
+      end += 2;
+    else
+      return end;
+  }
+}
+
 std::string escaped(std::uint8_t c) {
   constexpr char literal = static_cast<char>(SRC_LITERAL);
   return {literal, static_cast<char>(c), literal};
@@ -155,14 +196,7 @@ class SourceMaker {
     for (;;) {
       // Plain text in one piece, with the single blanks between its words,
       // which stand as themselves too: most of a page is.
-      std::size_t plain_end = position;
-      for (;;) {
-        while (plain_end < text.size() && is_plain(text[plain_end])) ++plain_end;
-        if (plain_end == position || plain_end + 1 >= text.size() || text[plain_end] != ' ' ||
-            !is_plain(text[plain_end + 1]))
-          break;
-        plain_end += 2;
-      }
+      std::size_t plain_end = plain_run_end(text, position);
       if (plain_end > position) {
         source.other(
             std::string_view(reinterpret_cast<const char*>(text.data()) + position, plain_end - position));

@@ -126,6 +126,31 @@ TEST(Decompile, TheExampleTheTestSourcesAndTheCompilerSeedsComeBack) {
   EXPECT_GE(compiled, 20);
 }
 
+TEST(Decompile, WhatEndsPlainTextComesBackAtEveryPlaceInAWord) {
+  // Plain text is taken eight bytes at a time: each byte that ends it, at
+  // each of the eight places, after a word of plain text.
+  const std::vector<std::pair<const char*, std::string>> enders = {
+      {"two blanks", "a  b"},
+      {"a blank before a run", "a     b"},
+      {"a backslash", "a\\\\b"},
+      {"a blank between words", "ab c"},
+      {"a PC character",
+       "a\xE1\x82\xE1"
+       "b"},
+      {"a line end", "ab\ncd"},
+      {"a character of 7Fh",
+       "a\x7F"
+       "b"},
+      {"a blank, then a run",
+       "ab \xAC"
+       "   c"},
+  };
+  std::string text;
+  for (const auto& [name, ender] : enders)
+    for (int place = 0; place < 8; ++place) text += "plaintext" + std::string(place, 'x') + ender + " z\n";
+  expect_round_trip("enders", page("One", text) + page("Two", "end"));
+}
+
 TEST(Decompile, AFileThatNoSourceGivesIsNamedByPageAndOffset) {
   // Page 1's text starts at 64 + 2 * 40 + 6 = 150: "ab", then its run.
   const File base = compile_help_source(page("One", "first") + page("Two", "ab   cd\xE1\x01\xE1 x"));
