@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "format/cp437.h"
 #include "format/help_file_reader.h"
 #include "tqtool/command_line.h"
+#include "tqtool/help_file_parts.h"
 #include "tqtool/json_writer.h"
 #include "tqtool/output_buffer.h"
 #include "tqtool/page_pieces.h"
@@ -21,21 +24,16 @@ namespace tqtool {
 
 namespace {
 
+// A help file read a part at a time: its header and index are held, and
+// each page's text only while it is dumped.
 struct DumpedFile {
   std::string name;
-  std::span<const std::uint8_t> bytes;
+  HelpFileParts& parts;
   HelpFileLayout layout;
   std::size_t records = 0;  // index records the file holds, whole or in part
   std::vector<HelpFileProblem> problems;
   TitleTable titles;  // of layout.index, which does not move
 };
-
-DumpedFile read_dumped(const std::string& name, std::span<const std::uint8_t> bytes) {
-  DumpedFile d{name, bytes, read_help_layout(bytes), 0, {}, {}};
-  d.problems = find_help_file_problems(bytes);
-  d.records = d.layout.index.size();
-  return d;
-}
 
 std::string quoted(std::string_view bytes) { return std::string("\"").append(pc_text_utf8(bytes)) + "\""; }
 
@@ -144,10 +142,11 @@ void put_line_number(OutputBuffer& out, std::size_t line) {
   out.append(std::string_view(number, static_cast<std::size_t>(n)));
 }
 
-void dump_text(const DumpedFile& d, OutputBuffer& out) {
+// false when a page cannot be read.
+bool dump_text(DumpedFile& d, OutputBuffer& out) {
   const HelpHeader& h = d.layout.header;
   std::span<const PageEntry> index(d.layout.index.data(), d.records);
-  std::string head = d.name + ": " + std::to_string(d.bytes.size()) + " bytes\n\n" + "Header\n" +
+  std::string head = d.name + ": " + std::to_string(d.parts.size()) + " bytes\n\n" + "Header\n" +
                      "  file title    " + quoted(field_text(h.file_title)) + '\n' + "  ctrl-z        " +
                      hex_byte(h.ctrl_z) + '\n' + "  magic         " + quoted(field_text(h.magic)) + '\n' +
                      "  version       " + quoted(field_text(h.version)) + '\n' + "  page count    " +
@@ -184,7 +183,9 @@ void dump_text(const DumpedFile& d, OutputBuffer& out) {
   for (std::size_t n = 0; n < index.size(); ++n) {
     const PageEntry& entry = index[n];
     out.append("\nPage " + std::to_string(n) + ' ' + quoted(field_text(entry.title)) + '\n');
-    std::span<const std::uint8_t> text = page_text_in_file(d.bytes, entry);
+    std::optional<std::span<const std::uint8_t>> read = d.parts.page_text(entry);
+    if (!read) return false;
+    std::span<const std::uint8_t> text = *read;
     if (text.empty() && entry.length > 0) {
       out.append("  (its text lies outside the file)\n");
       continue;
@@ -200,6 +201,7 @@ void dump_text(const DumpedFile& d, OutputBuffer& out) {
   out.append("\nProblems\n");
   if (d.problems.empty()) out.append("  none: the file is as tqc writes it\n");
   for (const HelpFileProblem& p : d.problems) out.append("  " + problem_line(p) + '\n');
+  return true;
 }
 
 // Page text characters as a JSON string of their glyphs, written from `p`,
@@ -276,13 +278,14 @@ void json_piece(JsonWriter& json, const Piece& p) {
   }
 }
 
-void dump_json(const DumpedFile& d, OutputBuffer& out) {
+// false when a page cannot be read.
+bool dump_json(DumpedFile& d, OutputBuffer& out) {
   const HelpHeader& h = d.layout.header;
   JsonWriter json(out);
   json.begin_object();
   json.member("file", d.name);
   json.member("file_bytes", hex_bytes(d.name));  // "file" is made UTF-8; these are its bytes
-  json.member("size", d.bytes.size());
+  json.member("size", d.parts.size());
   json.key("header");
   json.begin_object();
   json.member("file_title", pc_text_utf8(field_text(h.file_title)));
@@ -306,7 +309,9 @@ void dump_json(const DumpedFile& d, OutputBuffer& out) {
   };
   for (std::size_t n = 0; n < d.records; ++n) {
     const PageEntry& entry = d.layout.index[n];
-    std::span<const std::uint8_t> text = page_text_in_file(d.bytes, entry);
+    std::optional<std::span<const std::uint8_t>> read = d.parts.page_text(entry);
+    if (!read) return false;
+    std::span<const std::uint8_t> text = *read;
     json.begin_object();
     json.member("number", n);
     json.member("title", pc_text_utf8(field_text(entry.title)));
@@ -337,6 +342,7 @@ void dump_json(const DumpedFile& d, OutputBuffer& out) {
   }
   json.end_array();
   json.end_object();
+  return true;
 }
 
 ExitStatus run_dump(Arguments args, ToolStreams streams) {
@@ -347,16 +353,26 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   const bool as_json = line.has("--json");
   std::string file = line.operands.empty() ? std::string() : std::string(line.operands.front());
   if (file.empty()) return usage_error(streams, "dump needs a help file");
-  std::string bytes;
-  if (!read_named_input(file, InputKind::help_file, streams, &bytes)) return ExitStatus::usage_error;
-  DumpedFile d = read_dumped(file, byte_span(bytes));
+  tqsys::InputParts input;
+  if (!open_named_input(file, InputKind::help_file, streams, &input)) return ExitStatus::usage_error;
+  HelpFileParts parts(input);
+  auto cannot_read = [&] {
+    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
+    return ExitStatus::usage_error;
+  };
+  if (!parts.read_index()) return cannot_read();
+  DumpedFile d{file, parts, read_help_layout(parts.head()), 0, {}, {}};
+  d.records = d.layout.index.size();
+  // The problems are found first, each page read in turn, as they are
+  // printed last of all.
+  d.problems = find_help_file_problems(parts.head(), parts.size(),
+                                       [&](const PageEntry& entry) { return parts.page_text(entry); });
+  if (!parts.error().empty()) return cannot_read();
   d.titles = TitleTable(d.layout.index, d.layout.header.page_count);
   OutputBuffer out(streams.out);
-  if (as_json)
-    dump_json(d, out);
-  else
-    dump_text(d, out);
+  bool dumped = as_json ? dump_json(d, out) : dump_text(d, out);
   out.flush();
+  if (!dumped) return cannot_read();
   return d.problems.empty() ? ExitStatus::success : ExitStatus::found_errors;
 }
 
