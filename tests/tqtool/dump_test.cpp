@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
 #include "tqtool/export_html.h"
@@ -114,6 +115,33 @@ TEST_F(DumpTest, AnyBytesAreDumpedAndAnEmptyFileHasItsProblems) {
   EXPECT_NE(run.out.find("\"page_count\": 65535"), std::string::npos);
   run = run_tool({"dump", "help.hlp"});
   EXPECT_NE(run.out.find("Index (the file holds 5 of its 65535 records)"), std::string::npos) << run.out;
+}
+
+// A regular file is read a part at a time, a pipe whole: the dump is the
+// same but for the name, for a whole file and for damaged ones.
+TEST_F(DumpTest, AFileReadInPartsDumpsAsOneReadWhole) {
+  File cut_in_text(file_.begin(), file_.end() - 12);  // the last page cut short
+  File cut_in_index(file_.begin(), file_.begin() + 64 + 40 + 20);
+  File far_page = file_;
+  far_page[64 + 40 + 39] = 0x7F;  // the second page's offset past the end
+  const std::string tool = TQTOOL_PROGRAM;
+  for (const File& f : {file_, cut_in_text, cut_in_index, far_page}) {
+    write(f);
+    for (bool json : {false, true}) {
+      SCOPED_TRACE(std::to_string(f.size()) + (json ? " bytes, json" : " bytes"));
+      auto in_parts = json ? run_tool({"dump", "--json", "help.hlp"}) : run_tool({"dump", "help.hlp"});
+      Child piped(
+          {"/bin/bash", "-c", "exec " + tool + (json ? " dump --json" : " dump") + " <(cat help.hlp)"});
+      ASSERT_TRUE(piped.wait());
+      EXPECT_EQ(piped.exit_status(), static_cast<int>(in_parts.status)) << piped.err();
+      // What follows the name.
+      std::string_view after = json ? "\"size\"" : ": ";
+      std::string whole = piped.out();
+      ASSERT_NE(in_parts.out.find(after), std::string::npos) << in_parts.out;
+      ASSERT_NE(whole.find(after), std::string::npos) << whole;
+      EXPECT_EQ(in_parts.out.substr(in_parts.out.find(after)), whole.substr(whole.find(after)));
+    }
+  }
 }
 
 TEST_F(DumpTest, ExportAsTextHasEachPageUnderItsTitle) {
