@@ -103,15 +103,16 @@ std::string hex(std::uint8_t value) {
   return {digits[value >> 4], digits[value & 15], 'h'};
 }
 
+// Each problem handed on as it is found.
 class ProblemList {
  public:
+  explicit ProblemList(const HelpFileProblemFound& found) : found_(found) {}
   void add(HelpFileFault fault, std::optional<std::uint16_t> page, std::size_t offset, std::string text) {
-    problems_.push_back({fault, page, offset, std::move(text)});
+    found_(HelpFileProblem{fault, page, offset, std::move(text)});
   }
-  std::vector<HelpFileProblem> take() { return std::move(problems_); }
 
  private:
-  std::vector<HelpFileProblem> problems_;
+  const HelpFileProblemFound& found_;
 };
 
 void check_header(std::size_t file_size, const HelpHeader& header, ProblemList& problems) {
@@ -227,7 +228,15 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
 
 std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> head,
                                                      std::size_t file_size, const PageTextOf& text_of) {
-  ProblemList problems;
+  std::vector<HelpFileProblem> found;
+  find_help_file_problems(head, file_size, text_of,
+                          [&found](HelpFileProblem problem) { found.push_back(std::move(problem)); });
+  return found;
+}
+
+void find_help_file_problems(std::span<const std::uint8_t> head, std::size_t file_size,
+                             const PageTextOf& text_of, const HelpFileProblemFound& found) {
+  ProblemList problems(found);
   HelpFileLayout layout = read_help_layout(head);
   const HelpHeader& header = layout.header;
   check_header(file_size, header, problems);
@@ -283,5 +292,4 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
     problems.add(HelpFileFault::file_size, std::nullopt, file_size,
                  "the file holds " + std::to_string(file_size) + " bytes, data_offset + the lengths make " +
                      std::to_string(total));
-  return problems.take();
 }

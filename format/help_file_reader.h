@@ -88,3 +88,8 @@ std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_
 using PageTextOf = std::function<std::optional<std::span<const std::uint8_t>>(const PageEntry& entry)>;
 std::vector<HelpFileProblem> find_help_file_problems(std::span<const std::uint8_t> head,
                                                      std::size_t file_size, const PageTextOf& text_of);
+// The same, each problem given to `found` as it is found, so that none is
+// held: a damaged file may have a problem at every byte.
+using HelpFileProblemFound = std::function<void(HelpFileProblem problem)>;
+void find_help_file_problems(std::span<const std::uint8_t> head, std::size_t file_size,
+                             const PageTextOf& text_of, const HelpFileProblemFound& found);

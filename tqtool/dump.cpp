@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,9 +31,9 @@ struct DumpedFile {
   std::string name;
   HelpFileParts& parts;
   HelpFileLayout layout;
-  std::size_t records = 0;  // index records the file holds, whole or in part
-  std::vector<HelpFileProblem> problems;
-  TitleTable titles;  // of layout.index, which does not move
+  std::size_t records = 0;   // index records the file holds, whole or in part
+  std::size_t problems = 0;  // found so far
+  TitleTable titles;         // of layout.index, which does not move
 };
 
 std::string quoted(std::string_view bytes) { return std::string("\"").append(pc_text_utf8(bytes)) + "\""; }
@@ -135,6 +136,19 @@ std::string problem_line(const HelpFileProblem& p) {
          "): " + p.text;
 }
 
+// Finds the problems of the file, each page read again, and gives each to
+// `each` as it is found: they are not held, as a damaged file may have one
+// at every byte. false when a page cannot be read.
+bool find_problems(DumpedFile& d, const std::function<void(const HelpFileProblem&)>& each) {
+  find_help_file_problems(
+      d.parts.head(), d.parts.size(), [&d](const PageEntry& entry) { return d.parts.page_text(entry); },
+      [&](HelpFileProblem p) {
+        ++d.problems;
+        each(p);
+      });
+  return d.parts.error().empty();
+}
+
 // "    0  ": the number of a line of a page, as the dump shows it.
 void put_line_number(OutputBuffer& out, std::size_t line) {
   char number[32];
@@ -199,8 +213,9 @@ bool dump_text(DumpedFile& d, OutputBuffer& out) {
   }
 
   out.append("\nProblems\n");
-  if (d.problems.empty()) out.append("  none: the file is as tqc writes it\n");
-  for (const HelpFileProblem& p : d.problems) out.append("  " + problem_line(p) + '\n');
+  if (!find_problems(d, [&out](const HelpFileProblem& p) { out.append("  " + problem_line(p) + '\n'); }))
+    return false;
+  if (d.problems == 0) out.append("  none: the file is as tqc writes it\n");
   return true;
 }
 
@@ -332,14 +347,15 @@ bool dump_json(DumpedFile& d, OutputBuffer& out) {
   json.end_array();
   json.key("problems");
   json.begin_array();
-  for (const HelpFileProblem& p : d.problems) {
+  bool found = find_problems(d, [&json](const HelpFileProblem& p) {
     json.begin_object();
     json.member("name", help_file_fault_name(p.fault));
     json.member("page", p.page);
     json.member("offset", p.offset);
     json.member("text", p.text);
     json.end_object();
-  }
+  });
+  if (!found) return false;
   json.end_array();
   json.end_object();
   return true;
@@ -361,19 +377,14 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
     return ExitStatus::usage_error;
   };
   if (!parts.read_index()) return cannot_read();
-  DumpedFile d{file, parts, read_help_layout(parts.head()), 0, {}, {}};
+  DumpedFile d{file, parts, read_help_layout(parts.head()), 0, 0, {}};
   d.records = d.layout.index.size();
-  // The problems are found first, each page read in turn, as they are
-  // printed last of all.
-  d.problems = find_help_file_problems(parts.head(), parts.size(),
-                                       [&](const PageEntry& entry) { return parts.page_text(entry); });
-  if (!parts.error().empty()) return cannot_read();
   d.titles = TitleTable(d.layout.index, d.layout.header.page_count);
   OutputBuffer out(streams.out);
   bool dumped = as_json ? dump_json(d, out) : dump_text(d, out);
   out.flush();
   if (!dumped) return cannot_read();
-  return d.problems.empty() ? ExitStatus::success : ExitStatus::found_errors;
+  return d.problems == 0 ? ExitStatus::success : ExitStatus::found_errors;
 }
 
 }  // namespace
