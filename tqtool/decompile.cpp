@@ -443,16 +443,10 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   tqsys::InputParts input;
   if (!open_named_input(file, InputKind::help_file, streams, &input)) return ExitStatus::usage_error;
   HelpFileParts parts(input);
-  auto cannot_read = [&] {
-    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
-    return ExitStatus::usage_error;
-  };
+  auto cannot_read = [&] { return report_unreadable(streams, file, parts.error()); };
   if (!parts.read_index()) return cannot_read();
   Decompiler decompiler(parts);
-  auto changed = [&] {
-    streams.err << "tqtool: cannot read " + file + ": it changed while it was read\n";
-    return ExitStatus::usage_error;
-  };
+  auto changed = [&] { return report_unreadable(streams, file, "it changed while it was read"); };
   // Why no source gives the file; nothing when it cannot be read, which is
   // said on its own.
   auto refused = [&](const Decompiled& d) {

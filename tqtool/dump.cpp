@@ -372,10 +372,7 @@ ExitStatus run_dump(Arguments args, ToolStreams streams) {
   tqsys::InputParts input;
   if (!open_named_input(file, InputKind::help_file, streams, &input)) return ExitStatus::usage_error;
   HelpFileParts parts(input);
-  auto cannot_read = [&] {
-    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
-    return ExitStatus::usage_error;
-  };
+  auto cannot_read = [&] { return report_unreadable(streams, file, parts.error()); };
   if (!parts.read_index()) return cannot_read();
   DumpedFile d{file, parts, read_help_layout(parts.head()), 0, 0, {}};
   d.records = d.layout.index.size();

@@ -173,10 +173,7 @@ ExitStatus run_export(Arguments args, ToolStreams streams) {
   ExportedPages pages;
   tqsys::InputParts input;
   HelpFileParts parts(input);
-  auto cannot_read = [&] {
-    streams.err << "tqtool: cannot read " + file + ": " + parts.error() + '\n';
-    return ExitStatus::usage_error;
-  };
+  auto cannot_read = [&] { return report_unreadable(streams, file, parts.error()); };
   if (from_text) {
     std::string bytes;
     if (!read_named_input(file, InputKind::help_text, streams, &bytes)) return ExitStatus::usage_error;

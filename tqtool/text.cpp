@@ -73,10 +73,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
       read_error = "it changed while it was read";
     return read_error.empty();
   };
-  auto cannot_read = [&] {
-    streams.err << "tqtool: cannot read " + input + ": " + read_error + '\n';
-    return ExitStatus::usage_error;
-  };
+  auto cannot_read = [&] { return report_unreadable(streams, input, read_error); };
   const auto size = static_cast<std::size_t>(source.size());
   // The pages are what tqc makes of the source, so that the text gives the
   // same help file again. A first compile only to learn whether it

@@ -75,18 +75,23 @@ bool read_input_file(const std::string& name, InputKind kind, std::string* bytes
   return input_result(tqsys::read_input(name, largest_input(kind), bytes), kind, error);
 }
 
+ExitStatus report_unreadable(ToolStreams streams, const std::string& name, const std::string& reason) {
+  streams.err << "tqtool: cannot read " + name + ": " + reason + '\n';
+  return ExitStatus::usage_error;
+}
+
 bool open_named_input(const std::string& name, InputKind kind, ToolStreams streams,
                       tqsys::InputParts* input) {
   std::string error;
   if (input_result(input->open(name, largest_input(kind)), kind, &error)) return true;
-  streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
+  report_unreadable(streams, name, error);
   return false;
 }
 
 bool read_named_input(const std::string& name, InputKind kind, ToolStreams streams, std::string* bytes) {
   std::string error;
   if (read_input_file(name, kind, bytes, &error)) return true;
-  streams.err << "tqtool: cannot read " + name + ": " + error + '\n';
+  report_unreadable(streams, name, error);
   return false;
 }
 

@@ -24,6 +24,10 @@ std::uint64_t largest_input(InputKind kind);
 // false with a description of the failure.
 bool read_input_file(const std::string& name, InputKind kind, std::string* bytes, std::string* error);
 
+// "tqtool: cannot read NAME: REASON" on err as one line, and the status of
+// an input that cannot be read.
+ExitStatus report_unreadable(ToolStreams streams, const std::string& name, const std::string& reason);
+
 // The whole file that a subcommand was given; when it cannot be read, false
 // and "tqtool: cannot read NAME: REASON" on err as one line.
 bool read_named_input(const std::string& name, InputKind kind, ToolStreams streams, std::string* bytes);
