@@ -54,23 +54,32 @@ WalkEnd walk_pages(std::size_t source_length, Page page, unsigned* page_no) {
   }
 }
 
-// Compiles the page that starts at start, loaded into load (SOURCE_BUFFER_SIZE
-// bytes) as the driver loads it, into compiler's page_buffer; *end is set
-// after its last byte read.
+// Compiles the page that starts at start of a source of source_length
+// bytes, whose load (page_load_length bytes from start) is in load, into
+// compiler's page_buffer, as the driver compiles it; *end is set after its
+// last byte read.
+template <class Observer>
+PageResult compile_loaded_page(std::size_t source_length, std::size_t start, PageCompiler<Observer>& compiler,
+                               std::uint8_t* load, PageEntry* entry, std::size_t* end) {
+  compiler.source_buffer = load;
+  compiler.loaded_length = static_cast<std::uint16_t>(page_load_length(source_length, start));
+  compiler.read_index = 0;
+  compiler.load_end_reached = false;
+  PageResult result = compiler.compile_page(entry);
+  if (too_long_for_load(compiler.load_end_reached, source_length, start)) result = PAGE_TOO_LONG;
+  *end = start + compiler.read_index;
+  return result;
+}
+
+// The same for a source held whole: the page's load is copied into load
+// (SOURCE_BUFFER_SIZE bytes) first.
 template <class Observer>
 PageResult compile_page_in_memory(std::span<const std::uint8_t> source, std::size_t start,
                                   PageCompiler<Observer>& compiler, std::uint8_t* load, PageEntry* entry,
                                   std::size_t* end) {
   std::size_t length = page_load_length(source.size(), start);
   if (length > 0) std::memcpy(load, source.data() + start, length);
-  compiler.source_buffer = load;
-  compiler.loaded_length = static_cast<std::uint16_t>(length);
-  compiler.read_index = 0;
-  compiler.load_end_reached = false;
-  PageResult result = compiler.compile_page(entry);
-  if (too_long_for_load(compiler.load_end_reached, source.size(), start)) result = PAGE_TOO_LONG;
-  *end = start + compiler.read_index;
-  return result;
+  return compile_loaded_page(source.size(), start, compiler, load, entry, end);
 }
 
 }  // namespace tqc

@@ -38,21 +38,14 @@ bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledS
   unsigned lines = 0;
   bool loaded = true;
   auto each = [&](unsigned n, std::size_t start, std::size_t* end) {
-    // The bytes that the driver loads for the page, as compile_page_in_memory
-    // loads them from a source held whole.
+    // The bytes that the driver loads for the page.
     std::size_t length = tqc::page_load_length(size, start);
     if (length > 0 && !read(start, length, load.data())) {
       loaded = false;
       return false;
     }
-    compiler.source_buffer = load.data();
-    compiler.loaded_length = static_cast<std::uint16_t>(length);
-    compiler.read_index = 0;
-    compiler.load_end_reached = false;
     PageEntry entry{};
-    result = compiler.compile_page(&entry);
-    if (tqc::too_long_for_load(compiler.load_end_reached, size, start)) result = tqc::PAGE_TOO_LONG;
-    *end = start + compiler.read_index;
+    result = tqc::compile_loaded_page(size, start, compiler, load.data(), &entry, end);
     HelpPageContent content;
     content.title.assign(entry.title, strnlen(entry.title, sizeof entry.title));
     content.text.assign(page.begin(), page.begin() + entry.length);
