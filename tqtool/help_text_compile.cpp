@@ -1,5 +1,6 @@
 #include "tqtool/help_text_compile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -10,6 +11,21 @@
 #include "format/help_format.h"
 
 namespace tqtool {
+
+namespace {
+
+SourceCompileResult result_of(tqc::PageResult result) {
+  return result == tqc::PAGE_NUL_BYTE   ? SourceCompileResult::nul_byte
+         : result == tqc::PAGE_UNCLOSED ? SourceCompileResult::unclosed
+                                        : SourceCompileResult::too_long;
+}
+
+// The window holds the load of the page being compiled and the buffer
+// space that the compiler may look into past it, and as much again for the
+// bytes that come while a page waits for its load to fill.
+constexpr std::size_t WINDOW = 2 * tqc::SOURCE_BUFFER_SIZE;
+
+}  // namespace
 
 CompiledSource compile_source_in_memory(std::string_view text, const CompiledPageUse& each_page) {
   CompiledSource compiled;
@@ -63,14 +79,96 @@ bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledS
     compiled.result = SourceCompileResult::too_many_pages;
     compiled.problem_page = page_no;
   } else if (end == tqc::WalkEnd::stopped) {
-    compiled.result = result == tqc::PAGE_NUL_BYTE   ? SourceCompileResult::nul_byte
-                      : result == tqc::PAGE_UNCLOSED ? SourceCompileResult::unclosed
-                                                     : SourceCompileResult::too_long;
+    compiled.result = result_of(result);
     compiled.problem_page = page_no;
     compiled.problem_line = lines;
   }
   compiled.content.file_title.assign(file_title, strnlen(file_title, sizeof file_title));
   return true;
+}
+
+struct SourceCompileStream::State {
+  std::unique_ptr<std::uint8_t[]> window{new std::uint8_t[WINDOW]()};
+  std::vector<std::uint8_t> page = std::vector<std::uint8_t>(tqc::PAGE_BUFFER_SIZE);
+  char file_title[sizeof HelpHeader::file_title] = {};
+  tqc::PageCompiler<> compiler;
+};
+
+SourceCompileStream::SourceCompileStream(std::vector<std::string>* titles)
+    : state_(std::make_unique<State>()), titles_(titles) {
+  state_->compiler.page_buffer = state_->page.data();
+  state_->compiler.file_title_dest = state_->file_title;
+}
+
+SourceCompileStream::~SourceCompileStream() = default;
+
+void SourceCompileStream::add(std::string_view bytes) {
+  while (!ended_ && !bytes.empty()) {
+    if (used_ == WINDOW) {
+      // What pages were compiled from is not needed again.
+      std::size_t done = start_ - base_;
+      std::memmove(state_->window.get(), state_->window.get() + done, used_ - done);
+      used_ -= done;
+      base_ = start_;
+    }
+    std::size_t n = std::min(bytes.size(), WINDOW - used_);
+    std::memcpy(state_->window.get() + used_, bytes.data(), n);
+    used_ += n;
+    made_ += n;
+    bytes.remove_prefix(n);
+    compile_pages(made_);
+  }
+}
+
+void SourceCompileStream::finish() {
+  while (!ended_) compile_page(made_);
+  compiled_.content.file_title.assign(state_->file_title,
+                                      strnlen(state_->file_title, sizeof state_->file_title));
+}
+
+// Compiles the pages whose load is wholly known: the source is read in
+// loads (it is at least that long), and a whole load and the bytes that
+// tell whether the source ends after the page are at hand. Given the bytes
+// known so far as its length, the page then compiles as it does in the
+// whole source.
+void SourceCompileStream::compile_pages(std::size_t length_known) {
+  while (!ended_ && length_known >= tqc::CHUNKED_SOURCE_LENGTH &&
+         length_known - start_ >= std::size_t{tqc::LOAD_LENGTH} + tqc::END_SLACK)
+    compile_page(length_known);
+}
+
+// The page at start_, as walk_pages takes it.
+void SourceCompileStream::compile_page(std::size_t source_length) {
+  if (page_no_ >= MAX_HELP_PAGES) {
+    compiled_.result = SourceCompileResult::too_many_pages;
+    compiled_.problem_page = page_no_;
+    ended_ = true;
+    return;
+  }
+  if (start_ - base_ + tqc::SOURCE_BUFFER_SIZE > WINDOW) {
+    std::size_t done = start_ - base_;
+    std::memmove(state_->window.get(), state_->window.get() + done, used_ - done);
+    used_ -= done;
+    base_ = start_;
+  }
+  PageEntry entry{};
+  std::size_t end = start_;
+  tqc::PageResult result = tqc::compile_loaded_page(source_length, start_, state_->compiler,
+                                                    state_->window.get() + (start_ - base_), &entry, &end);
+  if (titles_ != nullptr) titles_->emplace_back(entry.title, strnlen(entry.title, sizeof entry.title));
+  if (result != tqc::PAGE_COMPLETE) {
+    compiled_.result = result_of(result);
+    compiled_.problem_page = page_no_;
+    compiled_.problem_line = entry.lines;
+    ended_ = true;
+    return;
+  }
+  if (source_length - end < tqc::END_SLACK) {
+    ended_ = true;
+    return;
+  }
+  start_ = end;
+  ++page_no_;
 }
 
 std::string compile_problem_text(const CompiledSource& compiled) {

@@ -3,8 +3,13 @@
 // same end), without any file: what `tqtool text` turns into help text.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tqtool/help_text.h"
 
@@ -32,6 +37,44 @@ CompiledSource compile_source_in_memory(std::string_view source, const CompiledP
 using SourceLoad = std::function<bool(std::size_t offset, std::size_t length, std::uint8_t* into)>;
 bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledSource* compiled,
                              const CompiledPageUse& each_page = nullptr);
+
+// The same for a source that is made a piece at a time and never held
+// whole: each page is compiled as soon as the bytes that tqc would load for
+// it are at hand, so that only a load or two of the source is kept. Where a
+// page ends, whether it is too long for its load and where the source ends
+// come out as for the whole source, since a page is compiled only once as
+// many bytes follow it as a load holds, or once the source has ended.
+class SourceCompileStream {
+ public:
+  // With titles, each page's title (the failing page's too) is put there.
+  explicit SourceCompileStream(std::vector<std::string>* titles = nullptr);
+  ~SourceCompileStream();
+  SourceCompileStream(const SourceCompileStream&) = delete;
+  SourceCompileStream& operator=(const SourceCompileStream&) = delete;
+
+  void add(std::string_view bytes);
+  // The source ends here; result() is then the compile's.
+  void finish();
+  // A page did not compile: what is added after it is not looked at.
+  bool refused() const { return ended_ && compiled_.result != SourceCompileResult::complete; }
+  // Without its pages (content.pages stays empty).
+  const CompiledSource& result() const { return compiled_; }
+
+ private:
+  void compile_pages(std::size_t length_known);
+  void compile_page(std::size_t source_length);
+
+  struct State;
+  std::unique_ptr<State> state_;
+  std::vector<std::string>* titles_;
+  std::size_t base_ = 0;   // the source offset of the window's first byte
+  std::size_t used_ = 0;   // bytes in the window
+  std::size_t start_ = 0;  // the source offset of the next page
+  std::size_t made_ = 0;   // bytes of source added
+  unsigned page_no_ = 0;
+  bool ended_ = false;
+  CompiledSource compiled_;
+};
 
 // What tqc prints for a compile that stops, without its line end.
 std::string compile_problem_text(const CompiledSource& compiled);

@@ -44,8 +44,8 @@ NamedEscape named_escape(const std::u32string& name) {
   return {};
 }
 
-LineReader::LineReader(std::string_view text) : text_(text) {
-  if (text_.starts_with(BYTE_ORDER_MARK)) at_ = BYTE_ORDER_MARK.size();
+LineReader::LineReader(std::string_view text, std::uint32_t first_line) : text_(text), number_(first_line) {
+  if (first_line == 1 && text_.starts_with(BYTE_ORDER_MARK)) at_ = BYTE_ORDER_MARK.size();
 }
 
 bool LineReader::next(TextLine* line) {

@@ -28,9 +28,11 @@ struct TextLine {
 // line end at the very end of the text starts no further line. A combining
 // mark after a character that composes with it is taken into it (é written
 // as e and U+0301 is é, at the place of the e), as editors may write either.
+// The lines are numbered from first_line: a part of a text that begins at
+// that line; a byte order mark is skipped only at the start of line 1.
 class LineReader {
  public:
-  explicit LineReader(std::string_view text);
+  explicit LineReader(std::string_view text, std::uint32_t first_line = 1);
   bool next(TextLine* line);
 
  private:

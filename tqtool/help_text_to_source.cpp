@@ -9,9 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
+#include <type_traits>
 
 #include "compiler/compile_driver.h"
 #include "format/cp437.h"
@@ -21,6 +24,7 @@
 #include "tqtool/help_text_fill.h"
 #include "tqtool/help_text_glyphs.h"
 #include "tqtool/help_text_lines.h"
+#include "tqtool/help_text_pages.h"
 
 namespace tqtool {
 
@@ -144,6 +148,36 @@ bool is_plain(const TextChar& c) {
   return c.valid && c.code_point < 0x80 && PLAIN[c.code_point];
 }
 
+// The bytes that stand for themselves in a line of plain ASCII.
+constexpr std::array<bool, 0x100> PLAIN_BYTE = [] {
+  std::array<bool, 0x100> plain{};
+  for (int ch = 0x20; ch < 0x7F; ++ch) plain[ch] = true;
+  for (char ch : std::string_view("\\[]{}*")) plain[static_cast<unsigned char>(ch)] = false;
+  return plain;
+}();
+
+// The bytes of a line that, with the line ends, need no reading as UTF-8
+// and no directive look: printable ASCII and tabs but the backslash. Such
+// a line's characters are its bytes, the column of each one more than its
+// offset, and it is no directive.
+constexpr std::array<bool, 0x100> SIMPLE_BYTE = [] {
+  std::array<bool, 0x100> simple{};
+  for (int ch = 0x20; ch < 0x7F; ++ch) simple[ch] = true;
+  simple['\\'] = false;
+  simple['\t'] = true;
+  return simple;
+}();
+
+// A line of such bytes as content_line reads its characters.
+struct AsciiLine {
+  std::string_view bytes;
+  std::uint32_t number;
+  std::size_t size() const { return bytes.size(); }
+  TextChar operator[](std::size_t i) const {
+    return {static_cast<unsigned char>(bytes[i]), true, {number, static_cast<std::uint32_t>(i + 1)}};
+  }
+};
+
 struct Converter {
   SourceFromText out;
   bool keep_origin = true;
@@ -172,6 +206,20 @@ struct Converter {
   std::vector<Contents> contents;
   std::size_t contents_bytes = 0;  // of the page text that the current page's lists take at least
   std::optional<TextPosition> lang_at;
+  // Streaming: the source before out.source went to `sink`.
+  const std::function<void(std::string_view)>* sink = nullptr;
+  std::size_t flushed = 0;
+  // The lines: the part of a line that a part of the text ended in, its
+  // number, and whether a line feed after a carriage return is to be
+  // skipped (a CR LF cut between parts).
+  std::string partial;
+  std::uint32_t line_number = 1;
+  bool skip_line_feed = false;
+  bool stopped = false;  // by the budget
+  TextPosition last_end;
+  TextLine line_chars;  // reused, so that its characters keep their room
+
+  std::size_t made() const { return flushed + out.source.size(); }
 
   void emit(char b, TextPosition at) {
     out.source += b;
@@ -205,7 +253,7 @@ struct Converter {
     column = 0;
     page_open = false;
     last_page_start = page_start;
-    page_start = out.source.size();
+    page_start = made();
     ++pages_ended;
     contents_bytes = 0;
   }
@@ -380,22 +428,40 @@ struct Converter {
     }
   }
 
-  // A line of page text; false when a directive took its line end.
-  bool content_line(const TextLine& line) {
-    const auto& chars = line.chars;
+  // A line of page text; false when a directive took its line end. Its
+  // characters are a TextLine's, or the bytes of an AsciiLine, which holds
+  // no backslash and no form feed.
+  template <class Line>
+  bool content_line(const Line& line) {
+    constexpr bool ascii = std::is_same_v<Line, AsciiLine>;
+    const auto& chars = [&]() -> const auto& {
+      if constexpr (ascii)
+        return line;
+      else
+        return line.chars;
+    }
+    ();
     auto is = [&](std::size_t i, char32_t c) {
-      return i < chars.size() && chars[i].valid && chars[i].code_point == c;
+      if constexpr (ascii)
+        return i < line.bytes.size() && static_cast<unsigned char>(line.bytes[i]) == c;
+      else
+        return i < chars.size() && chars[i].valid && chars[i].code_point == c;
     };
     std::size_t i = 0;
     while (i < chars.size()) {
-      const TextChar& c = chars[i];
+      const TextChar c = chars[i];
       if (is_plain(c)) {
         // Characters that stand for themselves, in one piece: most of a line.
         std::size_t end = i;
-        while (end < chars.size() && is_plain(chars[end])) ++end;
-        std::size_t at = out.source.size();
-        out.source.resize(at + (end - i));
-        for (std::size_t k = i; k < end; ++k) out.source[at++] = static_cast<char>(chars[k].code_point);
+        if constexpr (ascii) {
+          while (end < line.bytes.size() && PLAIN_BYTE[static_cast<unsigned char>(line.bytes[end])]) ++end;
+          out.source.append(line.bytes.substr(i, end - i));
+        } else {
+          while (end < chars.size() && is_plain(chars[end])) ++end;
+          std::size_t at = out.source.size();
+          out.source.resize(at + (end - i));
+          for (std::size_t k = i; k < end; ++k) out.source[at++] = static_cast<char>(chars[k].code_point);
+        }
         if (keep_origin)
           for (std::size_t k = i; k < end; ++k) out.origin.push_back(chars[k].at);
         column += static_cast<int>(end - i);
@@ -410,30 +476,32 @@ struct Converter {
         continue;
       }
       page_open = true;
-      if (is(i, '\\')) {
-        if (is(i + 1, '#') || is(i + 1, '$')) {
-          std::size_t stop = title(line, i, is(i + 1, '$'));
-          if (stop == chars.size()) {
-            close_line_markup();
-            return false;
+      if constexpr (!ascii) {
+        if (is(i, '\\')) {
+          if (is(i + 1, '#') || is(i + 1, '$')) {
+            std::size_t stop = title(line, i, is(i + 1, '$'));
+            if (stop == chars.size()) {
+              close_line_markup();
+              return false;
+            }
+            i = stop;
+            continue;
           }
-          i = stop;
+          if (is(i + 1, '\\') || is(i + 1, '[') || is(i + 1, ']') || is(i + 1, '{') || is(i + 1, '}') ||
+              is(i + 1, '*')) {
+            pc_character(static_cast<std::uint8_t>(chars[i + 1].code_point), c.at);
+            i += 2;
+          } else if (is(i + 1, '&')) {
+            emit(SRC_RUN_BREAK, c.at);
+            i += 2;
+          } else if (is(i + 1, '(')) {
+            i = named(line, i);
+          } else {
+            pc_character('\\', c.at);  // a backslash before anything else is itself
+            ++i;
+          }
           continue;
         }
-        if (is(i + 1, '\\') || is(i + 1, '[') || is(i + 1, ']') || is(i + 1, '{') || is(i + 1, '}') ||
-            is(i + 1, '*')) {
-          pc_character(static_cast<std::uint8_t>(chars[i + 1].code_point), c.at);
-          i += 2;
-        } else if (is(i + 1, '&')) {
-          emit(SRC_RUN_BREAK, c.at);
-          i += 2;
-        } else if (is(i + 1, '(')) {
-          i = named(line, i);
-        } else {
-          pc_character('\\', c.at);  // a backslash before anything else is itself
-          ++i;
-        }
-        continue;
       }
       if (is(i, '[') && is(i + 1, '[')) {
         mark(link1, SRC_LINK1_ON, SRC_LINK1_OFF, c.at, "[[", "]]", false);
@@ -468,6 +536,14 @@ struct Converter {
     pending_end.reset();
     page_open = true;
     if (content_line(line) && line.has_line_end) pending_end = line.end;
+  }
+  void put_line(const AsciiLine& line, bool has_line_end) {
+    if (pending_end) line_end(*pending_end);
+    pending_end.reset();
+    page_open = true;
+    content_line(line);
+    if (has_line_end)
+      pending_end = TextPosition{line.number, static_cast<std::uint32_t>(line.bytes.size() + 1)};
   }
 
   void flush_paragraph() {
@@ -593,48 +669,139 @@ struct Converter {
     }
   }
 
-  void convert(std::string_view text) {
-    out.source.reserve(text.size() + text.size() / 16);
-    LineReader reader(text);
-    TextLine line;
-    TextPosition last_end;
-    while (reader.next(&line)) {
-      if (budget != nullptr && budget->stopped()) return;
-      last_end = line.end;
-      if (line.cut)
-        diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
-                 CheckKind::text_line_too_long,
-                 "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
-                     " characters, more than any page holds: the rest of it is not read");
-      DirectiveLine d = directive_of(line.chars);
-      if (d.directive != Directive::none) {
-        directive(line, d);
-        continue;
+  // The next part of the text.
+  void add(std::string_view part) {
+    while (!part.empty() && !stopped) {
+      if (skip_line_feed) {
+        skip_line_feed = false;
+        if (part[0] == '\n') {
+          part.remove_prefix(1);
+          continue;
+        }
       }
-      DirectiveLine near = directive_with_blanks(line.chars);
-      if (near.directive == Directive::page)
-        diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_page_line,
-                 "this line is text: only a line that holds '\\page' and nothing else ends the page");
-      else if (near.directive != Directive::none)
-        diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_directive,
-                 "this line is text: only a line that starts with '\\" + std::string(near.word) +
-                     "' in its first column is read as the directive");
-      text_line(line);
+      // The line ends at the first LF or CR.
+      const char* lf = static_cast<const char*>(std::memchr(part.data(), '\n', part.size()));
+      std::size_t end = lf != nullptr ? static_cast<std::size_t>(lf - part.data()) : part.size();
+      const char* cr = static_cast<const char*>(std::memchr(part.data(), '\r', end));
+      if (cr != nullptr) end = static_cast<std::size_t>(cr - part.data());
+      if (end == part.size()) {
+        // The line goes on in the next part. A line past the longest read
+        // is cut: no more of it than its longest characters can take is kept.
+        std::size_t room = 8 * LONGEST_TEXT_LINE + 8 - std::min(partial.size(), 8 * LONGEST_TEXT_LINE + 8);
+        partial.append(part.substr(0, std::min(room, part.size())));
+        return;
+      }
+      std::size_t ending = 1;
+      if (part[end] == '\r') {
+        if (end + 1 < part.size())
+          ending = part[end + 1] == '\n' ? 2 : 1;
+        else
+          skip_line_feed = true;  // a line feed at the start of the next part belongs to this line end
+      }
+      if (partial.empty()) {
+        line(part.substr(0, end), part.substr(end, ending));
+      } else {
+        std::size_t room = 8 * LONGEST_TEXT_LINE + 8 - std::min(partial.size(), 8 * LONGEST_TEXT_LINE + 8);
+        partial.append(part.substr(0, std::min(room, end)));
+        line(partial, part.substr(end, ending));
+        partial.clear();
+      }
+      part.remove_prefix(end + ending);
     }
+  }
+
+  // The text ends.
+  void finish() {
+    if (stopped) return;
+    if (!partial.empty()) line(partial, {});
+    partial.clear();
+    if (stopped) return;
     flush_paragraph();
     if (verbatim)
       diagnose(*verbatim, TextSeverity::error, CheckKind::text_verbatim,
                "'\\verbatim' is not ended by a line '\\endverbatim'");
     if (page_open) page_end(last_end);
     // The compiler stops when fewer than five bytes follow a page: a short
-    // last page is lengthened with bytes that it drops.
-    if (pages_ended >= 2 && out.source.size() - last_page_start < tqc::END_SLACK) {
-      std::size_t missing = tqc::END_SLACK - (out.source.size() - last_page_start);
+    // last page is lengthened with bytes that it drops. (The last bytes are
+    // always still at hand: see hand_on.)
+    if (pages_ended >= 2 && made() - last_page_start < tqc::END_SLACK) {
+      std::size_t missing = tqc::END_SLACK - (made() - last_page_start);
       out.source.insert(out.source.size() - 1, missing, static_cast<char>(SRC_RUN_BREAK));
       // The bytes put in and the page end stand where the page end does.
       if (keep_origin)
         for (std::size_t n = 0; n < missing; ++n) out.origin.push_back(out.origin.back());
     }
+    if (sink != nullptr) {
+      if (!out.source.empty()) (*sink)(out.source);
+      flushed += out.source.size();
+      out.source.clear();
+    }
+  }
+
+  // The source made so far to the sink, in large pieces, but for the last
+  // bytes, which the end of the text may still lengthen the last page in.
+  void hand_on() {
+    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    if (sink == nullptr || out.source.size() < PIECE) return;
+    std::size_t n = out.source.size() - tqc::END_SLACK;
+    (*sink)(std::string_view(out.source).substr(0, n));
+    out.source.erase(0, n);
+    flushed += n;
+  }
+
+  // One line: its characters, and its line end (empty at the end of the text).
+  void line(std::string_view bytes, std::string_view ending) {
+    if (budget != nullptr && budget->stopped()) {
+      stopped = true;
+      return;
+    }
+    std::uint32_t number = line_number++;
+    bool simple = (!fill || verbatim) && bytes.size() <= LONGEST_TEXT_LINE;
+    for (std::size_t i = 0; simple && i < bytes.size(); ++i)
+      simple = SIMPLE_BYTE[static_cast<unsigned char>(bytes[i])];
+    if (simple) {
+      // No directive, nothing to fill: the line as written, from its bytes.
+      last_end = {number, static_cast<std::uint32_t>(bytes.size() + 1)};
+      put_line(AsciiLine{bytes, number}, !ending.empty());
+      hand_on();
+      return;
+    }
+    std::string whole;
+    std::string_view with_end = bytes;
+    if (!ending.empty()) {
+      // The reader takes the line end with the line: it sets has_line_end.
+      whole.reserve(bytes.size() + ending.size());
+      whole.append(bytes).append(ending);
+      with_end = whole;
+    }
+    LineReader reader(with_end, number);
+    TextLine& text = line_chars;
+    if (!reader.next(&text)) return;  // a byte order mark alone
+    converted_line(text);
+    hand_on();
+  }
+
+  void converted_line(const TextLine& line) {
+    last_end = line.end;
+    if (line.cut)
+      diagnose({line.end.line, static_cast<std::uint32_t>(LONGEST_TEXT_LINE + 1)}, TextSeverity::error,
+               CheckKind::text_line_too_long,
+               "the line is longer than " + std::to_string(LONGEST_TEXT_LINE) +
+                   " characters, more than any page holds: the rest of it is not read");
+    DirectiveLine d = directive_of(line.chars);
+    if (d.directive != Directive::none) {
+      directive(line, d);
+      return;
+    }
+    DirectiveLine near = directive_with_blanks(line.chars);
+    if (near.directive == Directive::page)
+      diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_page_line,
+               "this line is text: only a line that holds '\\page' and nothing else ends the page");
+    else if (near.directive != Directive::none)
+      diagnose(line.chars[0].at, TextSeverity::warning, CheckKind::text_directive,
+               "this line is text: only a line that starts with '\\" + std::string(near.word) +
+                   "' in its first column is read as the directive");
+    text_line(line);
   }
 };
 
@@ -669,53 +836,178 @@ void SourceOrigin::push_back(TextPosition at) {
   ++size_;
 }
 
-SourceFromText help_text_to_source(std::string_view text, bool keep_origin, DiagnosticBudget* budget) {
-  // The first conversion's diagnostics are not the result's: they are
-  // counted by a budget of their own, which keeps their memory bounded.
-  DiagnosticBudget first_budget;
-  Converter first;
-  first.keep_origin = keep_origin;
-  first.budget = budget != nullptr ? &first_budget : nullptr;
-  first.convert(text);
-  if (first.contents.empty() && budget != nullptr) {
-    // Without contents the first conversion is the result: made again
-    // under the caller's budget.
-    Converter only;
-    only.keep_origin = keep_origin;
-    only.budget = budget;
-    only.convert(text);
-    return std::move(only.out);
-  }
-  if (first.contents.empty()) return std::move(first.out);
-  // \contents needs the titles of all pages, as tqc compiles them: they are
-  // taken from the source made without the contents, which is then made
-  // again with them.
-  CompiledSource without = compile_source_in_memory(first.out.source);
-  std::vector<std::string> titles;
-  for (const HelpPageContent& page : without.content.pages) titles.push_back(page.title);
-  Converter second;
-  second.keep_origin = keep_origin;
-  second.budget = budget;
-  second.titles = &titles;
-  second.convert(text);
-  SourceFromText out = std::move(second.out);
-  if (out.has_errors()) return out;
-  CompiledSource with = compile_source_in_memory(out.source);
-  bool fitted = without.result != SourceCompileResult::too_long || without.problem_page != with.problem_page;
-  if (with.result == SourceCompileResult::too_long && fitted) {
-    for (const Converter::Contents& c : second.contents)
-      if (c.page == with.problem_page) {
-        ++out.errors;
-        if (budget == nullptr || budget->take(Severity::error, CheckKind::page_too_long))
-          out.diagnostics.push_back(
-              {c.at, TextSeverity::error, contents_too_long(c.page), CheckKind::page_too_long});
-        out.contents_too_long_page = static_cast<int>(c.page);
+namespace {
+
+// Whether a line of the text may be a \contents line: a quick look, so
+// that a text without one is read once. (It may find one that the reading
+// does not take as a directive.)
+class ContentsLook {
+ public:
+  // false once one is found.
+  bool add(std::string_view part) {
+    if (part.empty()) return true;
+    if (!cut_.empty()) {
+      // The word was cut by the end of the part before.
+      std::string joined = cut_ + std::string(part.substr(0, WORD.size() + 1));
+      cut_.clear();
+      int word = word_at(joined, 0);
+      if (word > 0) return !(found_ = true);
+      if (word < 0) {
+        cut_ = joined;  // the part is shorter than the word
+        return true;
       }
-    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),
-                     [](const TextDiagnostic& a, const TextDiagnostic& b) {
-                       return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-                     });
+    }
+    for (std::size_t i = 0; (i = part.find('\\', i)) != std::string_view::npos; ++i) {
+      if (!(i == 0 ? line_start_ : starts_line(part[i - 1]))) continue;
+      int word = word_at(part, i);
+      if (word > 0) return !(found_ = true);
+      if (word < 0) {
+        cut_ = part.substr(i);
+        break;
+      }
+    }
+    line_start_ = starts_line(part.back());
+    return true;
   }
+  bool found() const { return found_ || cut_ == WORD; }
+
+ private:
+  static constexpr std::string_view WORD = "\\contents";
+  // After a line end, or after the byte order mark (or after what ends like
+  // one: the look may take a line for one that is not).
+  static bool starts_line(char b) { return b == '\n' || b == '\r' || b == '\xBF'; }
+  // 1: the word from i, then a blank or a line end; 0: not; -1: the bytes end first.
+  static int word_at(std::string_view bytes, std::size_t i) {
+    std::string_view rest = bytes.substr(i);
+    if (!WORD.starts_with(rest.substr(0, WORD.size()))) return 0;
+    if (rest.size() <= WORD.size()) return -1;
+    char after = rest[WORD.size()];
+    return after == ' ' || after == '\n' || after == '\r' ? 1 : 0;
+  }
+  std::string cut_;  // the start of a line that the part ended in, which may be the word
+  bool line_start_ = true;
+  bool found_ = false;
+};
+
+}  // namespace
+
+bool help_text_to_source_by(const TextParts& text, const TextToSource& how, SourceFromText* result,
+                            CompiledSource* compiled) {
+  SourceFromText& out = *result;
+  out = SourceFromText{};
+  const bool streaming = static_cast<bool>(how.source);
+  const bool keep_origin = how.keep_origin && !streaming;
+  auto read_into = [&](Converter& converter, const std::function<void()>& after_part) {
+    return text([&](std::string_view part) {
+      converter.add(part);
+      if (after_part) after_part();
+      return !converter.stopped;
+    });
+  };
+
+  // \contents needs the titles of all pages, as tqc compiles them: they
+  // are taken from the source made without the contents, which is then
+  // made again with them.
+  ContentsLook look;
+  if (!text([&](std::string_view part) { return look.add(part); })) return false;
+  std::vector<std::string> titles;
+  bool with_titles = false;
+  CompiledSource without;
+  if (look.found()) {
+    // The first conversion's diagnostics are not the result's: they are
+    // counted by a budget of their own, which keeps their memory bounded.
+    DiagnosticBudget first_budget;
+    Converter first;
+    first.budget = how.budget != nullptr ? &first_budget : nullptr;
+    SourceCompileStream compile(&titles);
+    std::function<void(std::string_view)> to_compile = [&](std::string_view bytes) { compile.add(bytes); };
+    first.sink = &to_compile;
+    auto forget = [&] {
+      first.out.diagnostics.clear();
+      first.out.unclosed_mark_lines.clear();
+      first.out.unclosed_marks.clear();
+    };
+    if (!read_into(first, forget)) return false;
+    first.finish();
+    compile.finish();
+    with_titles = !first.contents.empty();
+    without = compile.result();
+  }
+
+  Converter converter;
+  converter.keep_origin = keep_origin;
+  converter.budget = how.budget;
+  if (with_titles) converter.titles = &titles;
+  // The source made with the titles is compiled to find a list that made
+  // its page too long, the source of src to refuse what tqc refuses.
+  const bool compiling = with_titles || compiled != nullptr;
+  SourceCompileStream compile;
+  std::function<void(std::string_view)> hand_on = [&](std::string_view bytes) {
+    if (converter.out.has_errors()) return;  // the source is not used
+    if (compiling) compile.add(bytes);
+    if (!compile.refused()) how.source(bytes);
+  };
+  if (streaming) {
+    converter.sink = &hand_on;
+    converter.out.source.reserve(std::size_t{1} << 17);
+  }
+  // The diagnostics go on as they come, but while the contents may still
+  // turn out too long for their page, which gives an error in the place of
+  // its line (only when there is no other error), they are held.
+  auto pass_diagnostics = [&](bool all) {
+    if (!how.diagnostic) return;
+    converter.out.unclosed_mark_lines.clear();
+    converter.out.unclosed_marks.clear();
+    if (!all && with_titles && !converter.out.has_errors()) return;
+    for (const TextDiagnostic& d : converter.out.diagnostics) how.diagnostic(d);
+    converter.out.diagnostics.clear();
+  };
+  if (!read_into(converter, [&] { pass_diagnostics(false); })) return false;
+  converter.finish();
+  out = std::move(converter.out);
+  converter.out = SourceFromText{};
+  if (compiling && !out.has_errors()) {
+    if (!streaming) compile.add(out.source);
+    compile.finish();
+  }
+  if (with_titles && !out.has_errors()) {
+    const CompiledSource& with = compile.result();
+    bool fitted =
+        without.result != SourceCompileResult::too_long || without.problem_page != with.problem_page;
+    if (with.result == SourceCompileResult::too_long && fitted) {
+      for (const Converter::Contents& c : converter.contents)
+        if (c.page == with.problem_page) {
+          ++out.errors;
+          if (how.budget == nullptr || how.budget->take(Severity::error, CheckKind::page_too_long))
+            out.diagnostics.push_back(
+                {c.at, TextSeverity::error, contents_too_long(c.page), CheckKind::page_too_long});
+          out.contents_too_long_page = static_cast<int>(c.page);
+        }
+      std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),
+                       [](const TextDiagnostic& a, const TextDiagnostic& b) {
+                         return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
+                       });
+    }
+  }
+  if (how.diagnostic) {
+    for (const TextDiagnostic& d : out.diagnostics) how.diagnostic(d);
+    out.diagnostics.clear();
+  }
+  if (compiled != nullptr) *compiled = compile.result();
+  return true;
+}
+
+SourceFromText help_text_to_source(std::string_view text, bool keep_origin, DiagnosticBudget* budget) {
+  SourceFromText out;
+  TextToSource how;
+  how.keep_origin = keep_origin;
+  how.budget = budget;
+  help_text_to_source_by(
+      [text](const std::function<bool(std::string_view)>& part) {
+        part(text);
+        return true;
+      },
+      how, &out);
   return out;
 }
 
