@@ -21,9 +21,10 @@ SourceCompileResult result_of(tqc::PageResult result) {
 }
 
 // The window holds the load of the page being compiled and the buffer
-// space that the compiler may look into past it, and as much again for the
-// bytes that come while a page waits for its load to fill.
-constexpr std::size_t WINDOW = 2 * tqc::SOURCE_BUFFER_SIZE;
+// space that the compiler may look into past it, and room for the bytes
+// that come while a page waits for its load to fill: the more room, the
+// fewer times the bytes not yet compiled move to its start.
+constexpr std::size_t WINDOW = 8 * tqc::SOURCE_BUFFER_SIZE;
 
 }  // namespace
 

@@ -15,6 +15,9 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "compiler/compile_driver.h"
 #include "format/cp437.h"
@@ -167,6 +170,37 @@ constexpr std::array<bool, 0x100> SIMPLE_BYTE = [] {
   simple['\t'] = true;
   return simple;
 }();
+
+// The length of the lines of plain bytes (PLAIN_BYTE) at the start of
+// `bytes`, each with its line feed, up to and with the last such line
+// feed: lines that give the source bytes as they stand, line feeds and
+// all. No more than `longest` bytes are looked at.
+std::size_t plain_lines(std::string_view bytes, std::size_t longest) {
+  const char* p = bytes.data();
+  std::size_t n = std::min(bytes.size(), longest), i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), line_feed = _mm_set1_epi8('\n');
+  const __m128i marks[] = {_mm_set1_epi8('\\'), _mm_set1_epi8('['), _mm_set1_epi8(']'),
+                           _mm_set1_epi8('{'),  _mm_set1_epi8('}'), _mm_set1_epi8('*')};
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Bytes from 80h on are negative, below 20h as well as they.
+    __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    __m128i mark = _mm_setzero_si128();
+    for (const __m128i& m : marks) mark = _mm_or_si128(mark, _mm_cmpeq_epi8(v, m));
+    ok = _mm_or_si128(_mm_andnot_si128(mark, ok), _mm_cmpeq_epi8(v, line_feed));
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(ok));
+    if (bits != 0xFFFF) {
+      i += static_cast<std::size_t>(__builtin_ctz(~bits));
+      n = i;
+      break;
+    }
+  }
+#endif
+  while (i < n && (PLAIN_BYTE[static_cast<unsigned char>(p[i])] || p[i] == '\n')) ++i;
+  const void* last = memrchr(p, '\n', i);
+  return last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - p) + 1;
+}
 
 // A line of such bytes as content_line reads its characters.
 struct AsciiLine {
@@ -679,6 +713,15 @@ struct Converter {
           continue;
         }
       }
+      if (partial.empty() && (!fill || verbatim) && !keep_origin) {
+        std::size_t plain = plain_lines(part, LONGEST_TEXT_LINE);
+        if (plain > 0) {
+          put_plain_lines(part.substr(0, plain));
+          part.remove_prefix(plain);
+          hand_on();
+          continue;
+        }
+      }
       // The line ends at the first LF or CR.
       const char* lf = static_cast<const char*>(std::memchr(part.data(), '\n', part.size()));
       std::size_t end = lf != nullptr ? static_cast<std::size_t>(lf - part.data()) : part.size();
@@ -741,12 +784,36 @@ struct Converter {
   // The source made so far to the sink, in large pieces, but for the last
   // bytes, which the end of the text may still lengthen the last page in.
   void hand_on() {
-    constexpr std::size_t PIECE = std::size_t{1} << 16;
+    constexpr std::size_t PIECE = std::size_t{1} << 18;
     if (sink == nullptr || out.source.size() < PIECE) return;
     std::size_t n = out.source.size() - tqc::END_SLACK;
     (*sink)(std::string_view(out.source).substr(0, n));
     out.source.erase(0, n);
     flushed += n;
+  }
+
+  // Lines of plain bytes, each with its line feed, the last one's not yet
+  // written: they give the source as they stand, as put_line would give
+  // them one by one, since they hold no directive, mark, tab or anything
+  // that a diagnostic is given for.
+  void put_plain_lines(std::string_view lines) {
+    if (budget != nullptr && budget->stopped()) {
+      stopped = true;
+      return;
+    }
+    if (pending_end) line_end(*pending_end);
+    lines.remove_suffix(1);
+    out.source.append(lines);
+    std::size_t count = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
+    const void* before = memrchr(lines.data(), '\n', lines.size());
+    std::size_t last_start =
+        before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1;
+    std::size_t last_length = lines.size() - last_start;
+    line_number += static_cast<std::uint32_t>(count);
+    last_end = {line_number - 1, static_cast<std::uint32_t>(last_length + 1)};
+    pending_end = last_end;
+    column = static_cast<int>(last_length);
+    page_open = true;
   }
 
   // One line: its characters, and its line end (empty at the end of the text).
