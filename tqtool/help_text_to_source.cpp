@@ -253,6 +253,15 @@ struct Converter {
   TextPosition last_end;
   TextLine line_chars;  // reused, so that its characters keep their room
 
+  // Streaming: each diagnostic kept goes to `passed` as it is found, but
+  // with hold_until_error those found before the first error are held in
+  // out.diagnostics until it comes. A first reading forgets them, and
+  // neither lists the unclosed marks.
+  const std::function<void(const TextDiagnostic&)>* passed = nullptr;
+  bool hold_until_error = false;
+  bool forget_diagnostics = false;
+  bool list_unclosed = true;
+
   std::size_t made() const { return flushed + out.source.size(); }
 
   void emit(char b, TextPosition at) {
@@ -268,14 +277,20 @@ struct Converter {
   }
   void diagnose(TextPosition at, TextSeverity severity, CheckKind kind, std::string message) {
     if (severity == TextSeverity::error) ++out.errors;
-    if (kind == CheckKind::text_mark_not_closed) {
+    if (kind == CheckKind::text_mark_not_closed && list_unclosed) {
       out.unclosed_mark_lines.push_back(at.line);
       out.unclosed_marks.push_back(at);
     }
     if (budget != nullptr &&
         !budget->take(severity == TextSeverity::error ? Severity::error : Severity::warning, kind))
       return;
+    if (forget_diagnostics) return;
     out.diagnostics.push_back({at, severity, std::move(message), kind});
+    if (passed != nullptr && !(hold_until_error && !out.has_errors())) pass_diagnostics();
+  }
+  void pass_diagnostics() {
+    for (const TextDiagnostic& d : out.diagnostics) (*passed)(d);
+    out.diagnostics.clear();
   }
 
   void line_end(TextPosition at) {
@@ -964,10 +979,9 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   out = SourceFromText{};
   const bool streaming = static_cast<bool>(how.source);
   const bool keep_origin = how.keep_origin && !streaming;
-  auto read_into = [&](Converter& converter, const std::function<void()>& after_part) {
+  auto read_into = [&](Converter& converter) {
     return text([&](std::string_view part) {
       converter.add(part);
-      if (after_part) after_part();
       return !converter.stopped;
     });
   };
@@ -989,12 +1003,9 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
     SourceCompileStream compile(&titles);
     std::function<void(std::string_view)> to_compile = [&](std::string_view bytes) { compile.add(bytes); };
     first.sink = &to_compile;
-    auto forget = [&] {
-      first.out.diagnostics.clear();
-      first.out.unclosed_mark_lines.clear();
-      first.out.unclosed_marks.clear();
-    };
-    if (!read_into(first, forget)) return false;
+    first.forget_diagnostics = true;
+    first.list_unclosed = false;
+    if (!read_into(first)) return false;
     first.finish();
     compile.finish();
     with_titles = !first.contents.empty();
@@ -1021,15 +1032,12 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   // The diagnostics go on as they come, but while the contents may still
   // turn out too long for their page, which gives an error in the place of
   // its line (only when there is no other error), they are held.
-  auto pass_diagnostics = [&](bool all) {
-    if (!how.diagnostic) return;
-    converter.out.unclosed_mark_lines.clear();
-    converter.out.unclosed_marks.clear();
-    if (!all && with_titles && !converter.out.has_errors()) return;
-    for (const TextDiagnostic& d : converter.out.diagnostics) how.diagnostic(d);
-    converter.out.diagnostics.clear();
-  };
-  if (!read_into(converter, [&] { pass_diagnostics(false); })) return false;
+  if (how.diagnostic) {
+    converter.passed = &how.diagnostic;
+    converter.hold_until_error = with_titles;
+    converter.list_unclosed = false;
+  }
+  if (!read_into(converter)) return false;
   converter.finish();
   out = std::move(converter.out);
   converter.out = SourceFromText{};
