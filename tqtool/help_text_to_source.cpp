@@ -171,13 +171,24 @@ constexpr std::array<bool, 0x100> SIMPLE_BYTE = [] {
   return simple;
 }();
 
-// The length of the lines of plain bytes (PLAIN_BYTE) at the start of
-// `bytes`, each with its line feed, up to and with the last such line
-// feed: lines that give the source bytes as they stand, line feeds and
-// all. No more than `longest` bytes are looked at.
-std::size_t plain_lines(std::string_view bytes, std::size_t longest) {
+// The lines of plain bytes (PLAIN_BYTE) at the start of some bytes, each
+// with its line feed: lines that give the source as they stand, line feeds
+// and all.
+struct PlainLines {
+  std::size_t length = 0;  // up to and with the last of their line feeds
+  std::size_t lines = 0;
+  std::size_t last_start = 0;  // of the last line
+};
+
+// No more than `longest` bytes are looked at.
+PlainLines plain_lines(std::string_view bytes, std::size_t longest) {
   const char* p = bytes.data();
   std::size_t n = std::min(bytes.size(), longest), i = 0;
+  PlainLines found;
+  auto line_feed_at = [&](std::size_t at) {
+    ++found.lines;
+    found.length = at + 1;
+  };
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), line_feed = _mm_set1_epi8('\n');
   const __m128i marks[] = {_mm_set1_epi8('\\'), _mm_set1_epi8('['), _mm_set1_epi8(']'),
@@ -188,18 +199,34 @@ std::size_t plain_lines(std::string_view bytes, std::size_t longest) {
     __m128i ok = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
     __m128i mark = _mm_setzero_si128();
     for (const __m128i& m : marks) mark = _mm_or_si128(mark, _mm_cmpeq_epi8(v, m));
-    ok = _mm_or_si128(_mm_andnot_si128(mark, ok), _mm_cmpeq_epi8(v, line_feed));
+    __m128i feeds = _mm_cmpeq_epi8(v, line_feed);
+    ok = _mm_or_si128(_mm_andnot_si128(mark, ok), feeds);
     unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(ok));
+    unsigned feed_bits = static_cast<unsigned>(_mm_movemask_epi8(feeds));
     if (bits != 0xFFFF) {
-      i += static_cast<std::size_t>(__builtin_ctz(~bits));
-      n = i;
+      // Only the line feeds before the first byte that is not plain.
+      unsigned good = static_cast<unsigned>(__builtin_ctz(~bits));
+      feed_bits &= (1u << good) - 1;
+      n = i + good;
+    }
+    if (feed_bits != 0) {
+      found.lines += static_cast<std::size_t>(__builtin_popcount(feed_bits)) - 1;
+      line_feed_at(i + static_cast<std::size_t>(31 - __builtin_clz(feed_bits)));
+    }
+    if (bits != 0xFFFF) {
+      i = n;
       break;
     }
   }
 #endif
-  while (i < n && (PLAIN_BYTE[static_cast<unsigned char>(p[i])] || p[i] == '\n')) ++i;
-  const void* last = memrchr(p, '\n', i);
-  return last == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(last) - p) + 1;
+  for (; i < n && (PLAIN_BYTE[static_cast<unsigned char>(p[i])] || p[i] == '\n'); ++i)
+    if (p[i] == '\n') line_feed_at(i);
+  if (found.length > 0) {
+    const void* before = memrchr(p, '\n', found.length - 1);
+    found.last_start =
+        before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - p) + 1;
+  }
+  return found;
 }
 
 // A line of such bytes as content_line reads its characters.
@@ -729,10 +756,10 @@ struct Converter {
         }
       }
       if (partial.empty() && (!fill || verbatim) && !keep_origin) {
-        std::size_t plain = plain_lines(part, LONGEST_TEXT_LINE);
-        if (plain > 0) {
-          put_plain_lines(part.substr(0, plain));
-          part.remove_prefix(plain);
+        PlainLines plain = plain_lines(part, LONGEST_TEXT_LINE);
+        if (plain.length > 0) {
+          put_plain_lines(part.substr(0, plain.length), plain);
+          part.remove_prefix(plain.length);
           hand_on();
           continue;
         }
@@ -811,7 +838,7 @@ struct Converter {
   // written: they give the source as they stand, as put_line would give
   // them one by one, since they hold no directive, mark, tab or anything
   // that a diagnostic is given for.
-  void put_plain_lines(std::string_view lines) {
+  void put_plain_lines(std::string_view lines, const PlainLines& found) {
     if (budget != nullptr && budget->stopped()) {
       stopped = true;
       return;
@@ -819,12 +846,8 @@ struct Converter {
     if (pending_end) line_end(*pending_end);
     lines.remove_suffix(1);
     out.source.append(lines);
-    std::size_t count = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1;
-    const void* before = memrchr(lines.data(), '\n', lines.size());
-    std::size_t last_start =
-        before == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(before) - lines.data()) + 1;
-    std::size_t last_length = lines.size() - last_start;
-    line_number += static_cast<std::uint32_t>(count);
+    std::size_t last_length = lines.size() - found.last_start;
+    line_number += static_cast<std::uint32_t>(found.lines);
     last_end = {line_number - 1, static_cast<std::uint32_t>(last_length + 1)};
     pending_end = last_end;
     column = static_cast<int>(last_length);
