@@ -229,6 +229,34 @@ PlainLines plain_lines(std::string_view bytes, std::size_t longest) {
   return found;
 }
 
+// How many bytes from the start are plain (PLAIN_BYTE), or with `simple`
+// SIMPLE_BYTE: sixteen at a time where the processor can.
+std::size_t leading_bytes(std::string_view bytes, bool simple) {
+  const char* p = bytes.data();
+  std::size_t n = bytes.size(), i = 0;
+  const std::array<bool, 0x100>& table = simple ? SIMPLE_BYTE : PLAIN_BYTE;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F), tab = _mm_set1_epi8('\t');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i marks[] = {_mm_set1_epi8('['), _mm_set1_epi8(']'), _mm_set1_epi8('{'), _mm_set1_epi8('}'),
+                           _mm_set1_epi8('*')};
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, backslash),
+                                  _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+    if (simple) {
+      ok = _mm_or_si128(ok, _mm_cmpeq_epi8(v, tab));
+    } else {
+      for (const __m128i& m : marks) ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, m), ok);
+    }
+    unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(ok));
+    if (bits != 0xFFFF) return i + static_cast<std::size_t>(__builtin_ctz(~bits));
+  }
+#endif
+  while (i < n && table[static_cast<unsigned char>(p[i])]) ++i;
+  return i;
+}
+
 // A line of such bytes as content_line reads its characters.
 struct AsciiLine {
   std::string_view bytes;
@@ -530,7 +558,7 @@ struct Converter {
         // Characters that stand for themselves, in one piece: most of a line.
         std::size_t end = i;
         if constexpr (ascii) {
-          while (end < line.bytes.size() && PLAIN_BYTE[static_cast<unsigned char>(line.bytes[end])]) ++end;
+          end += leading_bytes(line.bytes.substr(i), false);
           out.source.append(line.bytes.substr(i, end - i));
         } else {
           while (end < chars.size() && is_plain(chars[end])) ++end;
@@ -861,10 +889,8 @@ struct Converter {
       return;
     }
     std::uint32_t number = line_number++;
-    bool simple = (!fill || verbatim) && bytes.size() <= LONGEST_TEXT_LINE;
-    for (std::size_t i = 0; simple && i < bytes.size(); ++i)
-      simple = SIMPLE_BYTE[static_cast<unsigned char>(bytes[i])];
-    if (simple) {
+    if ((!fill || verbatim) && bytes.size() <= LONGEST_TEXT_LINE &&
+        leading_bytes(bytes, true) == bytes.size()) {
       // No directive, nothing to fill: the line as written, from its bytes.
       last_end = {number, static_cast<std::uint32_t>(bytes.size() + 1)};
       put_line(AsciiLine{bytes, number}, !ending.empty());
