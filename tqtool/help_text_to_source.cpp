@@ -139,25 +139,18 @@ std::string utf8_of_name(const std::u32string& name) {
   return s;
 }
 
-// A character of page text that gives its own byte of the source, whatever
-// stands around it: printable ASCII but the backslash and the marks.
-bool is_plain(const TextChar& c) {
-  static constexpr auto PLAIN = [] {
-    std::array<bool, 0x80> plain{};
-    for (int ch = 0x20; ch < 0x7F; ++ch) plain[ch] = true;
-    for (char ch : std::string_view("\\[]{}*")) plain[static_cast<unsigned char>(ch)] = false;
-    return plain;
-  }();
-  return c.valid && c.code_point < 0x80 && PLAIN[c.code_point];
-}
-
-// The bytes that stand for themselves in a line of plain ASCII.
+// The bytes that stand for themselves: printable ASCII but the backslash
+// and the marks.
 constexpr std::array<bool, 0x100> PLAIN_BYTE = [] {
   std::array<bool, 0x100> plain{};
   for (int ch = 0x20; ch < 0x7F; ++ch) plain[ch] = true;
   for (char ch : std::string_view("\\[]{}*")) plain[static_cast<unsigned char>(ch)] = false;
   return plain;
 }();
+
+// A character of page text that gives its own byte of the source, whatever
+// stands around it: printable ASCII but the backslash and the marks.
+bool is_plain(const TextChar& c) { return c.valid && c.code_point < 0x80 && PLAIN_BYTE[c.code_point]; }
 
 // The bytes of a line that, with the line ends, need no reading as UTF-8
 // and no directive look: printable ASCII and tabs but the backslash. Such
@@ -257,7 +250,7 @@ std::size_t leading_bytes(std::string_view bytes, bool simple) {
   return i;
 }
 
-// A line of such bytes as content_line reads its characters.
+// A line of SIMPLE_BYTE bytes as content_line reads its characters.
 struct AsciiLine {
   std::string_view bytes;
   std::uint32_t number;
@@ -306,7 +299,10 @@ struct Converter {
   bool skip_line_feed = false;
   bool stopped = false;  // by the budget
   TextPosition last_end;
-  TextLine line_chars;  // reused, so that its characters keep their room
+  // Reused, so that they keep their room: a line's bytes with its line
+  // end, and its characters.
+  std::string line_bytes;
+  TextLine line_chars;
 
   // Streaming: each diagnostic kept goes to `passed` as it is found, but
   // with hold_until_error those found before the first error are held in
@@ -897,13 +893,11 @@ struct Converter {
       hand_on();
       return;
     }
-    std::string whole;
     std::string_view with_end = bytes;
     if (!ending.empty()) {
       // The reader takes the line end with the line: it sets has_line_end.
-      whole.reserve(bytes.size() + ending.size());
-      whole.append(bytes).append(ending);
-      with_end = whole;
+      line_bytes.assign(bytes).append(ending);
+      with_end = line_bytes;
     }
     LineReader reader(with_end, number);
     TextLine& text = line_chars;
@@ -1076,7 +1070,7 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   };
   if (streaming) {
     converter.sink = &hand_on;
-    converter.out.source.reserve(std::size_t{1} << 17);
+    converter.out.source.reserve(std::size_t{1} << 19);  // more than a piece handed on
   }
   // The diagnostics go on as they come, but while the contents may still
   // turn out too long for their page, which gives an error in the place of

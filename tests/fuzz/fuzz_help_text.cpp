@@ -1,8 +1,9 @@
 // Help text and its converters on arbitrary bytes, taken three ways.
 //
-// As help text: the conversion ends, each source byte has a place inside
-// the text, and a text without errors whose source compiles is written back
-// in the canonical form, which gives the same pages again. So does the
+// As help text: the conversion ends, read in parts it gives what it gives
+// read whole, each source byte has a place inside the text, and a text
+// without errors whose source compiles is written back in the canonical
+// form, which gives the same pages again. So does the
 // input with its paragraphs filled, and after a page of generated contents
 // with a second list of pages at its end.
 // As a help source: the pages that tqc compiles from it, written as help
@@ -16,6 +17,7 @@
 // problem that the check let through.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 #include "tqtool/help_build.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
+#include "tqtool/help_text_pages.h"
 #include "tqtool/tqtool.h"
 
 namespace {
@@ -58,8 +61,45 @@ void round_trip(const HelpContent& content, const std::string& what) {
   if (tqtool::help_text_from_content(compiled.content) != text) finding(what + ": the text is not canonical");
 }
 
+// The text given in parts of 1 to 7 bytes, converted and compiled as it is
+// read, gives the diagnostics, the source and the compile of the whole.
+void in_parts(std::string_view input, const tqtool::SourceFromText& whole_with_origin) {
+  tqtool::DiagnosticBudget whole_budget;
+  tqtool::SourceFromText whole = tqtool::help_text_to_source(input, false, &whole_budget);
+  if (!whole.has_errors() && whole.source != whole_with_origin.source)
+    finding("help text: lines of plain bytes give another source");
+  std::string source;
+  std::vector<std::string> diagnostics;
+  tqtool::DiagnosticBudget budget;
+  tqtool::TextToSource how;
+  how.budget = &budget;
+  how.source = [&](std::string_view bytes) { source += bytes; };
+  how.diagnostic = [&](const tqtool::TextDiagnostic& d) {
+    diagnostics.push_back(format_text_diagnostic("text", d));
+  };
+  auto parts = [&](const std::function<bool(std::string_view)>& part) {
+    for (std::size_t at = 0, n = 1; at < input.size(); at += n, n = n % 7 + 1)
+      if (!part(input.substr(at, n))) break;
+    return true;
+  };
+  tqtool::SourceFromText out;
+  CompiledSource compiled;
+  tqtool::help_text_to_source_by(parts, how, &out, &compiled);
+  std::vector<std::string> expected;
+  for (const tqtool::TextDiagnostic& d : whole.diagnostics)
+    expected.push_back(format_text_diagnostic("text", d));
+  if (diagnostics != expected) finding("help text in parts: other diagnostics");
+  if (whole.has_errors()) return;
+  if (source != whole.source) finding("help text in parts: another source");
+  CompiledSource at_once = tqtool::compile_source_in_memory(whole.source);
+  if (compiled.result != at_once.result || compiled.problem_page != at_once.problem_page ||
+      compiled.problem_line != at_once.problem_line)
+    finding("help text in parts: another compile");
+}
+
 void as_help_text(std::string_view input) {
   tqtool::SourceFromText s = tqtool::help_text_to_source(input);
+  in_parts(input, s);
   if (s.origin.size() != s.source.size()) finding("help text: a source byte without a place");
   std::size_t lines = 1;
   for (char c : input) lines += c == '\n' || c == '\r';
