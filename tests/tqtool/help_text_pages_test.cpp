@@ -118,6 +118,32 @@ TEST(HelpTextPages, PartsCutAnywhereGiveWhatTheWholeTextGives) {
   EXPECT_LT(got.source.find("Later"), got.source.find("\\#Later")) << got.source;
 }
 
+// A list of pages that makes its page too long is found only when that
+// page is compiled, after the warnings of later lines were found: streamed,
+// it still comes in its place among them.
+TEST(HelpTextPages, AListThatMakesItsPageTooLongComesInItsPlace) {
+  std::string text = "\\#Index\n\u201cquoted\u201d\n";
+  for (int n = 0; n < 331; ++n) text += std::string(59, 'x') + "\n";
+  text += "\\contents\nan \u2026 after it\n";
+  for (int n = 0; n < 30; ++n) text += "\\page\n\\#Page " + std::to_string(n) + "\n";
+  tqtool::DiagnosticBudget budget;
+  const std::vector<std::string> expected =
+      lines_of(tqtool::help_text_to_source(text, false, &budget).diagnostics);
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_NE(expected[2].find("t:334:1: error: the contents make page 0 too long"), std::string::npos)
+      << expected[2];
+  for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{20011}, text.size() - 3})
+    EXPECT_EQ(streamed(text, {cut}).diagnostics, expected) << "cut at " << cut;
+  ScratchDir dir;
+  write_file_bytes("t", text);
+  auto run = run_tool({"src", "t", "-o", "-"});
+  EXPECT_EQ(run.status, ExitStatus::found_errors);
+  std::string lines;
+  for (const std::string& line : expected) lines += line + "\n";
+  EXPECT_EQ(run.err, lines);
+  EXPECT_EQ(run.out, "");
+}
+
 // Pages of about `size` bytes, `count` of them, the last lengthened or
 // shortened so that the source is `total` bytes when total is given.
 std::string pages_of(unsigned count, std::size_t size, std::size_t total = 0) {
