@@ -90,7 +90,8 @@ struct SourceFromText {
   bool has_errors() const { return errors > 0; }
 };
 
-// Converts a whole help text. Characters in error are left out of the
+// Converts a whole help text (help_text_pages.h converts one read a part at
+// a time, with the same converter). Characters in error are left out of the
 // source, which is still made, so that the checks can go on over the rest.
 // Without keep_origin, `origin` stays empty. With a budget, only the
 // diagnostics that it takes are kept, and the conversion stops where it
