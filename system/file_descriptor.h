@@ -22,6 +22,12 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
   }
+  // Gives up what it holds without closing it.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now, reporting the result (a close can fail on some file systems).
   bool close() {
     int fd = fd_;

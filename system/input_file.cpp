@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "system/file_descriptor.h"
 
@@ -49,6 +50,36 @@ InputResult open_input(const std::string& name, std::uint64_t largest, Descripto
   return InputResult::read;
 }
 
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone when
+// it is closed; -1 where none can be made.
+int unnamed_temporary_file() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string dir = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
+  int fd = open_retrying(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a named one, unlinked at once.
+  std::string path = dir + "/.tqinput.XXXXXX";
+  fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(path.c_str());
+  return fd;
+}
+
+// Copies a pipe's bytes into `spool` to their end, so that they can then be
+// read at any offset without being held in memory.
+InputResult spool_to_end(int fd, std::uint64_t largest, int spool, std::uint64_t* size) {
+  char buffer[65536];
+  *size = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return InputResult::failed;
+    if (n == 0) return InputResult::read;
+    *size += static_cast<std::uint64_t>(n);
+    if (*size > largest) return InputResult::too_large;
+    if (!write_all(spool, buffer, static_cast<std::size_t>(n))) return InputResult::failed;
+  }
+}
+
 }  // namespace
 
 InputResult read_input(const std::string& name, std::uint64_t largest, std::string* bytes) {
@@ -67,6 +98,16 @@ InputResult InputParts::open(const std::string& name, std::uint64_t largest) {
   if (S_ISREG(status.st_mode)) {
     size_ = static_cast<std::uint64_t>(status.st_size);
     return InputResult::read;
+  }
+  // A pipe can be read only from its start to its end: its bytes go to an
+  // unnamed temporary file, to be read at any offset as a file is, or are
+  // held whole where no such file can be made.
+  Descriptor spool(unnamed_temporary_file());
+  if (spool.get() >= 0) {
+    InputResult read = spool_to_end(file_.get(), largest, spool.get(), &size_);
+    file_.reset(spool.release());
+    if (read != InputResult::read) size_ = 0;
+    return read;
   }
   InputResult read = read_to_end(file_.get(), largest, 0, &whole_);
   file_.reset(-1);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,39 +35,84 @@ std::vector<std::string> entries() {
 }
 
 // Parts of a file come from where they stand, fewer at its end and none
-// past it; a pipe is read whole when it is opened and gives the same parts.
+// past it; a pipe is copied to an unnamed temporary file when it is opened
+// (held whole where none can be made) and gives the same parts, leaving no
+// file behind.
 TEST(InputParts, GiveEachPartOfAFileOrAPipe) {
   ScratchDir dir;
   std::string bytes;
   for (int n = 0; n < 70000; ++n) bytes += static_cast<char>('a' + n % 26);
   write_file_bytes("in", bytes);
+  ASSERT_EQ(::mkdir("tmp", 0700), 0);
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  std::string kept_tmpdir = old_tmpdir != nullptr ? old_tmpdir : "";
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  const struct {
+    const char* name;
+    std::string tmpdir;  // for the pipe's copy
+  } inputs[] = {{"in", here + "/tmp"}, {"fifo", here + "/tmp"}, {"fifo", here + "/no such folder"}};
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(std::string(in.name) + " with TMPDIR " + in.tmpdir);
+    ::setenv("TMPDIR", in.tmpdir.c_str(), 1);
+    pid_t writer = -1;
+    if (std::string(in.name) == "fifo") {
+      writer = ::fork();
+      if (writer == 0) {
+        int fd = ::open("fifo", O_WRONLY);
+        bool ok = fd >= 0 && tqsys::write_all(fd, bytes.data(), bytes.size());
+        ::_exit(ok ? 0 : 1);
+      }
+    }
+    {
+      tqsys::InputParts input;
+      ASSERT_EQ(input.open(in.name, bytes.size()), tqsys::InputResult::read);
+      EXPECT_EQ(input.size(), bytes.size());
+      const struct {
+        std::uint64_t offset;
+        std::size_t length;
+      } parts[] = {{0, 10}, {65536, 1000}, {69990, 100}, {70000, 5}, {123456, 1}};
+      for (const auto& p : parts) {
+        std::string got(p.length, '?');
+        std::size_t count = 99;
+        ASSERT_TRUE(input.read(p.offset, p.length, got.data(), &count));
+        std::string expected = p.offset < bytes.size() ? bytes.substr(p.offset, p.length) : "";
+        EXPECT_EQ(got.substr(0, count), expected) << p.offset;
+      }
+      DIR* spool_dir = ::opendir("tmp");
+      int names = 0;
+      while (dirent* e = ::readdir(spool_dir)) {
+        std::string name = e->d_name;
+        names += name != "." && name != "..";
+      }
+      ::closedir(spool_dir);
+      EXPECT_EQ(names, 0) << "the copy of a pipe has a name";
+    }
+    if (writer > 0) {
+      int status = 0;
+      ::waitpid(writer, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+  // A pipe longer than allowed is refused, its copy too.
   pid_t writer = ::fork();
   if (writer == 0) {
     int fd = ::open("fifo", O_WRONLY);
     bool ok = fd >= 0 && tqsys::write_all(fd, bytes.data(), bytes.size());
     ::_exit(ok ? 0 : 1);
   }
-  for (const char* name : {"in", "fifo"}) {
-    SCOPED_TRACE(name);
-    tqsys::InputParts input;
-    ASSERT_EQ(input.open(name, bytes.size()), tqsys::InputResult::read);
-    EXPECT_EQ(input.size(), bytes.size());
-    const struct {
-      std::uint64_t offset;
-      std::size_t length;
-    } parts[] = {{0, 10}, {65536, 1000}, {69990, 100}, {70000, 5}, {123456, 1}};
-    for (const auto& p : parts) {
-      std::string got(p.length, '?');
-      std::size_t count = 99;
-      ASSERT_TRUE(input.read(p.offset, p.length, got.data(), &count));
-      std::string expected = p.offset < bytes.size() ? bytes.substr(p.offset, p.length) : "";
-      EXPECT_EQ(got.substr(0, count), expected) << p.offset;
-    }
-  }
-  int status = 0;
-  ::waitpid(writer, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::setenv("TMPDIR", (here + "/tmp").c_str(), 1);
+  tqsys::InputParts long_pipe;
+  EXPECT_EQ(long_pipe.open("fifo", bytes.size() - 1), tqsys::InputResult::too_large);
+  EXPECT_EQ(long_pipe.size(), 0u);
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  if (old_tmpdir != nullptr)
+    ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
   tqsys::InputParts large;
   EXPECT_EQ(large.open("in", bytes.size() - 1), tqsys::InputResult::too_large);
   tqsys::InputParts folder;
