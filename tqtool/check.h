@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "system/input_file.h"
 #include "tqtool/diagnostics.h"
 
 namespace tqtool {
@@ -54,6 +55,17 @@ struct CheckOptions {
 // Every diagnostic for the help source, in the order of the source.
 std::vector<Diagnostic> check_source(std::span<const std::uint8_t> source, const CheckOptions& options = {});
 
+// Where the diagnostics go, one at a time, in the order of the source.
+using DiagnosticSink = std::function<void(const Diagnostic& diagnostic)>;
+
+// The same for a source read a part at a time, which is never held whole:
+// each diagnostic goes to the sink as soon as nothing found later can come
+// before it. false when the source could not be read to its end, or
+// changed while it was read, with the reason in *error; what was found
+// until then has gone to the sink.
+bool check_source_parts(const tqsys::InputParts& source, const CheckOptions& options,
+                        const DiagnosticSink& sink, std::string* error);
+
 // Lines and byte columns of a byte string: a line ends at a line feed.
 class LinePositions {
  public:
@@ -68,6 +80,27 @@ class LinePositions {
 // line.
 void print_diagnostics(std::ostream& out, std::string_view file_name,
                        const std::vector<Diagnostic>& diagnostics);
+
+// The same one diagnostic at a time, as they are found. Standard error is
+// unbuffered: whole lines go out in one write each time, so that the lines
+// of checks run side by side (make -j) do not mix, and a source with a
+// million findings is not a million writes per piece.
+class DiagnosticPrinter {
+ public:
+  DiagnosticPrinter(std::ostream& out, std::string_view file_name) : out_(out), file_name_(file_name) {}
+  ~DiagnosticPrinter() { flush(); }
+  DiagnosticPrinter(const DiagnosticPrinter&) = delete;
+  DiagnosticPrinter& operator=(const DiagnosticPrinter&) = delete;
+
+  void print(const Diagnostic& diagnostic);
+  // What is printed so far goes out.
+  void flush();
+
+ private:
+  std::ostream& out_;
+  std::string_view file_name_;
+  std::string lines_;
+};
 
 // "N errors, M warnings" ("1 error", "1 warning" for one), or an empty text
 // when both are zero.

@@ -2,7 +2,9 @@
 // standard error, in the form that editors and build tools read.
 #include "tqtool/check.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,23 +40,41 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
   std::size_t warnings = 0;
   bool unreadable = false;
   for (const std::string& name : files) {
-    std::string text;
     bool help_text = is_help_text_name(name);
-    if (!read_named_input(name, help_text ? InputKind::help_text : InputKind::help_source, streams, &text)) {
+    tqsys::InputParts input;
+    if (!open_named_input(name, help_text ? InputKind::help_text : InputKind::help_source, streams, &input)) {
       unreadable = true;
       continue;
     }
-    std::span<const std::uint8_t> bytes = byte_span(text);
-    if (is_help_file(bytes)) {
+    std::uint8_t head[HELP_HEADER_SIZE];
+    std::size_t got = 0;
+    if (input.read(0, sizeof head, head, &got) && is_help_file({head, got})) {
       streams.err << "tqtool: " + name + " is a help file, not a help source ('tqtool dump' shows it)\n";
       unreadable = true;
       continue;
     }
     DiagnosticBudget budget(rules);
     options.budget = &budget;
-    std::vector<Diagnostic> diagnostics =
-        help_text ? check_help_text(bytes, options) : check_source(bytes, options);
-    print_diagnostics(streams.err, name, diagnostics);
+    DiagnosticPrinter printer(streams.err, name);
+    std::string read_error;
+    if (help_text) {
+      // Help text is converted whole.
+      std::string text(static_cast<std::size_t>(input.size()), '\0');
+      if (!input.read(0, text.size(), text.data(), &got) || got != text.size()) {
+        report_unreadable(streams, name,
+                          got != text.size() ? "it changed while it was read" : std::strerror(errno));
+        unreadable = true;
+        continue;
+      }
+      for (const Diagnostic& d : check_help_text(byte_span(text), options)) printer.print(d);
+    } else if (!check_source_parts(
+                   input, options, [&](const Diagnostic& d) { printer.print(d); }, &read_error)) {
+      printer.flush();
+      report_unreadable(streams, name, read_error);
+      unreadable = true;
+      continue;
+    }
+    printer.flush();
     std::string summaries = budget_summary(name, budget);
     if (!summaries.empty()) streams.err << summaries;
     errors += budget.errors();

@@ -20,7 +20,7 @@ bool is_text_byte(std::uint8_t b) {
 // The compiler's offsets are those of its load, which starts at `base`.
 class CheckObserver : public tqc::PageObserver {
  public:
-  std::span<const std::uint8_t> source;
+  SourceView source;
   std::size_t base = 0;
   ScannedPage* page = nullptr;
   const char* file_title = nullptr;  // the field that \$ writes
@@ -32,12 +32,18 @@ class CheckObserver : public tqc::PageObserver {
   tqc::PageResult stop_result = tqc::PAGE_COMPLETE;
 
   void copied(std::size_t from, std::size_t, std::size_t n) {
-    told(base + from, base + from + n, true);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::size_t at = base + from + i;
-      if (source[at] == SRC_VERTICAL_TAB) note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at);
-      origin.push_back(at);
+    std::size_t at = base + from;
+    told(at, at + n, true);
+    const std::uint8_t* bytes = source.at(at);
+    for (const void* found = std::memchr(bytes, SRC_VERTICAL_TAB, n); found != nullptr;) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+      note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at + k);
+      found = k + 1 < n ? std::memchr(bytes + k + 1, SRC_VERTICAL_TAB, n - k - 1) : nullptr;
     }
+    std::size_t kept = origin.size();
+    origin.resize(kept + n);
+    std::size_t* to = origin.data() + kept;
+    for (std::size_t i = 0; i < n; ++i) to[i] = at + i;
   }
 
   void written(std::size_t from, std::size_t source_n, std::size_t, std::size_t text_n) {
@@ -142,22 +148,50 @@ class CheckObserver : public tqc::PageObserver {
   TitleDirective title_;
 };
 
+}  // namespace
+
 class PageReader {
  public:
-  PageReader(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25])
-      : source_(source), start_(start), load_(tqc::SOURCE_BUFFER_SIZE), buffer_(tqc::PAGE_BUFFER_SIZE) {
+  PageReader() : load_(tqc::SOURCE_BUFFER_SIZE), buffer_(tqc::PAGE_BUFFER_SIZE) {
     compiler_.page_buffer = buffer_.data();
-    compiler_.file_title_dest = file_title;
-    compiler_.observer.source = source;
     compiler_.observer.page = &page_;
-    compiler_.observer.file_title = file_title;
-    page_.start = start;
   }
 
-  ScannedPage run() {
+  const ScannedPage& run(const SourceView& source, std::size_t start, char (&file_title)[25],
+                         const FarSearch& far, bool with_stop_text) {
+    source_ = source;
+    start_ = start;
+    far_ = &far;
+    with_stop_text_ = with_stop_text;
+    compiler_.file_title_dest = file_title;
     CheckObserver& seen = compiler_.observer;
-    load_end_ = start_ + tqc::page_load_length(source_.size(), start_);
-    more_after_load_ = load_end_ < source_.size() && source_.size() >= tqc::CHUNKED_SOURCE_LENGTH;
+    seen.source = source;
+    seen.file_title = file_title;
+    seen.origin.clear();
+    seen.stop_at = NO_OFFSET;
+    seen.stop_result = tqc::PAGE_COMPLETE;
+    seen.base = 0;
+    page_.start = start;
+    page_.end = 0;
+    page_.text.clear();
+    page_.origin.clear();
+    page_.entry = PageEntry{};
+    page_.titles.clear();
+    page_.file_titles.clear();
+    page_.events.clear();
+    page_.result = tqc::PAGE_COMPLETE;
+    page_.stop_offset = NO_OFFSET;
+    page_.stop_lines = 0;
+    page_.stop_text.clear();
+    page_.stop_entry = PageEntry{};
+    page_.stop_end = 0;
+    load_end_noted_ = false;
+    part_ = Part{};
+    skipped_to_ = NO_OFFSET;
+    failed_ = false;
+    length_failed_ = false;
+    load_end_ = start_ + tqc::page_load_length(source_.total, start_);
+    more_after_load_ = load_end_ < source_.total && source_.total >= tqc::CHUNKED_SOURCE_LENGTH;
     compiler_.page_length = 0;
     compiler_.line_ends = 0;
     tqc::PageResult result = compile_from(start_);
@@ -179,7 +213,7 @@ class PageReader {
         continue;
       }
       std::size_t window_end = seen.base + compiler_.loaded_length;
-      if (compiler_.load_end_reached && window_end < source_.size() && !part_.ends_early) {
+      if (compiler_.load_end_reached && window_end < source_.total && !part_.ends_early) {
         // Something may stand across the window's end: a construct still
         // being read there, or the last one told, unless that was plain
         // text. The part is read again up to its start, and the rest after.
@@ -196,7 +230,7 @@ class PageReader {
         end_offset = seen.stop_at;
         break;
       }
-      if (result == tqc::PAGE_COMPLETE && pos >= source_.size()) break;  // the end of the source
+      if (result == tqc::PAGE_COMPLETE && pos >= source_.total) break;  // the end of the source
       // Else the end of a part of the page that is read on in, or a problem.
       if (result == tqc::PAGE_NUL_BYTE) {
         // A zero byte that ended a title has been noted with the title.
@@ -213,7 +247,7 @@ class PageReader {
           fail(result, seen.stop_at, pos);
         }
         pos = seen.stop_at;  // the byte that did not fit is taken on a fresh page buffer
-        if (pos >= source_.size()) break;
+        if (pos >= source_.total) break;
       }
       if (more_after_load_ && !load_end_noted_ && pos >= load_end_) {
         // Stopped at the load's end: the next byte read is past it.
@@ -230,7 +264,7 @@ class PageReader {
       result = compile_from(pos);
     }
     finish(end_offset);
-    return std::move(page_);
+    return page_;
   }
 
  private:
@@ -265,16 +299,16 @@ class PageReader {
     // A source that tqc reads whole fits one window. Past the end of tqc's
     // load, the window holds as much as the compiler's source buffer, so
     // that the part read again across that end reads on past it.
-    std::size_t end = source_.size() < tqc::CHUNKED_SOURCE_LENGTH
-                          ? source_.size()
-                          : std::min(source_.size(), pos + tqc::SOURCE_BUFFER_SIZE);
+    std::size_t end = source_.total < tqc::CHUNKED_SOURCE_LENGTH
+                          ? source_.total
+                          : std::min(source_.total, pos + tqc::SOURCE_BUFFER_SIZE);
     if (more_after_load_ && !load_end_noted_) {
       end = std::min(end, load_end_);
-    } else if (end < source_.size()) {
-      const std::uint8_t* from = source_.data() + std::max(pos + tqc::SOURCE_BUFFER_SIZE / 2, load_end_);
-      const std::uint8_t* last = source_.data() + end;
+    } else if (end < source_.total) {
+      const std::uint8_t* from = source_.at(std::max(pos + tqc::SOURCE_BUFFER_SIZE / 2, load_end_));
+      const std::uint8_t* last = source_.at(end);
       while (last > from && last[-1] != SRC_LINE_FEED) --last;
-      if (last > from) end = static_cast<std::size_t>(last - source_.data());
+      if (last > from) end = static_cast<std::size_t>(last - source_.bytes) + source_.base;
       if (pos < start_ + SCAN_REACH) end = std::min(end, start_ + SCAN_REACH);
     }
     end = std::min(end, before);
@@ -294,7 +328,7 @@ class PageReader {
   }
 
   void load(std::size_t from, std::size_t length) {
-    if (length > 0) std::memcpy(load_.data(), source_.data() + from, length);
+    if (length > 0) std::memcpy(load_.data(), source_.at(from), length);
     compiler_.source_buffer = load_.data();
     compiler_.loaded_length = static_cast<std::uint16_t>(length);
     compiler_.read_index = 0;
@@ -333,11 +367,13 @@ class PageReader {
     page_.stop_offset = offset;
     page_.stop_lines = page_.entry.lines;
     page_.stop_entry = page_.entry;
-    page_.stop_text = page_.text;
-    page_.stop_text.insert(page_.stop_text.end(), buffer_.begin(),
-                           buffer_.begin() + compiler_.observer.origin.size());
-    page_.stop_text.push_back(PT_PAGE_END);
-    page_.stop_entry.length = static_cast<std::uint16_t>(page_.stop_text.size());
+    std::size_t kept = compiler_.observer.origin.size();
+    if (with_stop_text_) {
+      page_.stop_text = page_.text;
+      page_.stop_text.insert(page_.stop_text.end(), buffer_.begin(), buffer_.begin() + kept);
+      page_.stop_text.push_back(PT_PAGE_END);
+    }
+    page_.stop_entry.length = static_cast<std::uint16_t>(page_.text.size() + kept + 1);
     page_.stop_end = end;
   }
 
@@ -345,12 +381,11 @@ class PageReader {
   std::size_t skip_rest(std::size_t pos) {
     compiler_.observer.note(ScanEventKind::rest_not_scanned, 0, pos);
     take_text(true);
-    const void* form_feed = std::memchr(source_.data() + pos, SRC_FORM_FEED, source_.size() - pos);
-    if (form_feed == nullptr) {
-      skipped_to_ = source_.size();
+    std::size_t at = (*far_)(pos);
+    if (at >= source_.total) {
+      skipped_to_ = source_.total;
       return NO_OFFSET;
     }
-    std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(form_feed) - source_.data());
     skipped_to_ = at + 1;
     return at;
   }
@@ -360,24 +395,29 @@ class PageReader {
     std::size_t kept = seen.origin.size();
     if (skipped_to_ == NO_OFFSET) {
       page_.text.insert(page_.text.end(), buffer_.begin(), buffer_.begin() + kept);
-      page_.origin.insert(page_.origin.end(), seen.origin.begin(), seen.origin.end());
+      if (page_.origin.empty())
+        page_.origin.swap(seen.origin);  // the page in one part: no copy
+      else
+        page_.origin.insert(page_.origin.end(), seen.origin.begin(), seen.origin.end());
       page_.end = seen.base + compiler_.read_index;
     } else {
       page_.end = skipped_to_;
     }
     page_.text.push_back(PT_PAGE_END);
-    page_.origin.push_back(end_offset == NO_OFFSET ? source_.size() : end_offset);
+    page_.origin.push_back(end_offset == NO_OFFSET ? source_.total : end_offset);
     page_.entry.length = static_cast<std::uint16_t>(page_.text.size());
     page_.entry.lines = static_cast<std::uint16_t>(compiler_.line_ends + 1);
     if (!failed_) {
-      page_.stop_text = page_.text;
+      if (with_stop_text_) page_.stop_text = page_.text;
       page_.stop_entry = page_.entry;
       page_.stop_end = page_.end;
     }
   }
 
-  std::span<const std::uint8_t> source_;
-  std::size_t start_;
+  SourceView source_;
+  std::size_t start_ = 0;
+  const FarSearch* far_ = nullptr;
+  bool with_stop_text_ = false;
   std::vector<std::uint8_t> load_;
   std::vector<std::uint8_t> buffer_;
   tqc::PageCompiler<CheckObserver> compiler_;
@@ -391,10 +431,24 @@ class PageReader {
   bool length_failed_ = false;
 };
 
-}  // namespace
+PageScanner::PageScanner() : reader_(std::make_unique<PageReader>()) {}
+PageScanner::~PageScanner() = default;
+
+const ScannedPage& PageScanner::read(const SourceView& source, std::size_t start, char (&file_title)[25],
+                                     const FarSearch& far, bool with_stop_text) {
+  return reader_->run(source, start, file_title, far, with_stop_text);
+}
 
 ScannedPage read_page(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25]) {
-  return PageReader(source, start, file_title).run();
+  SourceView whole{source.data(), 0, source.size(), source.size()};
+  FarSearch far = [&](std::size_t from) {
+    const void* form_feed = std::memchr(source.data() + from, SRC_FORM_FEED, source.size() - from);
+    return form_feed == nullptr
+               ? source.size()
+               : static_cast<std::size_t>(static_cast<const std::uint8_t*>(form_feed) - source.data());
+  };
+  PageReader reader;
+  return reader.run(whole, start, file_title, far, true);
 }
 
 }  // namespace tqtool

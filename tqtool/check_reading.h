@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -87,8 +89,48 @@ struct ScannedPage {
   std::size_t stop_end = 0;
 };
 
-// Reads the page that starts at `start` as tqc compiles it, with its load
-// as tqc loads it. `file_title` is the file title so far, updated by \$.
+// The bytes of a source that the reading of a page looks at: those from
+// `base` on, `length` of them, of a source of `total` bytes. A page's reading
+// looks at the bytes from its start up to PAGE_READ_REACH past it, and finds
+// the end of a page longer than that through a FarSearch.
+struct SourceView {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t base = 0;
+  std::size_t length = 0;
+  std::size_t total = 0;
+
+  std::uint8_t operator[](std::size_t offset) const { return bytes[offset - base]; }
+  const std::uint8_t* at(std::size_t offset) const { return bytes + (offset - base); }
+  std::size_t end() const { return base + length; }
+};
+
+inline constexpr std::size_t PAGE_READ_REACH = SCAN_REACH + tqc::SOURCE_BUFFER_SIZE;
+
+// The first form feed from an offset on, or the size of the source when
+// there is none: the end of a page read only in part.
+using FarSearch = std::function<std::size_t(std::size_t from)>;
+
+// Reads pages one after the other with the same buffers, so that a page
+// costs no memory of its own.
+class PageScanner {
+ public:
+  PageScanner();
+  ~PageScanner();
+  PageScanner(const PageScanner&) = delete;
+  PageScanner& operator=(const PageScanner&) = delete;
+
+  // Reads the page that starts at `start` as tqc compiles it, with its load
+  // as tqc loads it. `file_title` is the file title so far, updated by \$.
+  // The page stays valid until the next read. Its stop_text is filled only
+  // when asked for.
+  const ScannedPage& read(const SourceView& source, std::size_t start, char (&file_title)[25],
+                          const FarSearch& far, bool with_stop_text = false);
+
+ private:
+  std::unique_ptr<class PageReader> reader_;
+};
+
+// The same for a source held whole, stop_text and all.
 ScannedPage read_page(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25]);
 
 }  // namespace tqtool

@@ -54,27 +54,28 @@ std::string quoted_text(const char* zero_terminated) {
       std::span(reinterpret_cast<const std::uint8_t*>(zero_terminated), std::strlen(zero_terminated)));
 }
 
+void DiagnosticPrinter::print(const Diagnostic& d) {
+  constexpr std::size_t BATCH = 64 * 1024;
+  lines_.append(file_name_);
+  lines_ += ':' + std::to_string(d.position.line) + ':' + std::to_string(d.position.column) + ": ";
+  lines_ += d.severity == Severity::error ? "error: " : "warning: ";
+  lines_ += d.text;
+  lines_ += " [";
+  lines_ += kind_name(d.kind);
+  lines_ += "]\n";
+  if (lines_.size() >= BATCH) flush();
+}
+
+void DiagnosticPrinter::flush() {
+  if (lines_.empty()) return;
+  out_ << lines_;
+  lines_.clear();
+}
+
 void print_diagnostics(std::ostream& out, std::string_view file_name,
                        const std::vector<Diagnostic>& diagnostics) {
-  // Standard error is unbuffered: whole lines go out in one write each time,
-  // so that the lines of checks run side by side (make -j) do not mix, and
-  // a source with a million findings is not a million writes per piece.
-  constexpr std::size_t BATCH = 64 * 1024;
-  std::string lines;
-  for (const Diagnostic& d : diagnostics) {
-    lines.append(file_name);
-    lines += ':' + std::to_string(d.position.line) + ':' + std::to_string(d.position.column) + ": ";
-    lines += d.severity == Severity::error ? "error: " : "warning: ";
-    lines += d.text;
-    lines += " [";
-    lines += kind_name(d.kind);
-    lines += "]\n";
-    if (lines.size() >= BATCH) {
-      out << lines;
-      lines.clear();
-    }
-  }
-  if (!lines.empty()) out << lines;
+  DiagnosticPrinter printer(out, file_name);
+  for (const Diagnostic& d : diagnostics) printer.print(d);
 }
 
 std::string summary_line(std::size_t errors, std::size_t warnings) {

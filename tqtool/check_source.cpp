@@ -3,7 +3,9 @@
 // held against the titles of all pages, which a first pass gathers, and at
 // the end the titles held against each other.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -22,7 +24,11 @@
 #include "tqtool/check.h"
 #include "tqtool/check_reading.h"
 #include "tqtool/check_text.h"
+#include "tqtool/check_window.h"
 #include "tqtool/page_pieces.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tqtool {
 
@@ -54,11 +60,12 @@ inline constexpr int CLICK_COLS = TEXT_COLS - 2;
 // while both are on show.
 inline constexpr int ROWS_ON_SHOW = TEXT_ROWS;
 
-// What the end of the check needs of each page.
+// What the check of later pages needs of each page.
 struct PageRef {
   std::size_t start = 0;
   char title[32] = {};
   std::size_t title_offset = NO_OFFSET;  // the \# that stands
+  std::size_t title_line = 0;            // the line of title_offset (or of start)
 };
 
 // Bytes that look like UTF-8: a lead byte C2h-F4h and its continuation bytes.
@@ -69,9 +76,14 @@ struct Utf8Run {
   char32_t first;  // the first character's code point
 };
 
+// The length of the sequence that the lead byte b begins, 0 for no lead byte.
+std::size_t utf8_lead_length(std::uint8_t b) {
+  return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+}
+
 std::size_t utf8_sequence_length(std::span<const std::uint8_t> s, std::size_t i, char32_t* code_point) {
   std::uint8_t b = s[i];
-  std::size_t n = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  std::size_t n = utf8_lead_length(b);
   if (n == 0 || i + n > s.size()) return 0;
   char32_t cp = b & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
   for (std::size_t k = 1; k < n; ++k) {
@@ -115,42 +127,207 @@ std::string compiler_line(tqc::PageProblem problem, int page, unsigned line = 0)
   return " (tqc: \"" + tqc::page_problem_line(problem, static_cast<unsigned>(page), line) + "\")";
 }
 
-class Checker {
+// Line feeds counted over bytes handed on in order, part after part, for
+// the positions of what is found among them.
+class PassingLines {
  public:
-  Checker(std::span<const std::uint8_t> source, const CheckOptions& options)
-      : source_(source), options_(options) {}
-
-  std::vector<Diagnostic> run() {
-    find_utf8_runs();
-    read_titles();
-    read_pages();
-    if (!stopped()) check_titles();
-    if (options_.header_wanted && !stopped()) check_macro_names();
-    if (!stopped()) check_line_ends();
-    if (!stopped()) report_utf8_runs();
-    for (auto [index, more] : zero_more_) {
-      if (more > 0) diagnostics_[index].text += "; " + std::to_string(more) + " more on this line";
-      if (looks_like_utf16()) diagnostics_[index].text += "; the file looks like UTF-16";
+  // The line and column of `offset`, which lies in [from, from + n) of the
+  // bytes at p, and at or after the last offset asked for or passed.
+  SourcePosition at(const std::uint8_t* p, std::size_t from, std::size_t offset) {
+    advance(p, from, offset);
+    return {lines_ + 1, offset - line_start_ + 1};
+  }
+  // All of [from, to) is counted.
+  void advance(const std::uint8_t* p, std::size_t from, std::size_t to) {
+    if (to <= counted_) return;
+    const std::uint8_t* begin = p + (counted_ - from);
+    std::size_t n = to - counted_;
+    for (const void* lf = std::memchr(begin, '\n', n); lf != nullptr;) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - begin);
+      ++lines_;
+      line_start_ = counted_ + k + 1;
+      lf = k + 1 < n ? std::memchr(begin + k + 1, '\n', n - k - 1) : nullptr;
     }
-    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
-                     [](const Diagnostic& a, const Diagnostic& b) { return a.offset < b.offset; });
-    for (Diagnostic& d : diagnostics_) d.position = position_of(d.offset);
-    return std::move(diagnostics_);
+    counted_ = to;
   }
 
  private:
-  // Whether the diagnostic was kept.
-  bool add(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text) {
-    if (options_.wanted && !options_.wanted(kind, offset, page)) return false;
-    if (options_.budget != nullptr && !options_.budget->take(severity, kind)) return false;
+  std::size_t counted_ = 0, lines_ = 0, line_start_ = 0;
+};
+
+// Carriage returns over the whole source: those before a line feed and
+// those alone, with the first of each.
+struct CarriageReturns {
+  std::size_t crlf = 0, lone = 0, first_crlf = 0, first_lone = 0;
+  SourcePosition first_crlf_at, first_lone_at;
+  bool pending = false;  // the last byte handed on was a carriage return
+  std::size_t pending_at = 0;
+  SourcePosition pending_position;
+  PassingLines lines;
+
+  void pass(const std::uint8_t* p, std::size_t from, std::size_t n) {
+    if (n == 0) return;
+    if (pending) settle(p[0] == '\n');
+    for (const void* cr = std::memchr(p, '\r', n); cr != nullptr;) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
+      pending = true;
+      pending_at = from + k;
+      pending_position = lines.at(p, from, from + k);
+      if (k + 1 < n) settle(p[k + 1] == '\n');
+      cr = k + 1 < n ? std::memchr(p + k + 1, '\r', n - k - 1) : nullptr;
+    }
+    lines.advance(p, from, from + n);
+  }
+  // At the end of the source.
+  void finish() {
+    if (pending) settle(false);
+  }
+
+ private:
+  void settle(bool line_feed_after) {
+    pending = false;
+    if (line_feed_after) {
+      if (crlf++ == 0) first_crlf = pending_at, first_crlf_at = pending_position;
+    } else if (lone++ == 0) {
+      first_lone = pending_at, first_lone_at = pending_position;
+    }
+  }
+};
+
+class Checker {
+ public:
+  Checker(std::span<const std::uint8_t> whole, const tqsys::InputParts* parts, const CheckOptions& options,
+          const DiagnosticSink& sink)
+      : whole_(whole), parts_(parts), options_(options), sink_(sink) {
+    if (options_.budget != nullptr) late_budget_ = *options_.budget;
+  }
+
+  // false when the source could not be read to its end: error() says why.
+  bool run() {
+    if (!read_titles() || !read_pages()) return false;
+    // What the whole source told, said only when the check went to its end.
+    if (!stopped()) {
+      for (std::size_t k = 0; k < CHECK_KIND_COUNT; ++k)
+        for (std::size_t n = 0; n < late_taken_[k]; ++n)
+          if (options_.budget != nullptr) options_.budget->take(Severity::warning, static_cast<CheckKind>(k));
+    }
+    flush(NO_OFFSET);
+    for (Held& held : held_)
+      if (!held.late || !stopped()) sink_(held.diagnostic);
+    held_.clear();
+    return true;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  // A diagnostic found and not yet handed on: in the order it was found,
+  // `late` for one that is said only when the check goes to the end.
+  struct Found {
+    Diagnostic diagnostic;
+    int rank = 0;  // 0 for those of the pages; the later kinds after them at one offset
+    std::size_t order = 0;
+  };
+  struct Held {
+    Diagnostic diagnostic;
+    bool late = false;
+  };
+
+  SourceWindow make_window() const {
+    return parts_ != nullptr ? SourceWindow(*parts_) : SourceWindow(whole_);
+  }
+
+  Diagnostic make(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text,
+                  SourcePosition position) {
     Diagnostic d;
     d.severity = severity;
     d.kind = kind;
     d.offset = offset;
+    d.position = position;
     d.page = page;
     d.text = std::move(text);
-    diagnostics_.push_back(std::move(d));
+    return d;
+  }
+
+  // Whether the diagnostic was kept.
+  bool add(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text) {
+    if (options_.wanted && !options_.wanted(kind, offset, page)) return false;
+    if (options_.budget != nullptr && !options_.budget->take(severity, kind)) return false;
+    page_found_.push_back(
+        {make(severity, kind, offset, page, std::move(text), position_of(offset)), 0, found_order_++});
     return true;
+  }
+
+  // A warning of what the whole source tells (titles against each other,
+  // line ends, UTF-8): said in its place, but only when the check goes to
+  // the end, and counted then. rank orders those at one offset.
+  bool wants_late(CheckKind kind, std::size_t offset, int page) {
+    if (options_.wanted && !options_.wanted(kind, offset, page)) return false;
+    ++late_taken_[static_cast<std::size_t>(kind)];
+    return !options_.budget || late_budget_.take(Severity::warning, kind);
+  }
+  void late(CheckKind kind, std::size_t offset, SourcePosition position, int page, int rank,
+            std::string text) {
+    late_found_.push_back(
+        {make(Severity::warning, kind, offset, page, std::move(text), position), rank, found_order_++});
+  }
+
+  // Hands on what was found before `boundary` (all of it for NO_OFFSET), in
+  // source order. The diagnostics are held instead while a later one may
+  // yet have to come before them, or while a zero byte's error may still
+  // count more of them on its line.
+  void flush(std::size_t boundary) {
+    std::vector<Found> out;
+    out.swap(page_found_);
+    while (!late_found_.empty() &&
+           (boundary == NO_OFFSET || late_found_.front().diagnostic.offset < boundary)) {
+      out.push_back(std::move(late_found_.front()));
+      late_found_.pop_front();
+    }
+    std::sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
+      if (a.diagnostic.offset != b.diagnostic.offset) return a.diagnostic.offset < b.diagnostic.offset;
+      if (a.rank != b.rank) return a.rank < b.rank;
+      return a.order < b.order;
+    });
+    // The zero byte's error is done with once the reading is past its line.
+    if (zero_pending_ && (boundary == NO_OFFSET || position_of(boundary - 1).line > zero_line_)) {
+      zero_pending_ = false;
+      finish_zero(zero_held_ ? held_[zero_index_].diagnostic : find_zero(out));
+    }
+    for (Found& f : out) {
+      bool late = f.rank != 0;
+      bool is_zero = zero_pending_ && !zero_held_ && f.order == zero_order_;
+      if (late && options_.budget != nullptr && options_.budget->max_errors() != 0) holding_ = true;
+      if (is_zero) holding_ = true;
+      if (holding_) {
+        if (is_zero) {
+          zero_held_ = true;
+          zero_index_ = held_.size();
+        }
+        held_.push_back({std::move(f.diagnostic), late});
+        late_held_ = late_held_ || late;
+      } else {
+        sink_(f.diagnostic);
+      }
+    }
+    // Nothing that is held can change or be passed any more: it goes out.
+    if (holding_ && !late_held_ && !zero_pending_) {
+      for (Held& held : held_) sink_(held.diagnostic);
+      held_.clear();
+      holding_ = zero_held_ = false;
+    }
+  }
+
+  Diagnostic& find_zero(std::vector<Found>& out) {
+    for (Found& f : out)
+      if (f.order == zero_order_) return f.diagnostic;
+    return out.front().diagnostic;  // not reached: the error is among them
+  }
+
+  void finish_zero(Diagnostic& d) {
+    if (zero_more_ > 0) d.text += "; " + std::to_string(zero_more_) + " more on this line";
+    if (utf16_) d.text += "; the file looks like UTF-16";
+    zero_more_ = 0;
   }
   bool error(CheckKind kind, std::size_t offset, int page, std::string text) {
     return add(Severity::error, kind, offset, page, std::move(text));
@@ -164,8 +341,7 @@ class Checker {
 
   SourcePosition position_of(std::size_t offset) {
     if (options_.position_of) return options_.position_of(offset);
-    if (!lines_) lines_.emplace(source_);
-    return lines_->at(offset);
+    return window_->position(offset);
   }
   // "line L, column C" of an offset, for texts that point elsewhere.
   std::string where(std::size_t offset) {
@@ -176,47 +352,93 @@ class Checker {
 
   // A byte order mark of UTF-16, or a zero byte beside each of the first
   // characters.
-  bool looks_like_utf16() const {
-    if (source_.size() >= 2 &&
-        ((source_[0] == 0xFF && source_[1] == 0xFE) || (source_[0] == 0xFE && source_[1] == 0xFF)))
+  static bool looks_like_utf16(std::span<const std::uint8_t> first, std::size_t size) {
+    if (size >= 2 && ((first[0] == 0xFF && first[1] == 0xFE) || (first[0] == 0xFE && first[1] == 0xFF)))
       return true;
-    std::size_t pairs = std::min<std::size_t>(source_.size() / 2, 8);
+    std::size_t pairs = std::min<std::size_t>(size / 2, 8);
     if (pairs < 2) return false;
     bool even = true, odd = true;
     for (std::size_t k = 0; k < pairs; ++k) {
-      even = even && source_[2 * k] == 0 && source_[2 * k + 1] != 0;
-      odd = odd && source_[2 * k + 1] == 0 && source_[2 * k] != 0;
+      even = even && first[2 * k] == 0 && first[2 * k + 1] != 0;
+      odd = odd && first[2 * k + 1] == 0 && first[2 * k] != 0;
     }
     return even || odd;
   }
 
-  bool in_utf8_run(std::size_t offset) const { return offset < in_utf8_.size() && in_utf8_[offset]; }
+  // Whether the byte belongs to bytes that look like UTF-8: of the runs
+  // found so far, which reach past the page being read.
+  bool in_utf8_run(std::size_t offset) const {
+    auto after = std::upper_bound(
+        utf8_spans_.begin(), utf8_spans_.end(), offset,
+        [](std::size_t o, const std::pair<std::size_t, std::size_t>& span) { return o < span.first; });
+    if (after != utf8_spans_.begin() && offset < std::prev(after)->second) return true;
+    return run_open_ && offset >= run_.start && offset < run_.end;
+  }
 
-  void find_utf8_runs() {
-    in_utf8_.assign(source_.size(), false);
-    for (std::size_t i = 0; i < source_.size();) {
-      char32_t cp;
-      std::size_t n = utf8_sequence_length(source_, i, &cp);
-      if (n == 0) {
+  // The UTF-8 runs of bytes handed on in order, part after part: the bytes
+  // that a part leaves undecided at its end (a sequence it cuts) are taken
+  // with the next.
+  void pass_utf8(const std::uint8_t* p, std::size_t from, std::size_t n, bool last) {
+    joined_.assign(carry_.begin(), carry_.end());
+    joined_.insert(joined_.end(), p, p + n);
+    const std::size_t base = from - carry_.size();
+    const std::uint8_t* s = joined_.data();
+    const std::size_t size = joined_.size();
+    std::size_t i = 0;
+    while (i < size) {
+      std::uint8_t b = s[i];
+      if (b < 0x80) {
+        if (run_open_) end_run();
+#if defined(__SSE2__)
+        while (i + 16 <= size &&
+               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+          i += 16;
+#endif
+        while (i < size && s[i] < 0x80) ++i;
+        continue;
+      }
+      std::size_t length = utf8_lead_length(b);
+      if (length != 0 && i + length > size && !last) break;  // the rest comes with the next part
+      char32_t cp = 0;
+      std::size_t got = utf8_sequence_length(std::span(s, size), i, &cp);
+      if (got == 0) {
+        if (run_open_) end_run();
         ++i;
         continue;
       }
-      if (utf8_runs_.empty() || utf8_runs_.back().end != i) utf8_runs_.push_back({i, i, 0, cp});
-      utf8_runs_.back().end = i + n;
-      ++utf8_runs_.back().characters;
-      for (std::size_t k = 0; k < n; ++k) in_utf8_[i + k] = true;
-      i += n;
+      if (!run_open_) begin_run(s, base, base + i, cp);
+      if (run_keep_) run_text_.append(reinterpret_cast<const char*>(s + i), got);
+      run_.end = base + i + got;
+      ++run_.characters;
+      i += got;
     }
+    carry_.assign(s + i, s + size);
+    utf8_lines_.advance(s, base, base + i);
+    if (last && run_open_) end_run();
   }
 
-  void report_utf8_runs() {
-    for (const Utf8Run& run : utf8_runs_) {
+  void begin_run(const std::uint8_t* s, std::size_t base, std::size_t at, char32_t cp) {
+    run_open_ = true;
+    run_ = {at, at, 0, cp};
+    run_text_.clear();
+    run_keep_ = wants_late(CheckKind::utf8_run, at, -1);
+    if (run_keep_)
+      run_position_ = options_.position_of ? options_.position_of(at) : utf8_lines_.at(s, base, at);
+  }
+
+  void end_run() {
+    run_open_ = false;
+    utf8_spans_.emplace_back(run_.start, run_.end);
+    if (run_keep_) report_utf8_run(run_, run_text_);
+  }
+
+  void report_utf8_run(const Utf8Run& run, const std::string& text) {
+    {
       std::string bytes;
-      for (std::size_t i = run.start; i < run.end && i < run.start + 8; ++i)
-        bytes.append(bytes.empty() ? "" : " ").append(hex_byte(source_[i]));
+      for (std::size_t i = 0; i < text.size() && i < 8; ++i)
+        bytes.append(bytes.empty() ? "" : " ").append(hex_byte(static_cast<std::uint8_t>(text[i])));
       if (run.end - run.start > 8) bytes += " ...";
       // The bytes are the UTF-8 they look like.
-      std::string text(reinterpret_cast<const char*>(source_.data() + run.start), run.end - run.start);
       std::string said;
       if (run.characters == 1 && run.first == 0xFEFF) {
         said = "bytes " + bytes + " are a UTF-8 byte order mark; a help source is in code page 437";
@@ -228,65 +450,127 @@ class Checker {
           said += ", where it is " + hex + " (write E1h " + hex + " E1h)";
         }
       }
-      warning(CheckKind::utf8_run, run.start, -1, said);
+      late(CheckKind::utf8_run, run.start, run_position_, -1, 5, said);
     }
   }
 
   // The first pass: each page's title, as the second pass will read it, so
-  // that the links of each page are checked as it is read.
-  void read_titles() {
+  // that the links of each page are checked as it is read, and the
+  // carriage returns of the whole source. A page that the compiler
+  // completes inside its load is read as tqc reads it; any other page the
+  // way the second pass reads it.
+  bool read_titles() {
+    SourceWindow window = make_window();
+    CarriageReturns returns;
+    window.on_passing(
+        [&](const std::uint8_t* p, std::size_t from, std::size_t n) { returns.pass(p, from, n); });
+    const std::size_t size = window.size();
+    if (!window.cover(0, 16)) return failed(window);
+    std::uint8_t first[16] = {};
+    for (std::size_t k = 0; k < std::min<std::size_t>(size, 16); ++k) first[k] = window[k];
+    utf16_ = looks_like_utf16(first, size);
+    std::vector<std::uint8_t> page_buffer(tqc::PAGE_BUFFER_SIZE);
+    tqc::PageCompiler<> compiler;
+    compiler.page_buffer = page_buffer.data();
     char file_title[25] = {};
+    FarSearch far = [&](std::size_t from) { return window.find_far(from, SRC_FORM_FEED); };
+    bool read = true;
     unsigned page_no = 0;
     tqc::walk_pages(
-        source_.size(),
+        size,
         [&](unsigned, std::size_t start, std::size_t* page_end) {
-          ScannedPage read = read_page(source_, start, file_title);
-          std::string title(read.entry.title, strnlen(read.entry.title, MAX_PAGE_TITLE));
+          if (!window.cover(start, start + PAGE_READ_REACH)) return read = false;
+          char file_title_before[25];
+          std::memcpy(file_title_before, file_title, sizeof file_title);
+          compiler.file_title_dest = file_title;
+          PageEntry entry{};
+          SourceView view = window.view();
+          tqc::PageResult result = tqc::compile_loaded_page(
+              size, start, compiler, const_cast<std::uint8_t*>(view.at(start)), &entry, page_end);
+          if (result != tqc::PAGE_COMPLETE || compiler.load_end_reached) {
+            std::memcpy(file_title, file_title_before, sizeof file_title);
+            const ScannedPage& scanned = scanner_.read(view, start, file_title, far);
+            entry = scanned.entry;
+            *page_end = scanned.end;
+            if (!window.error().empty()) return read = false;
+          }
+          std::string title(entry.title, strnlen(entry.title, MAX_PAGE_TITLE));
           page_titled_.emplace(title, static_cast<int>(titles_.size()));
           if (!title.empty()) page_folded_.emplace(folded(title), static_cast<int>(titles_.size()));
           titles_.push_back(std::move(title));
-          *page_end = read.end;
+          page_ends_.push_back(*page_end);
           return true;
         },
         &page_no);
+    if (!read || !window.read_to_end()) return failed(window);
+    returns.finish();
+    check_line_ends(returns);
+    return true;
   }
 
-  void read_pages() {
+  bool failed(const SourceWindow& window) {
+    error_ = window.error().empty() ? std::string("it changed while it was read") : window.error();
+    return false;
+  }
+
+  bool read_pages() {
+    std::optional<SourceWindow>& window = window_;
+    window.emplace(make_window());
+    window->on_passing([&](const std::uint8_t* p, std::size_t from, std::size_t n) {
+      pass_utf8(p, from, n, from + n == window->size());
+    });
+    const std::size_t size = window->size();
+    FarSearch far = [&](std::size_t from) { return window->find_far(from, SRC_FORM_FEED); };
     char file_title[25] = {};
     unsigned page_no = 0;
     std::size_t end = 0;
+    bool read = true;
     tqc::WalkEnd walked = tqc::walk_pages(
-        source_.size(),
+        size,
         [&](unsigned page, std::size_t start, std::size_t* page_end) {
-          ScannedPage read = read_page(source_, start, file_title);
-          check_page(read, static_cast<int>(page));
-          *page_end = end = read.end;
+          if (!window->cover(start, start + PAGE_READ_REACH)) return read = false;
+          // The runs of UTF-8 that ended before the page are done with.
+          while (!utf8_spans_.empty() && utf8_spans_.front().second <= start) utf8_spans_.pop_front();
+          const ScannedPage& scanned = scanner_.read(window->view(), start, file_title, far);
+          if (!window->error().empty()) return read = false;
+          // The source as the first pass read it, or it changed between.
+          std::string_view title(scanned.entry.title, strnlen(scanned.entry.title, MAX_PAGE_TITLE));
+          if (page >= titles_.size() || titles_[page] != title || page_ends_[page] != scanned.end)
+            return read = false;
+          check_page(scanned, static_cast<int>(page));
+          *page_end = end = scanned.end;
+          flush(end);
           // The check reads on to find every problem, until its budget of
           // errors is spent.
           return !stopped();
         },
         &page_no);
-    if (walked == tqc::WalkEnd::stopped) return;
+    if (!read) return failed(*window);
+    if (walked == tqc::WalkEnd::stopped) return true;
     if (walked == tqc::WalkEnd::too_many_pages) {
+      if (!window->cover(end, end + 1)) return failed(*window);
       error(CheckKind::too_many_pages, end, static_cast<int>(page_no),
             "page " + std::to_string(page_no) + " is one too many: a help file holds " +
                 std::to_string(MAX_HELP_PAGES) + " pages at most" +
                 compiler_line(tqc::PageProblem::too_many_pages, static_cast<int>(page_no)));
-      return;
+    } else {
+      if (!window->cover(end, size)) return failed(*window);
+      check_tail(end, static_cast<int>(page_no));
     }
-    check_tail(end, static_cast<int>(page_no));
+    if (!window->read_to_end()) return failed(*window);
+    return true;
   }
 
   void check_tail(std::size_t from, int page_no) {
-    for (std::size_t i = from; i < source_.size(); ++i) {
-      std::uint8_t b = source_[i];
+    const std::size_t size = window_->size();
+    for (std::size_t i = from; i < size; ++i) {
+      std::uint8_t b = (*window_)[i];
       if (b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == 0x1A) continue;
-      warning(
-          CheckKind::unread_tail, i, page_no,
-          "tqc does not compile " +
-              (source_.size() - from == 1 ? std::string("the last byte")
-                                          : "the last " + std::to_string(source_.size() - from) + " bytes") +
-              " after the last form feed (a page needs 5 bytes or more)");
+      warning(CheckKind::unread_tail, i, page_no,
+              "tqc does not compile " +
+                  (size - from == 1 ? std::string("the last byte")
+                                    : "the last " + std::to_string(size - from) + " bytes") +
+                  " after the last form feed (a page needs 5 bytes or more)");
       return;
     }
   }
@@ -321,7 +605,10 @@ class Checker {
     std::memcpy(ref.title, page.entry.title, sizeof ref.title);
     ref.title[MAX_PAGE_TITLE] = 0;
     if (!page.titles.empty()) ref.title_offset = page.titles.back().offset;
+    ref.title_line = position_of(title_offset(ref)).line;
     pages_.push_back(ref);
+    check_title(page_no);
+    if (options_.header_wanted) check_macro_name(page_no);
   }
 
   // The message that tqc prints for the page, when it stops at this byte.
@@ -348,14 +635,20 @@ class Checker {
         std::string tqc_said = stopped_here(page, page_no, e.offset, tqc::PAGE_NUL_BYTE);
         std::size_t line = position_of(e.offset).line;
         if (line == zero_line_ && tqc_said.empty()) {
-          if (zero_kept_) ++zero_more_.back().second;
+          if (zero_kept_) ++zero_more_;
           return;
         }
+        settle_zero();
         zero_line_ = line;
         zero_kept_ = error(CheckKind::zero_byte, e.offset, page_no,
                            std::string(e.value ? "zero byte in a title" : "zero byte") +
                                ": the compile stops here" + tqc_said);
-        if (zero_kept_) zero_more_.emplace_back(diagnostics_.size() - 1, 0);
+        if (zero_kept_) {
+          zero_pending_ = true;
+          zero_held_ = false;
+          zero_order_ = page_found_.back().order;
+          zero_more_ = 0;
+        }
         return;
       }
       case ScanEventKind::hidden_unclosed:
@@ -419,7 +712,7 @@ class Checker {
                 e.other == NO_OFFSET
                     ? std::string("byte E1h (ß) starts an escape that the source ends in")
                     : "byte E1h (ß) starts an escape: the next byte is taken as a character and " +
-                          hex_byte(source_[e.other]) +
+                          hex_byte((*window_)[e.other]) +
                           " after it is dropped; end the escape with E1h, or write " +
                           "E1h E1h E1h for \"ß\"");
         return;
@@ -442,10 +735,23 @@ class Checker {
     }
   }
 
+  // The error of the zero byte before is done with: another line has one.
+  void settle_zero() {
+    if (!zero_pending_) return;
+    zero_pending_ = false;
+    if (zero_held_) {
+      finish_zero(held_[zero_index_].diagnostic);
+      return;
+    }
+    for (Found& f : page_found_)
+      if (f.order == zero_order_) finish_zero(f.diagnostic);
+  }
+
   // Text after the byte that ended a title, on the same line.
   bool line_goes_on(std::size_t offset) const {
-    for (std::size_t next = offset + 1; next < source_.size(); ++next) {
-      std::uint8_t b = source_[next];
+    // Within the window, which reaches well past the page's reading.
+    for (std::size_t next = offset + 1; next < window_->end(); ++next) {
+      std::uint8_t b = (*window_)[next];
       if (is_source_line_end(b) || b == SRC_FORM_FEED) return false;
       if (b != ' ') return true;
     }
@@ -466,8 +772,9 @@ class Checker {
       if (file_title_offset_ != NO_OFFSET)
         warning(CheckKind::title_repeated, d.offset, page_no,
                 "a second file title: \"" + quoted_text(d.title) + "\" replaces \"" +
-                    quoted_text(file_title_) + "\" (" + line_of(file_title_offset_) + ")");
+                    quoted_text(file_title_) + "\" (line " + std::to_string(file_title_line_) + ")");
       file_title_offset_ = d.offset;
+      file_title_line_ = position_of(d.offset).line;
       std::memcpy(file_title_, d.title, sizeof file_title_);
     }
   }
@@ -539,9 +846,26 @@ class Checker {
       if (wide_at == NO_OFFSET && width + n > TEXT_COLS) wide_at = from + (TEXT_COLS - width);
       width += n;
     };
-    PageTextReader reader(text);
+    std::size_t position = 0;
     for (;;) {
-      PageItem item = reader.next();
+      // A run of characters, a column each, in one step.
+      if (std::size_t run = characters_at(text, position); run > 0) {
+        if (emphasis_ended_by_link) {
+          warning(CheckKind::link_in_emphasis, emphasised_link, page_no,
+                  "a link inside emphasis ends the emphasis: the text after the link shows plain; end the "
+                  "emphasis before the link and start it again after it");
+          emphasis_ended_by_link = false;
+          emphasised_link = NO_OFFSET;
+        }
+        // The character that goes past the last column, when one does.
+        if (wide_at == NO_OFFSET && width + static_cast<int>(run) > TEXT_COLS)
+          wide_at = origin[position + static_cast<std::size_t>(TEXT_COLS - width)];
+        width += static_cast<int>(run);
+        position += run;
+        continue;
+      }
+      PageItem item = page_item_at(text, position);
+      position += item.size;
       std::size_t from = origin[item.position];
       if (item.token == PageToken::style_code) {
         std::uint8_t b = item.value;
@@ -581,6 +905,25 @@ class Checker {
     check_link_places(page_no, page_links, line_rows, line_offsets);
   }
 
+  // How many bytes from `position` on are characters (20h-FFh), sixteen at
+  // a time where it can: the bulk of a page text.
+  static std::size_t characters_at(const std::vector<std::uint8_t>& text, std::size_t position) {
+    const std::uint8_t* p = text.data() + position;
+    const std::size_t n = text.size() - position;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(0x1F);
+    for (; i + 16 <= n; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      // Bytes 00h-1Fh: a byte at or below 1Fh as an unsigned byte.
+      unsigned codes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v)));
+      if (codes != 0) return i + static_cast<unsigned>(__builtin_ctz(codes));
+    }
+#endif
+    while (i < n && p[i] >= 0x20) ++i;
+    return i;
+  }
+
   // Links a click misses: in columns a click does not reach, or on rows
   // below a line that takes more than one, so that the row a click lands
   // on belongs to a later line.
@@ -589,10 +932,10 @@ class Checker {
     for (auto [index, line] : page_links) {
       const LinkRef& link = links_[index];
       if (link.first < 0x20 && link.first != PT_GLYPH) continue;  // said as leading nowhere
-      std::string named = "link \"" + shown(link_texts_[link.text]) + "\"";
+      auto named = [&] { return "link \"" + shown(link_texts_[link.text]) + "\""; };
       if (link.first_cell > CLICK_COLS && link.first_cell <= TEXT_COLS)
         warning(CheckKind::link_not_clickable, link.offset, page_no,
-                named + " begins in column " + std::to_string(link.first_cell) +
+                named() + " begins in column " + std::to_string(link.first_cell) +
                     ", where a click does not reach it (clicks reach column " + std::to_string(CLICK_COLS) +
                     "; Enter does); move it left or begin it on the next line");
       // The rows that lines above it, on show with it, take beyond one each.
@@ -606,7 +949,7 @@ class Checker {
       if (nearest < 0) continue;
       std::size_t wide_line = line_offsets[static_cast<std::size_t>(nearest)];
       warning(CheckKind::link_row_off, link.offset, page_no,
-              named + " shows " + (off == 1 ? std::string("a row") : std::to_string(off) + " rows") +
+              named() + " shows " + (off == 1 ? std::string("a row") : std::to_string(off) + " rows") +
                   " lower than a click looks for it while " + line_of(wide_line) + " is on show: a line of " +
                   std::to_string(TEXT_COLS) + " columns or more takes more than one row; make it " +
                   std::to_string(TEXT_COLS - 1) + " columns or fewer");
@@ -656,14 +999,12 @@ class Checker {
       if (stopped()) return;
       // A link left open is said once: with the error it leads to, or alone.
       const bool unclosed = link.unclosed_at != NO_OFFSET;
-      const std::string open_too =
-          !unclosed ? std::string()
-          : link.page_end_unclosed
-              ? std::string("; it is never closed on its page, and its text runs to the page end")
-              : std::string(
-                    "; it is not closed on its line, and a line end, which no title "
-                    "holds, is part of its text: close it on its line");
       auto link_error = [&](std::string text) {
+        const char* open_too = !unclosed ? ""
+                               : link.page_end_unclosed
+                                   ? "; it is never closed on its page, and its text runs to the page end"
+                                   : "; it is not closed on its line, and a line end, which no title "
+                                     "holds, is part of its text: close it on its line";
         error(CheckKind::link_no_page, link.offset, link.page, text + open_too);
       };
       if (link.first >= PT_STYLE_FIRST && link.first <= PT_STYLE_LAST) {
@@ -672,7 +1013,7 @@ class Checker {
         continue;
       }
       const std::string& text = link_texts_[link.text];
-      std::string named = "link \"" + shown(text) + "\"";
+      auto named = [&] { return "link \"" + shown(text) + "\""; };
       bool clickable = link.first >= 0x20 || link.first == PT_GLYPH;
       if (!clickable) {
         link_error(link.first == PT_SPACE_RUN
@@ -682,7 +1023,7 @@ class Checker {
         continue;
       }
       if (link.first_cell > TEXT_COLS) {
-        link_error(named + " cannot be followed: it begins past column " + std::to_string(TEXT_COLS) +
+        link_error(named() + " cannot be followed: it begins past column " + std::to_string(TEXT_COLS) +
                    " of its line");
         continue;
       }
@@ -693,7 +1034,7 @@ class Checker {
               link.page_end_unclosed ? "link is never closed on its page" : "link is not closed on its line");
         continue;
       }
-      link_error(named + " leads to no page" + suggestion(text));
+      link_error(named() + " leads to no page" + suggestion(text));
     }
   }
 
@@ -739,19 +1080,19 @@ class Checker {
     return page.title_offset != NO_OFFSET ? page.title_offset : page.start;
   }
 
-  void check_titles() {
-    std::map<std::string, int> first_with;
-    for (std::size_t n = 0; n < pages_.size(); ++n) {
-      const PageRef& page = pages_[n];
-      if (page.title[0] == 0) continue;
-      auto [it, fresh] = first_with.emplace(page.title, static_cast<int>(n));
-      if (fresh) continue;
-      const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
-      warning(CheckKind::duplicate_title, title_offset(page), static_cast<int>(n),
-              "page " + std::to_string(n) + " has the same title \"" + quoted_text(page.title) +
-                  "\" as page " + std::to_string(it->second) + " (" + line_of(title_offset(earlier)) +
-                  "): links lead to page " + std::to_string(it->second) + " only");
-    }
+  // The page's title against those of the pages before it.
+  void check_title(int n) {
+    const PageRef& page = pages_[static_cast<std::size_t>(n)];
+    if (page.title[0] == 0) return;
+    auto [it, fresh] = first_with_title_.emplace(page.title, n);
+    if (fresh) return;
+    const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
+    std::size_t at = title_offset(page);
+    if (!wants_late(CheckKind::duplicate_title, at, n)) return;
+    late(CheckKind::duplicate_title, at, position_of(at), n, 1,
+         "page " + std::to_string(n) + " has the same title \"" + quoted_text(page.title) + "\" as page " +
+             std::to_string(it->second) + " (line " + std::to_string(earlier.title_line) +
+             "): links lead to page " + std::to_string(it->second) + " only");
   }
 
   static bool is_c_identifier(const char* name) {
@@ -763,60 +1104,81 @@ class Checker {
     return true;
   }
 
-  void check_macro_names() {
-    std::map<std::string, int> first_with;
-    for (std::size_t n = 0; n < pages_.size(); ++n) {
-      const PageRef& page = pages_[n];
-      int page_no = static_cast<int>(n);
-      char name[32];
-      std::memcpy(name, page.title, sizeof name);
-      tqc::title_to_identifier(name);
-      if (name[0] == 0) {
-        warning(CheckKind::macro_empty, page.start, page_no,
-                "page " + std::to_string(n) + " has no title: its #define in the header file has no name");
-        continue;
-      }
-      std::string quoted = quoted_text(name);
-      if (!is_c_identifier(name))
-        warning(CheckKind::macro_not_identifier, title_offset(page), page_no,
-                "the macro name \"" + quoted + "\" of this title is not a C identifier");
-      auto [it, fresh] = first_with.emplace(name, page_no);
-      if (!fresh) {
-        const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
-        warning(CheckKind::macro_duplicate, title_offset(page), page_no,
-                "the macro name \"" + quoted + "\" of page " + std::to_string(n) + " is also that of page " +
-                    std::to_string(it->second) + " \"" + quoted_text(earlier.title) + "\" (" +
-                    line_of(title_offset(earlier)) + ")");
-      }
+  void check_macro_name(int page_no) {
+    const PageRef& page = pages_[static_cast<std::size_t>(page_no)];
+    std::size_t n = static_cast<std::size_t>(page_no);
+    char name[32];
+    std::memcpy(name, page.title, sizeof name);
+    tqc::title_to_identifier(name);
+    if (name[0] == 0) {
+      if (wants_late(CheckKind::macro_empty, page.start, page_no))
+        late(CheckKind::macro_empty, page.start, position_of(page.start), page_no, 2,
+             "page " + std::to_string(n) + " has no title: its #define in the header file has no name");
+      return;
+    }
+    std::string quoted = quoted_text(name);
+    std::size_t at = title_offset(page);
+    if (!is_c_identifier(name) && wants_late(CheckKind::macro_not_identifier, at, page_no))
+      late(CheckKind::macro_not_identifier, at, position_of(at), page_no, 2,
+           "the macro name \"" + quoted + "\" of this title is not a C identifier");
+    auto [it, fresh] = first_with_macro_.emplace(name, page_no);
+    if (!fresh && wants_late(CheckKind::macro_duplicate, at, page_no)) {
+      const PageRef& earlier = pages_[static_cast<std::size_t>(it->second)];
+      late(CheckKind::macro_duplicate, at, position_of(at), page_no, 2,
+           "the macro name \"" + quoted + "\" of page " + std::to_string(n) + " is also that of page " +
+               std::to_string(it->second) + " \"" + quoted_text(earlier.title) + "\" (line " +
+               std::to_string(earlier.title_line) + ")");
     }
   }
 
-  void check_line_ends() {
-    std::size_t crlf = 0, lone = 0, first_crlf = 0, first_lone = 0;
-    for (std::size_t i = 0; i < source_.size(); ++i) {
-      if (source_[i] != '\r') continue;
-      if (i + 1 < source_.size() && source_[i + 1] == '\n') {
-        if (crlf++ == 0) first_crlf = i;
-      } else if (lone++ == 0) {
-        first_lone = i;
-      }
-    }
-    if (crlf > 0)
-      warning(CheckKind::crlf_line_ends, first_crlf, -1,
-              "CR LF line ends (" + std::to_string(crlf) +
-                  "): each of CR and LF ends a line, so the pages are double-spaced");
-    if (lone > 0)
-      warning(CheckKind::lone_cr_line_ends, first_lone, -1,
-              "a carriage return ends a line here (" + std::to_string(lone) + " in the source)");
+  void check_line_ends(const CarriageReturns& returns) {
+    auto at = [&](std::size_t offset, SourcePosition passing) {
+      return options_.position_of ? options_.position_of(offset) : passing;
+    };
+    if (returns.crlf > 0 && wants_late(CheckKind::crlf_line_ends, returns.first_crlf, -1))
+      late(CheckKind::crlf_line_ends, returns.first_crlf, at(returns.first_crlf, returns.first_crlf_at), -1,
+           3,
+           "CR LF line ends (" + std::to_string(returns.crlf) +
+               "): each of CR and LF ends a line, so the pages are double-spaced");
+    if (returns.lone > 0 && wants_late(CheckKind::lone_cr_line_ends, returns.first_lone, -1))
+      late(CheckKind::lone_cr_line_ends, returns.first_lone, at(returns.first_lone, returns.first_lone_at),
+           -1, 4, "a carriage return ends a line here (" + std::to_string(returns.lone) + " in the source)");
   }
 
-  std::span<const std::uint8_t> source_;
+  std::span<const std::uint8_t> whole_;
+  const tqsys::InputParts* parts_;
   const CheckOptions& options_;
-  std::vector<Diagnostic> diagnostics_;
-  std::optional<LinePositions> lines_;
-  std::vector<bool> in_utf8_;
-  std::vector<Utf8Run> utf8_runs_;
+  const DiagnosticSink& sink_;
+  std::string error_;
+  std::optional<SourceWindow> window_;  // of the second pass
+  PageScanner scanner_;
+  // What is found and not yet handed on: of the page being checked, of the
+  // whole source in source order, and what is held back.
+  std::vector<Found> page_found_;
+  std::deque<Found> late_found_;
+  std::vector<Held> held_;
+  bool holding_ = false;
+  bool late_held_ = false;
+  std::size_t found_order_ = 0;
+  // Which of the later warnings would be kept, and how many were taken.
+  DiagnosticBudget late_budget_;
+  std::array<std::size_t, CHECK_KIND_COUNT> late_taken_{};
+  bool utf16_ = false;
+  // The UTF-8 runs: those that reach into the page being read, the one
+  // being read, its text while it is to be said, and the bytes of a part
+  // left for the next.
+  std::deque<std::pair<std::size_t, std::size_t>> utf8_spans_;
+  Utf8Run run_{};
+  bool run_open_ = false;
+  bool run_keep_ = false;
+  std::string run_text_;
+  SourcePosition run_position_;
+  std::vector<std::uint8_t> carry_, joined_;
+  PassingLines utf8_lines_;
   std::vector<PageRef> pages_;
+  std::vector<std::size_t> page_ends_;  // of the first pass
+  std::map<std::string, int> first_with_title_;
+  std::map<std::string, int> first_with_macro_;
   // The links of the page being checked, and their texts, each once.
   std::vector<LinkRef> links_;
   std::vector<std::string> link_texts_;
@@ -828,16 +1190,31 @@ class Checker {
   std::unordered_map<std::string, int> page_folded_;
   char file_title_[25] = {};
   std::size_t file_title_offset_ = NO_OFFSET;
+  std::size_t file_title_line_ = 0;
+  // The last zero byte's line, whether its error was kept, and while more
+  // on its line may follow, which it is and how many followed.
   std::size_t zero_line_ = 0;
-  std::vector<std::pair<std::size_t, std::size_t>>
-      zero_more_;           // a zero byte's error, and how many follow on its line
-  bool zero_kept_ = false;  // whether the error of zero_line_ was kept
+  bool zero_kept_ = false;
+  bool zero_pending_ = false;
+  bool zero_held_ = false;
+  std::size_t zero_order_ = 0, zero_index_ = 0, zero_more_ = 0;
 };
 
 }  // namespace
 
 std::vector<Diagnostic> check_source(std::span<const std::uint8_t> source, const CheckOptions& options) {
-  return Checker(source, options).run();
+  std::vector<Diagnostic> found;
+  DiagnosticSink sink = [&](const Diagnostic& d) { found.push_back(d); };
+  Checker(source, nullptr, options, sink).run();
+  return found;
+}
+
+bool check_source_parts(const tqsys::InputParts& source, const CheckOptions& options,
+                        const DiagnosticSink& sink, std::string* error) {
+  Checker checker({}, &source, options, sink);
+  if (checker.run()) return true;
+  *error = checker.error();
+  return false;
 }
 
 }  // namespace tqtool

@@ -1,0 +1,88 @@
+// The part of a help source that the check holds: a window that moves
+// forward through the source as its pages are read, over a source read a
+// part at a time or held in memory, with the line feeds counted as the
+// window moves on, so that the line and column of any byte in the window
+// are worked out only when a diagnostic needs them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "system/input_file.h"
+#include "tqtool/check.h"
+#include "tqtool/check_reading.h"
+
+namespace tqtool {
+
+class SourceWindow {
+ public:
+  // Every byte, in source order and once, as it is first read: what the
+  // check gathers over the whole source besides its pages.
+  using Passing = std::function<void(const std::uint8_t* bytes, std::size_t offset, std::size_t n)>;
+
+  // A source held whole: the window is all of it and nothing is copied.
+  explicit SourceWindow(std::span<const std::uint8_t> whole);
+  // A source read a part at a time.
+  explicit SourceWindow(const tqsys::InputParts& parts);
+
+  void on_passing(Passing passing) { passing_ = std::move(passing); }
+
+  std::size_t size() const { return total_; }
+  // Moves the window on so that it holds [from, to) (to cut at the end of
+  // the source); from never goes back. false when the source could not be
+  // read, or was shorter than it was when opened.
+  bool cover(std::size_t from, std::size_t to);
+  // Reads the rest of the source past the window, for `passing`.
+  bool read_to_end();
+
+  // The bytes in the window, to hand to the page reading.
+  SourceView view() const { return {bytes_, base_, length_, total_}; }
+  std::uint8_t operator[](std::size_t offset) const { return bytes_[offset - base_]; }
+  bool holds(std::size_t offset) const { return offset >= base_ && offset < base_ + length_; }
+  std::size_t end() const { return base_ + length_; }
+
+  // The first `byte` from `from` on, reading past the window when need be
+  // without keeping what it reads (the rest of a page too long to check);
+  // the size of the source when there is none. The window then holds no
+  // more; the next cover starts after what was read.
+  std::size_t find_far(std::size_t from, std::uint8_t byte);
+
+  // Line and byte column of an offset in the window, at its end, or at the
+  // offset that find_far last returned.
+  SourcePosition position(std::size_t offset);
+
+  // What went wrong when a read failed: errno's text, or that the source
+  // changed.
+  const std::string& error() const { return error_; }
+
+ private:
+  // Reads a part; it is handed to passing_ unless `pass` is false.
+  bool read_into(std::size_t offset, std::size_t length, std::uint8_t* into, bool pass = true);
+  // Counts the line feeds of [from, to) of the window into the cursor.
+  void count_lines(std::size_t to);
+  void drop_before(std::size_t offset);
+
+  const tqsys::InputParts* parts_ = nullptr;
+  std::vector<std::uint8_t> buffer_;
+  const std::uint8_t* bytes_ = nullptr;  // at base_
+  std::size_t base_ = 0, length_ = 0, total_ = 0;
+  std::size_t passed_ = 0;  // bytes handed to passing_ so far
+  Passing passing_;
+
+  // Line feeds before base_, and where the line that base_ is on starts.
+  std::size_t lines_at_base_ = 0, line_start_at_base_ = 0;
+  // A position in the window and the same at it, to count on from.
+  std::size_t cursor_ = 0, cursor_lines_ = 0, cursor_line_start_ = 0;
+  // What find_far read past the window: where it stopped, and the line
+  // count and line start there; far_next_ is where the next cover begins.
+  bool far_ = false;
+  std::size_t far_at_ = 0, far_lines_ = 0, far_line_start_ = 0, far_next_ = 0;
+  SourcePosition far_position_;
+  std::string error_;
+};
+
+}  // namespace tqtool
