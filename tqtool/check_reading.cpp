@@ -24,7 +24,7 @@ class CheckObserver : public tqc::PageObserver {
   std::size_t base = 0;
   ScannedPage* page = nullptr;
   const char* file_title = nullptr;  // the field that \$ writes
-  std::vector<std::size_t> origin;   // of the page text bytes in page_buffer
+  SourceOffsets origin;              // of the page text bytes in page_buffer
   std::size_t stop_at = NO_OFFSET;   // where the last compile stopped, in the source
   // The last bytes whose outcome was told: from, the end, whether copied.
   std::size_t told_from = 0, told_end = 0;
@@ -42,8 +42,9 @@ class CheckObserver : public tqc::PageObserver {
     }
     std::size_t kept = origin.size();
     origin.resize(kept + n);
-    std::size_t* to = origin.data() + kept;
-    for (std::size_t i = 0; i < n; ++i) to[i] = at + i;
+    std::uint32_t* to = origin.data() + kept;
+    const auto first = static_cast<std::uint32_t>(at);
+    for (std::size_t i = 0; i < n; ++i) to[i] = first + static_cast<std::uint32_t>(i);
   }
 
   void written(std::size_t from, std::size_t source_n, std::size_t, std::size_t text_n) {
@@ -53,11 +54,11 @@ class CheckObserver : public tqc::PageObserver {
     if (b == ' ') {  // a run of blanks: each space run from the blank it begins at
       std::size_t run = source_n, o = at;
       for (; run >= 3; run -= std::min<std::size_t>(run, 255)) {
-        origin.push_back(o);
-        origin.push_back(o);
+        origin.push_back(static_cast<std::uint32_t>(o));
+        origin.push_back(static_cast<std::uint32_t>(o));
         o += std::min<std::size_t>(run, 255);
       }
-      for (; run > 0; --run) origin.push_back(o++);
+      for (; run > 0; --run) origin.push_back(static_cast<std::uint32_t>(o++));
       return;
     }
     if (b == SRC_VERTICAL_TAB || b == SRC_HIGH_LINE_END) {
@@ -67,7 +68,7 @@ class CheckObserver : public tqc::PageObserver {
     } else if (b == SRC_LITERAL) {
       escape(at, source_n);
     }
-    origin.insert(origin.end(), text_n, at);
+    origin.insert(origin.end(), text_n, static_cast<std::uint32_t>(at));
   }
 
   void dropped(std::size_t from, std::size_t n) {
@@ -158,10 +159,11 @@ class PageReader {
   }
 
   const ScannedPage& run(const SourceView& source, std::size_t start, char (&file_title)[25],
-                         const FarSearch& far, bool with_stop_text) {
+                         const SourceReach& reach, bool with_stop_text) {
     source_ = source;
     start_ = start;
-    far_ = &far;
+    reach_ = &reach;
+    cut_short_ = false;
     with_stop_text_ = with_stop_text;
     compiler_.file_title_dest = file_title;
     CheckObserver& seen = compiler_.observer;
@@ -197,6 +199,7 @@ class PageReader {
     tqc::PageResult result = compile_from(start_);
     std::size_t end_offset = NO_OFFSET;  // of the form feed that ends the page
     for (;;) {
+      if (cut_short_) break;
       std::size_t pos = seen.base + compiler_.read_index;
       bool at_window_end = seen.stop_at == seen.base + compiler_.loaded_length && compiler_.load_end_reached;
       if (more_after_load_ && !load_end_noted_ && compiler_.load_end_reached &&
@@ -302,6 +305,14 @@ class PageReader {
     std::size_t end = source_.total < tqc::CHUNKED_SOURCE_LENGTH
                           ? source_.total
                           : std::min(source_.total, pos + tqc::SOURCE_BUFFER_SIZE);
+    if (source_.end() < end) {
+      source_ = reach_->more(end);
+      compiler_.observer.source = source_;
+    }
+    if (source_.end() < end) {  // not read: the caller finds out why
+      cut_short_ = true;
+      end = std::max(pos, source_.end());
+    }
     if (more_after_load_ && !load_end_noted_) {
       end = std::min(end, load_end_);
     } else if (end < source_.total) {
@@ -346,7 +357,7 @@ class PageReader {
   // The page text in page_buffer, up to its page end, goes to the page; with
   // fresh, page_buffer is emptied for the rest of the page.
   void take_text(bool fresh) {
-    std::vector<std::size_t>& origin = compiler_.observer.origin;
+    SourceOffsets& origin = compiler_.observer.origin;
     std::size_t kept = origin.size();
     if (fresh) {
       page_.text.insert(page_.text.end(), buffer_.begin(), buffer_.begin() + kept);
@@ -381,7 +392,7 @@ class PageReader {
   std::size_t skip_rest(std::size_t pos) {
     compiler_.observer.note(ScanEventKind::rest_not_scanned, 0, pos);
     take_text(true);
-    std::size_t at = (*far_)(pos);
+    std::size_t at = reach_->far(pos);
     if (at >= source_.total) {
       skipped_to_ = source_.total;
       return NO_OFFSET;
@@ -404,7 +415,7 @@ class PageReader {
       page_.end = skipped_to_;
     }
     page_.text.push_back(PT_PAGE_END);
-    page_.origin.push_back(end_offset == NO_OFFSET ? source_.total : end_offset);
+    page_.origin.push_back(static_cast<std::uint32_t>(end_offset == NO_OFFSET ? source_.total : end_offset));
     page_.entry.length = static_cast<std::uint16_t>(page_.text.size());
     page_.entry.lines = static_cast<std::uint16_t>(compiler_.line_ends + 1);
     if (!failed_) {
@@ -416,7 +427,8 @@ class PageReader {
 
   SourceView source_;
   std::size_t start_ = 0;
-  const FarSearch* far_ = nullptr;
+  const SourceReach* reach_ = nullptr;
+  bool cut_short_ = false;  // the source could not be read as far as the reading went
   bool with_stop_text_ = false;
   std::vector<std::uint8_t> load_;
   std::vector<std::uint8_t> buffer_;
@@ -435,20 +447,22 @@ PageScanner::PageScanner() : reader_(std::make_unique<PageReader>()) {}
 PageScanner::~PageScanner() = default;
 
 const ScannedPage& PageScanner::read(const SourceView& source, std::size_t start, char (&file_title)[25],
-                                     const FarSearch& far, bool with_stop_text) {
-  return reader_->run(source, start, file_title, far, with_stop_text);
+                                     const SourceReach& reach, bool with_stop_text) {
+  return reader_->run(source, start, file_title, reach, with_stop_text);
 }
 
 ScannedPage read_page(std::span<const std::uint8_t> source, std::size_t start, char (&file_title)[25]) {
   SourceView whole{source.data(), 0, source.size(), source.size()};
-  FarSearch far = [&](std::size_t from) {
+  SourceReach reach;
+  reach.more = [&](std::size_t) { return whole; };
+  reach.far = [&](std::size_t from) {
     const void* form_feed = std::memchr(source.data() + from, SRC_FORM_FEED, source.size() - from);
     return form_feed == nullptr
                ? source.size()
                : static_cast<std::size_t>(static_cast<const std::uint8_t*>(form_feed) - source.data());
   };
   PageReader reader;
-  return reader.run(whole, start, file_title, far, true);
+  return reader.run(whole, start, file_title, reach, true);
 }
 
 }  // namespace tqtool

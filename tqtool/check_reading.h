@@ -13,7 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "compiler/compile_driver.h"
@@ -68,11 +70,36 @@ struct TitleDirective {
   std::size_t terminator_offset = NO_OFFSET;
 };
 
+// Vectors whose new elements are left as they are until written: a page's
+// origins are written once each, in bulk.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The source offsets of the bytes of a page text. A source that tqc
+// compiles, and the source of any help text, is far below 4 GiB.
+using SourceOffsets = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+
 struct ScannedPage {
   std::size_t start = 0;                    // source offset of the page's first byte
   std::size_t end = 0;                      // offset after the last byte read for it
   std::vector<std::uint8_t> text;           // the page text, PT_PAGE_END last
-  std::vector<std::size_t> origin;          // for each byte of text, the source byte it stands for
+  SourceOffsets origin;                     // for each byte of text, the source byte it stands for
   PageEntry entry{};                        // title, length and lines as the compiler leaves them
   std::vector<TitleDirective> titles;       // \# directives in source order
   std::vector<TitleDirective> file_titles;  // \$ directives in source order
@@ -91,8 +118,9 @@ struct ScannedPage {
 
 // The bytes of a source that the reading of a page looks at: those from
 // `base` on, `length` of them, of a source of `total` bytes. A page's reading
-// looks at the bytes from its start up to PAGE_READ_REACH past it, and finds
-// the end of a page longer than that through a FarSearch.
+// looks at the bytes from its start up to PAGE_READ_REACH past it at most,
+// asking for them through a SourceReach, and finds the end of a page longer
+// than that through it too.
 struct SourceView {
   const std::uint8_t* bytes = nullptr;
   std::size_t base = 0;
@@ -106,9 +134,15 @@ struct SourceView {
 
 inline constexpr std::size_t PAGE_READ_REACH = SCAN_REACH + tqc::SOURCE_BUFFER_SIZE;
 
-// The first form feed from an offset on, or the size of the source when
-// there is none: the end of a page read only in part.
-using FarSearch = std::function<std::size_t(std::size_t from)>;
+struct SourceReach {
+  // The view again, holding the bytes up to `to` at least (up to the end of
+  // the source when that comes first), from the same base; one that holds
+  // less when the source could not be read.
+  std::function<SourceView(std::size_t to)> more;
+  // The first form feed from an offset on, or the size of the source when
+  // there is none: the end of a page read only in part.
+  std::function<std::size_t(std::size_t from)> far;
+};
 
 // Reads pages one after the other with the same buffers, so that a page
 // costs no memory of its own.
@@ -124,7 +158,7 @@ class PageScanner {
   // The page stays valid until the next read. Its stop_text is filled only
   // when asked for.
   const ScannedPage& read(const SourceView& source, std::size_t start, char (&file_title)[25],
-                          const FarSearch& far, bool with_stop_text = false);
+                          const SourceReach& reach, bool with_stop_text = false);
 
  private:
   std::unique_ptr<class PageReader> reader_;

@@ -142,11 +142,10 @@ class PassingLines {
     if (to <= counted_) return;
     const std::uint8_t* begin = p + (counted_ - from);
     std::size_t n = to - counted_;
-    for (const void* lf = std::memchr(begin, '\n', n); lf != nullptr;) {
-      std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - begin);
-      ++lines_;
-      line_start_ = counted_ + k + 1;
-      lf = k + 1 < n ? std::memchr(begin + k + 1, '\n', n - k - 1) : nullptr;
+    if (std::size_t found = count_line_feeds(begin, n); found > 0) {
+      lines_ += found;
+      const void* last = ::memrchr(begin, '\n', n);
+      line_start_ = counted_ + static_cast<std::size_t>(static_cast<const std::uint8_t*>(last) - begin) + 1;
     }
     counted_ = to;
   }
@@ -379,11 +378,16 @@ class Checker {
   // that a part leaves undecided at its end (a sequence it cuts) are taken
   // with the next.
   void pass_utf8(const std::uint8_t* p, std::size_t from, std::size_t n, bool last) {
-    joined_.assign(carry_.begin(), carry_.end());
-    joined_.insert(joined_.end(), p, p + n);
-    const std::size_t base = from - carry_.size();
-    const std::uint8_t* s = joined_.data();
-    const std::size_t size = joined_.size();
+    // Only bytes that the last part left are joined to this one.
+    const std::uint8_t* s = p;
+    std::size_t size = n, base = from;
+    if (!carry_.empty()) {
+      joined_.assign(carry_.begin(), carry_.end());
+      joined_.insert(joined_.end(), p, p + n);
+      s = joined_.data();
+      size = joined_.size();
+      base = from - carry_.size();
+    }
     std::size_t i = 0;
     while (i < size) {
       std::uint8_t b = s[i];
@@ -412,7 +416,8 @@ class Checker {
       ++run_.characters;
       i += got;
     }
-    carry_.assign(s + i, s + size);
+    std::vector<std::uint8_t> rest(s + i, s + size);
+    carry_.swap(rest);
     utf8_lines_.advance(s, base, base + i);
     if (last && run_open_) end_run();
   }
@@ -473,13 +478,15 @@ class Checker {
     tqc::PageCompiler<> compiler;
     compiler.page_buffer = page_buffer.data();
     char file_title[25] = {};
-    FarSearch far = [&](std::size_t from) { return window.find_far(from, SRC_FORM_FEED); };
+    std::size_t start = 0;
+    SourceReach reach = reach_of(window, start);
     bool read = true;
     unsigned page_no = 0;
     tqc::walk_pages(
         size,
-        [&](unsigned, std::size_t start, std::size_t* page_end) {
-          if (!window.cover(start, start + PAGE_READ_REACH)) return read = false;
+        [&](unsigned, std::size_t page_start, std::size_t* page_end) {
+          start = page_start;
+          if (!window.cover(start, start + tqc::page_load_length(size, start))) return read = false;
           char file_title_before[25];
           std::memcpy(file_title_before, file_title, sizeof file_title);
           compiler.file_title_dest = file_title;
@@ -489,7 +496,7 @@ class Checker {
               size, start, compiler, const_cast<std::uint8_t*>(view.at(start)), &entry, page_end);
           if (result != tqc::PAGE_COMPLETE || compiler.load_end_reached) {
             std::memcpy(file_title, file_title_before, sizeof file_title);
-            const ScannedPage& scanned = scanner_.read(view, start, file_title, far);
+            const ScannedPage& scanned = scanner_.read(view, start, file_title, reach);
             entry = scanned.entry;
             *page_end = scanned.end;
             if (!window.error().empty()) return read = false;
@@ -508,6 +515,18 @@ class Checker {
     return true;
   }
 
+  // The page reading's way to more of the window, and past it: the page
+  // that starts at `start` is kept in the window.
+  static SourceReach reach_of(SourceWindow& window, const std::size_t& start) {
+    SourceReach reach;
+    reach.more = [&window, &start](std::size_t to) {
+      window.cover(start, to);
+      return window.view();
+    };
+    reach.far = [&window](std::size_t from) { return window.find_far(from, SRC_FORM_FEED); };
+    return reach;
+  }
+
   bool failed(const SourceWindow& window) {
     error_ = window.error().empty() ? std::string("it changed while it was read") : window.error();
     return false;
@@ -520,7 +539,7 @@ class Checker {
       pass_utf8(p, from, n, from + n == window->size());
     });
     const std::size_t size = window->size();
-    FarSearch far = [&](std::size_t from) { return window->find_far(from, SRC_FORM_FEED); };
+    SourceReach reach = reach_of(*window, page_start_);
     char file_title[25] = {};
     unsigned page_no = 0;
     std::size_t end = 0;
@@ -528,10 +547,11 @@ class Checker {
     tqc::WalkEnd walked = tqc::walk_pages(
         size,
         [&](unsigned page, std::size_t start, std::size_t* page_end) {
-          if (!window->cover(start, start + PAGE_READ_REACH)) return read = false;
+          page_start_ = start;
+          if (!window->cover(start, start + tqc::SOURCE_BUFFER_SIZE)) return read = false;
           // The runs of UTF-8 that ended before the page are done with.
           while (!utf8_spans_.empty() && utf8_spans_.front().second <= start) utf8_spans_.pop_front();
-          const ScannedPage& scanned = scanner_.read(window->view(), start, file_title, far);
+          const ScannedPage& scanned = scanner_.read(window->view(), start, file_title, reach);
           if (!window->error().empty()) return read = false;
           // The source as the first pass read it, or it changed between.
           std::string_view title(scanned.entry.title, strnlen(scanned.entry.title, MAX_PAGE_TITLE));
@@ -748,9 +768,10 @@ class Checker {
   }
 
   // Text after the byte that ended a title, on the same line.
-  bool line_goes_on(std::size_t offset) const {
-    // Within the window, which reaches well past the page's reading.
-    for (std::size_t next = offset + 1; next < window_->end(); ++next) {
+  bool line_goes_on(std::size_t offset) {
+    for (std::size_t next = offset + 1; next < window_->size(); ++next) {
+      if (next >= window_->end() && !window_->cover(page_start_, next + tqc::SOURCE_BUFFER_SIZE))
+        return false;
       std::uint8_t b = (*window_)[next];
       if (is_source_line_end(b) || b == SRC_FORM_FEED) return false;
       if (b != ' ') return true;
@@ -796,7 +817,7 @@ class Checker {
   // the links.
   void check_text(const ScannedPage& page, int page_no) {
     const std::vector<std::uint8_t>& text = page.text;
-    const std::vector<std::size_t>& origin = page.origin;
+    const SourceOffsets& origin = page.origin;
     int width = 0;
     std::size_t wide_at = NO_OFFSET;
     std::uint8_t open_style = 0;
@@ -1151,6 +1172,7 @@ class Checker {
   const DiagnosticSink& sink_;
   std::string error_;
   std::optional<SourceWindow> window_;  // of the second pass
+  std::size_t page_start_ = 0;          // of the page it reads
   PageScanner scanner_;
   // What is found and not yet handed on: of the page being checked, of the
   // whole source in source order, and what is held back.

@@ -9,12 +9,6 @@
 
 namespace tqtool {
 
-namespace {
-
-// A part read past the window, for find_far and to skip bytes unheld.
-constexpr std::size_t FAR_PART = 64 * 1024;
-
-// The line feeds among n bytes, sixteen at a time where it can.
 std::size_t count_line_feeds(const std::uint8_t* p, std::size_t n) {
   std::size_t count = 0, i = 0;
 #if defined(__SSE2__)
@@ -30,6 +24,14 @@ std::size_t count_line_feeds(const std::uint8_t* p, std::size_t n) {
   for (; i < n; ++i) count += p[i] == '\n';
   return count;
 }
+
+namespace {
+
+// A part read past the window, for find_far and to skip bytes unheld.
+constexpr std::size_t FAR_PART = 64 * 1024;
+// The least the window holds: a few loads, so that it is moved on every
+// few dozen pages of a common size.
+constexpr std::size_t WINDOW_ROOM = 512 * 1024;
 
 // The offset after the last line feed among n bytes at p, which stand at
 // `offset`, or `otherwise` when there is none.
@@ -122,7 +124,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
   if (to <= end()) return true;
   // Room for twice what is asked, so that the window moves on and is
   // copied down only every so often.
-  std::size_t room = std::max<std::size_t>(2 * (to - base_), FAR_PART);
+  std::size_t room = std::max<std::size_t>(2 * (to - base_), WINDOW_ROOM);
   if (buffer_.size() < room) {
     std::vector<std::uint8_t> larger(room);
     if (length_ > 0) std::memcpy(larger.data(), bytes_, length_);

@@ -18,6 +18,9 @@
 
 namespace tqtool {
 
+// The line feeds among n bytes, sixteen at a time where it can.
+std::size_t count_line_feeds(const std::uint8_t* p, std::size_t n);
+
 class SourceWindow {
  public:
   // Every byte, in source order and once, as it is first read: what the
