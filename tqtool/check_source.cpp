@@ -267,8 +267,8 @@ class Checker {
   }
   void late(CheckKind kind, std::size_t offset, SourcePosition position, int page, int rank,
             std::string text) {
-    late_found_.push_back(
-        {make(Severity::warning, kind, offset, page, std::move(text), position), rank, found_order_++});
+    late_found_.emplace(offset, Found{make(Severity::warning, kind, offset, page, std::move(text), position),
+                                      rank, found_order_++});
   }
 
   // Hands on what was found before `boundary` (all of it for NO_OFFSET), in
@@ -278,11 +278,9 @@ class Checker {
   void flush(std::size_t boundary) {
     std::vector<Found> out;
     out.swap(page_found_);
-    while (!late_found_.empty() &&
-           (boundary == NO_OFFSET || late_found_.front().diagnostic.offset < boundary)) {
-      out.push_back(std::move(late_found_.front()));
-      late_found_.pop_front();
-    }
+    auto last = boundary == NO_OFFSET ? late_found_.end() : late_found_.lower_bound(boundary);
+    for (auto it = late_found_.begin(); it != last; ++it) out.push_back(std::move(it->second));
+    late_found_.erase(late_found_.begin(), last);
     std::sort(out.begin(), out.end(), [](const Found& a, const Found& b) {
       if (a.diagnostic.offset != b.diagnostic.offset) return a.diagnostic.offset < b.diagnostic.offset;
       if (a.rank != b.rank) return a.rank < b.rank;
@@ -391,17 +389,29 @@ class Checker {
     std::size_t i = 0;
     while (i < size) {
       std::uint8_t b = s[i];
-      if (b < 0x80) {
+      std::size_t length = utf8_lead_length(b);
+      if (length == 0) {
+        // No sequence begins here, nor at the bytes up to the next lead byte.
         if (run_open_) end_run();
+        ++i;
 #if defined(__SSE2__)
-        while (i + 16 <= size &&
-               _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))) == 0)
+        const __m128i lowest = _mm_set1_epi8(static_cast<char>(0xC2)),
+                      highest = _mm_set1_epi8(static_cast<char>(0xF4));
+        while (i + 16 <= size) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+          __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lowest), v),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(v, highest), v));
+          unsigned leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+          if (leads != 0) {
+            i += static_cast<unsigned>(__builtin_ctz(leads));
+            break;
+          }
           i += 16;
+        }
 #endif
-        while (i < size && s[i] < 0x80) ++i;
+        while (i < size && utf8_lead_length(s[i]) == 0) ++i;
         continue;
       }
-      std::size_t length = utf8_lead_length(b);
       if (length != 0 && i + length > size && !last) break;  // the rest comes with the next part
       char32_t cp = 0;
       std::size_t got = utf8_sequence_length(std::span(s, size), i, &cp);
@@ -557,6 +567,9 @@ class Checker {
           std::string_view title(scanned.entry.title, strnlen(scanned.entry.title, MAX_PAGE_TITLE));
           if (page >= titles_.size() || titles_[page] != title || page_ends_[page] != scanned.end)
             return read = false;
+          // Whether a byte of the page begins UTF-8 is known once the bytes
+          // that a sequence begun in it takes have been looked at.
+          if (!window->cover(start, scanned.end + 4)) return read = false;
           check_page(scanned, static_cast<int>(page));
           *page_end = end = scanned.end;
           flush(end);
@@ -770,7 +783,8 @@ class Checker {
   // Text after the byte that ended a title, on the same line.
   bool line_goes_on(std::size_t offset) {
     for (std::size_t next = offset + 1; next < window_->size(); ++next) {
-      if (next >= window_->end() && !window_->cover(page_start_, next + tqc::SOURCE_BUFFER_SIZE))
+      if (next >= window_->end() &&
+          (!window_->cover(page_start_, next + tqc::SOURCE_BUFFER_SIZE) || !window_->holds(next)))
         return false;
       std::uint8_t b = (*window_)[next];
       if (is_source_line_end(b) || b == SRC_FORM_FEED) return false;
@@ -1177,7 +1191,7 @@ class Checker {
   // What is found and not yet handed on: of the page being checked, of the
   // whole source in source order, and what is held back.
   std::vector<Found> page_found_;
-  std::deque<Found> late_found_;
+  std::multimap<std::size_t, Found> late_found_;  // by offset
   std::vector<Held> held_;
   bool holding_ = false;
   bool late_held_ = false;

@@ -95,7 +95,8 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
     passed_ = std::max(passed_, to);
     return true;
   }
-  if (far_) {  // find_far read on to far_next_: the window starts there
+  if (far_) {  // find_far read on to far_next_: the next page's window starts there
+    if (from < far_next_) return true;  // the page it read on in is still being checked
     far_ = false;
     base_ = far_next_;
     length_ = 0;

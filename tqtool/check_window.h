@@ -36,7 +36,8 @@ class SourceWindow {
 
   std::size_t size() const { return total_; }
   // Moves the window on so that it holds [from, to) (to cut at the end of
-  // the source); from never goes back. false when the source could not be
+  // the source); from never goes back. After find_far, it holds no more
+  // until `from` is past what find_far read. false when the source could not be
   // read, or was shorter than it was when opened.
   bool cover(std::size_t from, std::size_t to);
   // Reads the rest of the source past the window, for `passing`.
