@@ -1002,12 +1002,32 @@ class Checker {
     // compares with the titles: a title matches when it equals that part up
     // to its own zero byte, so check_links finds the target by the title's
     // text at once.
-    std::string copied = page_link_text(text, at + 1);
-    copied.resize(compared_link_text(copied).size());
-    auto [it, fresh] = link_text_ids_.emplace(copied, static_cast<std::uint32_t>(link_texts_.size()));
-    if (fresh) link_texts_.push_back(copied);
-    link.text = it->second;
+    std::string_view copied = compared_link_text(link_text_at(text, at + 1));
+    // Links that follow each other often name the same page.
+    if (links_.empty() || link_texts_[links_.back().text] != copied) {
+      auto found = link_text_ids_.find(copied);
+      if (found == link_text_ids_.end())
+        found =
+            link_text_ids_.emplace(std::string(copied), static_cast<std::uint32_t>(link_texts_.size())).first;
+      if (found->second == link_texts_.size()) link_texts_.emplace_back(copied);
+      link.text = found->second;
+    } else {
+      link.text = links_.back().text;
+    }
     links_.push_back(link);
+  }
+
+  // The link text from `position` on as read_link_text reads it, with the
+  // common text, plain characters up to the next style code, taken at once.
+  std::string_view link_text_at(const std::vector<std::uint8_t>& text, std::size_t position) {
+    std::size_t n = 0;
+    const std::size_t most = std::min<std::size_t>(MAX_LINK_TEXT, text.size() - position);
+    while (n < most && text[position + n] >= 0x20) ++n;
+    if (n == MAX_LINK_TEXT ||
+        (n < most && text[position + n] >= PT_STYLE_FIRST && text[position + n] <= PT_STYLE_LAST))
+      return {reinterpret_cast<const char*>(text.data() + position), n};
+    link_text_ = read_link_text(text, position);
+    return link_text_.view();
   }
 
   // A link text as an author reads it: up to the end of its line, space
@@ -1218,7 +1238,12 @@ class Checker {
   // The links of the page being checked, and their texts, each once.
   std::vector<LinkRef> links_;
   std::vector<std::string> link_texts_;
-  std::unordered_map<std::string, std::uint32_t> link_text_ids_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> link_text_ids_;
+  LinkText link_text_;  // a link text read item by item
   // Of the first pass: each page's title, and the first page of each title
   // as the viewer searches them, as it stands and folded.
   std::vector<std::string> titles_;
