@@ -964,6 +964,17 @@ class Checker {
   // on belongs to a later line.
   void check_link_places(int page_no, const std::vector<std::pair<std::size_t, int>>& page_links,
                          const std::vector<int>& line_rows, const std::vector<std::size_t>& line_offsets) {
+    if (page_links.empty()) return;
+    // Of the lines before each line: the rows they take beyond one each,
+    // summed, and the last of them that takes more than one.
+    std::vector<int>& extra_before = extra_rows_before_;
+    std::vector<int>& wide_before = wide_line_before_;
+    extra_before.assign(1, 0);
+    wide_before.assign(1, -1);
+    for (std::size_t n = 0; n < line_rows.size(); ++n) {
+      extra_before.push_back(extra_before.back() + std::max(0, line_rows[n] - 1));
+      wide_before.push_back(line_rows[n] > 1 ? static_cast<int>(n) : wide_before.back());
+    }
     for (auto [index, line] : page_links) {
       const LinkRef& link = links_[index];
       if (link.first < 0x20 && link.first != PT_GLYPH) continue;  // said as leading nowhere
@@ -974,14 +985,11 @@ class Checker {
                     ", where a click does not reach it (clicks reach column " + std::to_string(CLICK_COLS) +
                     "; Enter does); move it left or begin it on the next line");
       // The rows that lines above it, on show with it, take beyond one each.
-      int off = 0;
-      int nearest = -1;
-      for (int above = std::max(0, line - (ROWS_ON_SHOW - 1)); above < line; ++above) {
-        if (line_rows[static_cast<std::size_t>(above)] <= 1) continue;
-        off += line_rows[static_cast<std::size_t>(above)] - 1;
-        nearest = above;
-      }
-      if (nearest < 0) continue;
+      const int first_on_show = std::max(0, line - (ROWS_ON_SHOW - 1));
+      const int nearest = wide_before[static_cast<std::size_t>(line)];
+      if (nearest < first_on_show) continue;
+      const int off = extra_before[static_cast<std::size_t>(line)] -
+                      extra_before[static_cast<std::size_t>(first_on_show)];
       std::size_t wide_line = line_offsets[static_cast<std::size_t>(nearest)];
       warning(CheckKind::link_row_off, link.offset, page_no,
               named() + " shows " + (off == 1 ? std::string("a row") : std::to_string(off) + " rows") +
@@ -1243,7 +1251,8 @@ class Checker {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>> link_text_ids_;
-  LinkText link_text_;  // a link text read item by item
+  LinkText link_text_;                                     // a link text read item by item
+  std::vector<int> extra_rows_before_, wide_line_before_;  // of check_link_places
   // Of the first pass: each page's title, and the first page of each title
   // as the viewer searches them, as it stands and folded.
   std::vector<std::string> titles_;
