@@ -127,33 +127,6 @@ std::string compiler_line(tqc::PageProblem problem, int page, unsigned line = 0)
   return " (tqc: \"" + tqc::page_problem_line(problem, static_cast<unsigned>(page), line) + "\")";
 }
 
-// Line feeds counted over bytes handed on in order, part after part, for
-// the positions of what is found among them.
-class PassingLines {
- public:
-  // The line and column of `offset`, which lies in [from, from + n) of the
-  // bytes at p, and at or after the last offset asked for or passed.
-  SourcePosition at(const std::uint8_t* p, std::size_t from, std::size_t offset) {
-    advance(p, from, offset);
-    return {lines_ + 1, offset - line_start_ + 1};
-  }
-  // All of [from, to) is counted.
-  void advance(const std::uint8_t* p, std::size_t from, std::size_t to) {
-    if (to <= counted_) return;
-    const std::uint8_t* begin = p + (counted_ - from);
-    std::size_t n = to - counted_;
-    if (std::size_t found = count_line_feeds(begin, n); found > 0) {
-      lines_ += found;
-      const void* last = ::memrchr(begin, '\n', n);
-      line_start_ = counted_ + static_cast<std::size_t>(static_cast<const std::uint8_t*>(last) - begin) + 1;
-    }
-    counted_ = to;
-  }
-
- private:
-  std::size_t counted_ = 0, lines_ = 0, line_start_ = 0;
-};
-
 // Carriage returns over the whole source: those before a line feed and
 // those alone, with the first of each.
 struct CarriageReturns {
@@ -162,7 +135,7 @@ struct CarriageReturns {
   bool pending = false;  // the last byte handed on was a carriage return
   std::size_t pending_at = 0;
   SourcePosition pending_position;
-  PassingLines lines;
+  SourceWindow* window = nullptr;  // that hands the bytes on, for their positions
 
   void pass(const std::uint8_t* p, std::size_t from, std::size_t n) {
     if (n == 0) return;
@@ -171,11 +144,10 @@ struct CarriageReturns {
       std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - p);
       pending = true;
       pending_at = from + k;
-      pending_position = lines.at(p, from, from + k);
+      pending_position = window->passing_position(from + k);
       if (k + 1 < n) settle(p[k + 1] == '\n');
       cr = k + 1 < n ? std::memchr(p + k + 1, '\r', n - k - 1) : nullptr;
     }
-    lines.advance(p, from, from + n);
   }
   // At the end of the source.
   void finish() {
@@ -420,7 +392,7 @@ class Checker {
         ++i;
         continue;
       }
-      if (!run_open_) begin_run(s, base, base + i, cp);
+      if (!run_open_) begin_run(from, base + i, cp);
       if (run_keep_) run_text_.append(reinterpret_cast<const char*>(s + i), got);
       run_.end = base + i + got;
       ++run_.characters;
@@ -428,17 +400,25 @@ class Checker {
     }
     std::vector<std::uint8_t> rest(s + i, s + size);
     carry_.swap(rest);
-    utf8_lines_.advance(s, base, base + i);
     if (last && run_open_) end_run();
   }
 
-  void begin_run(const std::uint8_t* s, std::size_t base, std::size_t at, char32_t cp) {
+  // A run that begins at `at`, in the part handed on from `from` on or in
+  // the bytes that the part before left.
+  void begin_run(std::size_t from, std::size_t at, char32_t cp) {
     run_open_ = true;
     run_ = {at, at, 0, cp};
     run_text_.clear();
     run_keep_ = wants_late(CheckKind::utf8_run, at, -1);
-    if (run_keep_)
-      run_position_ = options_.position_of ? options_.position_of(at) : utf8_lines_.at(s, base, at);
+    if (!run_keep_) return;
+    if (options_.position_of) {
+      run_position_ = options_.position_of(at);
+    } else if (at >= from) {
+      run_position_ = window_->passing_position(at);
+    } else {  // the bytes up to the part are the run's first character: no line end among them
+      run_position_ = window_->passing_position(from);
+      run_position_.column -= from - at;
+    }
   }
 
   void end_run() {
@@ -479,6 +459,7 @@ class Checker {
     CarriageReturns returns;
     window.on_passing(
         [&](const std::uint8_t* p, std::size_t from, std::size_t n) { returns.pass(p, from, n); });
+    returns.window = &window;
     const std::size_t size = window.size();
     if (!window.cover(0, 16)) return failed(window);
     std::uint8_t first[16] = {};
@@ -1238,7 +1219,6 @@ class Checker {
   std::string run_text_;
   SourcePosition run_position_;
   std::vector<std::uint8_t> carry_, joined_;
-  PassingLines utf8_lines_;
   std::vector<PageRef> pages_;
   std::vector<std::size_t> page_ends_;  // of the first pass
   std::map<std::string, int> first_with_title_;

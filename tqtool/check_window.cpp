@@ -95,7 +95,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
     passed_ = std::max(passed_, to);
     return true;
   }
-  if (far_) {  // find_far read on to far_next_: the next page's window starts there
+  if (far_) {                           // find_far read on to far_next_: the next page's window starts there
     if (from < far_next_) return true;  // the page it read on in is still being checked
     far_ = false;
     base_ = far_next_;
@@ -109,7 +109,8 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
     std::vector<std::uint8_t> part(std::min(FAR_PART, from - end()));
     for (std::size_t at = end(); at < from;) {
       std::size_t n = std::min(part.size(), from - at);
-      if (!read_into(at, n, part.data())) return false;
+      if (!read_into(at, n, part.data(), false)) return false;
+      pass_part(part.data(), at, n, lines_at_base_, line_start_at_base_);
       lines_at_base_ += count_line_feeds(part.data(), n);
       line_start_at_base_ = after_last_line_feed(part.data(), n, at, line_start_at_base_);
       at += n;
@@ -133,20 +134,54 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
   }
   bytes_ = buffer_.data();
   std::size_t until = std::min(total_, base_ + buffer_.size());
-  if (!read_into(end(), until - end(), buffer_.data() + length_)) return false;
+  std::size_t fresh = end();
+  if (!read_into(fresh, until - fresh, buffer_.data() + length_, false)) return false;
   length_ = until - base_;
+  if (passing_) passing_(bytes_ + (fresh - base_), fresh, until - fresh);
+  passed_ = until;
   return true;
 }
 
 bool SourceWindow::read_to_end() {
   if (parts_ == nullptr) return cover(0, total_);
+  std::size_t at = end(), lines = 0, line_start = 0;
+  if (far_) {
+    at = far_next_;
+    lines = far_lines_;
+    line_start = far_line_start_;
+  } else {
+    count_lines(end());
+    lines = cursor_lines_;
+    line_start = cursor_line_start_;
+  }
   std::vector<std::uint8_t> part(FAR_PART);
-  for (std::size_t at = std::max(passed_, end()); at < total_;) {
+  while (at < total_) {
     std::size_t n = std::min(part.size(), total_ - at);
-    if (!read_into(at, n, part.data())) return false;
+    if (!read_into(at, n, part.data(), false)) return false;
+    pass_part(part.data(), at, n, lines, line_start);
+    lines += count_line_feeds(part.data(), n);
+    line_start = after_last_line_feed(part.data(), n, at, line_start);
     at += n;
   }
   return true;
+}
+
+void SourceWindow::pass_part(const std::uint8_t* bytes, std::size_t at, std::size_t n, std::size_t lines,
+                             std::size_t line_start) {
+  if (!passing_) return;
+  passing_part_ = {bytes, at, n, lines, line_start};
+  passing_(bytes, at, n);
+  passing_part_ = {};
+  passed_ = at + n;
+}
+
+SourcePosition SourceWindow::passing_position(std::size_t offset) {
+  const PassingPart& part = passing_part_;
+  if (part.bytes == nullptr || offset < part.at || offset >= part.at + part.n) return position(offset);
+  const std::uint8_t* p = part.bytes;
+  std::size_t k = offset - part.at;
+  std::size_t lines = part.lines + count_line_feeds(p, k);
+  return {lines + 1, offset - after_last_line_feed(p, k, part.at, part.line_start) + 1};
 }
 
 std::size_t SourceWindow::find_far(std::size_t from, std::uint8_t byte) {
@@ -177,7 +212,7 @@ std::size_t SourceWindow::find_far(std::size_t from, std::uint8_t byte) {
                            ? n
                            : static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - part.data());
     // What the next window does not read again is handed on now.
-    if (passing_) passing_(part.data(), at, found == nullptr ? n : upto + 1);
+    pass_part(part.data(), at, found == nullptr ? n : upto + 1, far_lines_, far_line_start_);
     far_lines_ += count_line_feeds(part.data(), upto);
     far_line_start_ = after_last_line_feed(part.data(), upto, at, far_line_start_);
     if (found != nullptr) {

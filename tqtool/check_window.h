@@ -58,6 +58,9 @@ class SourceWindow {
   // Line and byte column of an offset in the window, at its end, or at the
   // offset that find_far last returned.
   SourcePosition position(std::size_t offset);
+  // The same, while `passing` is handed bytes, of an offset among them or
+  // in the window.
+  SourcePosition passing_position(std::size_t offset);
 
   // What went wrong when a read failed: errno's text, or that the source
   // changed.
@@ -69,6 +72,10 @@ class SourceWindow {
   // Counts the line feeds of [from, to) of the window into the cursor.
   void count_lines(std::size_t to);
   void drop_before(std::size_t offset);
+  // Hands on n bytes read past the window, with the line feeds before them
+  // and where the line they begin in starts.
+  void pass_part(const std::uint8_t* bytes, std::size_t at, std::size_t n, std::size_t lines,
+                 std::size_t line_start);
 
   const tqsys::InputParts* parts_ = nullptr;
   std::vector<std::uint8_t> buffer_;
@@ -76,6 +83,11 @@ class SourceWindow {
   std::size_t base_ = 0, length_ = 0, total_ = 0;
   std::size_t passed_ = 0;  // bytes handed to passing_ so far
   Passing passing_;
+  struct PassingPart {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t at = 0, n = 0, lines = 0, line_start = 0;
+  };
+  PassingPart passing_part_;  // being handed on, when it is not in the window
 
   // Line feeds before base_, and where the line that base_ is on starts.
   std::size_t lines_at_base_ = 0, line_start_at_base_ = 0;
