@@ -66,16 +66,6 @@ using DiagnosticSink = std::function<void(const Diagnostic& diagnostic)>;
 bool check_source_parts(const tqsys::InputParts& source, const CheckOptions& options,
                         const DiagnosticSink& sink, std::string* error);
 
-// Lines and byte columns of a byte string: a line ends at a line feed.
-class LinePositions {
- public:
-  explicit LinePositions(std::span<const std::uint8_t> bytes);
-  SourcePosition at(std::size_t offset) const;
-
- private:
-  std::vector<std::size_t> line_starts_;
-};
-
 // "FILE:LINE:COL: error: TEXT [KIND]" or "... warning: TEXT [KIND]", one a
 // line.
 void print_diagnostics(std::ostream& out, std::string_view file_name,

@@ -118,9 +118,9 @@ struct ScannedPage {
 
 // The bytes of a source that the reading of a page looks at: those from
 // `base` on, `length` of them, of a source of `total` bytes. A page's reading
-// looks at the bytes from its start up to PAGE_READ_REACH past it at most,
-// asking for them through a SourceReach, and finds the end of a page longer
-// than that through it too.
+// looks at the bytes from its start up to SCAN_REACH and a source buffer
+// past it at most, asking for them through a SourceReach, and finds the end
+// of a page longer than that through it too.
 struct SourceView {
   const std::uint8_t* bytes = nullptr;
   std::size_t base = 0;
@@ -131,8 +131,6 @@ struct SourceView {
   const std::uint8_t* at(std::size_t offset) const { return bytes + (offset - base); }
   std::size_t end() const { return base + length; }
 };
-
-inline constexpr std::size_t PAGE_READ_REACH = SCAN_REACH + tqc::SOURCE_BUFFER_SIZE;
 
 struct SourceReach {
   // The view again, holding the bytes up to `to` at least (up to the end of

@@ -10,18 +10,6 @@
 
 namespace tqtool {
 
-LinePositions::LinePositions(std::span<const std::uint8_t> bytes) {
-  line_starts_.push_back(0);
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (bytes[i] == '\n') line_starts_.push_back(i + 1);
-}
-
-SourcePosition LinePositions::at(std::size_t offset) const {
-  auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  std::size_t line = static_cast<std::size_t>(after - line_starts_.begin());
-  return {line, offset - line_starts_[line - 1] + 1};
-}
-
 std::string byte_name(std::uint8_t b) {
   std::string name = hex_byte(b);
   if (b < 0x20 || b == 0x7F) return name;

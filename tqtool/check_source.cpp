@@ -1,7 +1,9 @@
 // The check of a help source: the source read page by page as the compiler
-// reads it, each page's text looked at as the viewer shows it and its links
-// held against the titles of all pages, which a first pass gathers, and at
-// the end the titles held against each other.
+// reads it, through a window that moves on with the pages, each page's text
+// looked at as the viewer shows it, its links held against the titles of
+// all pages, which a first pass gathers, and its title against those of the
+// pages before it. What is found goes out as soon as nothing found later
+// can come before it.
 #include <algorithm>
 #include <array>
 #include <cstring>
