@@ -39,15 +39,12 @@ class CheckObserver : public tqc::PageObserver {
     origin.resize(kept + n);
     std::uint32_t* to = origin.data() + kept;
     const auto first = static_cast<std::uint32_t>(at);
-    // The origins and whether a vertical tab is among the bytes, in one pass.
-    bool vertical_tab = false;
-    for (std::size_t i = 0; i < n; ++i) {
-      to[i] = first + static_cast<std::uint32_t>(i);
-      vertical_tab |= bytes[i] == SRC_VERTICAL_TAB;
+    for (std::size_t i = 0; i < n; ++i) to[i] = first + static_cast<std::uint32_t>(i);
+    for (const void* found = std::memchr(bytes, SRC_VERTICAL_TAB, n); found != nullptr;) {
+      std::size_t k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes);
+      note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at + k);
+      found = k + 1 < n ? std::memchr(bytes + k + 1, SRC_VERTICAL_TAB, n - k - 1) : nullptr;
     }
-    if (!vertical_tab) return;
-    for (std::size_t i = 0; i < n; ++i)
-      if (bytes[i] == SRC_VERTICAL_TAB) note(ScanEventKind::line_end_code, SRC_VERTICAL_TAB, at + i);
   }
 
   void written(std::size_t from, std::size_t source_n, std::size_t, std::size_t text_n) {

@@ -867,6 +867,10 @@ class Checker {
     std::size_t position = 0;
     for (;;) {
       // A run of characters, a column each, in one step.
+      if (position >= text.size()) {  // an operand took the page end: the end of the bytes
+        end_line(text.size() - 1);
+        break;
+      }
       if (std::size_t run = characters_at(text, position); run > 0) {
         if (emphasis_ended_by_link) {
           warning(CheckKind::link_in_emphasis, emphasised_link, page_no,
@@ -882,7 +886,20 @@ class Checker {
         position += run;
         continue;
       }
-      PageItem item = page_item_at(text, position);
+      // A code of one byte as it stands, anything else as the page text
+      // reader reads it.
+      PageItem item;
+      if (std::uint8_t code = text[position];
+          code >= PT_STYLE_FIRST || code == PT_LINE_END || code == PT_PAGE_END) {
+        item.token = code >= PT_STYLE_FIRST ? PageToken::style_code
+                     : code == PT_LINE_END  ? PageToken::line_end
+                                            : PageToken::page_end;
+        item.value = code;
+        item.position = position;
+        item.size = 1;
+      } else {
+        item = page_item_at(text, position);
+      }
       position += item.size;
       std::size_t from = origin[item.position];
       if (item.token == PageToken::style_code) {
