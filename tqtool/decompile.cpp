@@ -3,13 +3,16 @@
 #include "tqtool/decompile.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+#include <emmintrin.h>
+#endif
 
 #include "compiler/compile_driver.h"
 #include "format/help_file_reader.h"
@@ -33,29 +36,92 @@ namespace {
 // blanks that must not make one run.
 constexpr char NOTHING = static_cast<char>(SRC_HYPHEN_NOTHING);
 
+// Bytes made a piece at a time onto the end of one buffer: a plain one,
+// since plain text is written into it a block at a time, past what is kept.
+class SourceBuffer {
+ public:
+  // Room for n bytes from data() + size(), to be kept with commit.
+  char* room(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    return data_.get() + size_;
+  }
+  void commit(std::size_t n) { size_ += n; }
+  void append(std::string_view bytes) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  void push_back(char c) {
+    *room(1) = c;
+    ++size_;
+  }
+  void append_blanks(std::size_t n) {
+    std::memset(room(n), ' ', n);
+    size_ += n;
+  }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() { size_ = 0; }
+  const char* data() const { return data_.get(); }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  void grow(std::size_t n) {
+    std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Page text bytes that start plain text: those that a source holds as they
+// are (the line end, and 20h-7Eh but the blank and the backslash) and the
+// style codes, which are their marks.
+constexpr bool starts_plain(std::uint8_t b) {
+  return b == PT_LINE_END || (b > ' ' && b < 0x7F && b != SRC_DIRECTIVE) ||
+         (b >= PT_LINK1_ON && b <= PT_EMPH_OFF);
+}
+
+// The source of plain text: the byte itself but for a style code.
+constexpr std::uint8_t plain_source_byte(std::uint8_t b) {
+  return b >= PT_LINK1_ON && b <= PT_EMPH_OFF ? style_mark_of_code(b) : b;
+}
+
+// Whether the byte at i goes on plain text that is already begun: a byte
+// that starts it, or a blank that is no third blank in a row (those are
+// kept apart).
+inline bool goes_on_plain(std::span<const std::uint8_t> text, std::size_t i) {
+  std::uint8_t b = text[i];
+  if (b != ' ') return starts_plain(b);
+  return !(i + 2 < text.size() && text[i + 1] == ' ' && text[i + 2] == ' ');
+}
+
 // The source, built page by page and fragment by fragment onto the end of
-// one string. Blanks of the source make runs, so blanks that must stay
+// one buffer. Blanks of the source make runs, so blanks that must stay
 // apart are kept apart by a byte that gives nothing.
 class PageSource {
  public:
-  explicit PageSource(std::string& text) : text_(text) {}
+  explicit PageSource(SourceBuffer& text) : text_(text) {}
   void literal_blank() {
     if (run_blanks_ || literal_blanks_ == 2) separate();
-    text_ += ' ';
+    text_.push_back(' ');
     ++literal_blanks_;
   }
   void run(unsigned count) {
     if (run_blanks_ || literal_blanks_) separate();
-    text_.append(count, ' ');
+    text_.append_blanks(count);
     run_blanks_ = true;
   }
   void other(std::string_view bytes) {
-    text_ += bytes;
+    text_.append(bytes);
     literal_blanks_ = 0;
     run_blanks_ = false;
   }
   void other(char byte) {
-    text_ += byte;
+    text_.push_back(byte);
     literal_blanks_ = 0;
     run_blanks_ = false;
   }
@@ -65,6 +131,11 @@ class PageSource {
     const char bytes[] = {literal, static_cast<char>(c), literal};
     other(std::string_view(bytes, sizeof bytes));
   }
+  // Plain text from `position`, whose byte starts it: bytes that the source
+  // holds as they are, style codes as their marks, and blanks but a third
+  // one in a row, which is left to the caller; most of a page is such text.
+  // Returns where it ends.
+  std::size_t plain(std::span<const std::uint8_t> text, std::size_t position);
   // The next page starts here.
   void start_page() { page_start_ = text_.size(); }
   std::size_t page_size() const { return text_.size() - page_start_; }
@@ -72,54 +143,70 @@ class PageSource {
  private:
   void separate() { other(NOTHING); }
 
-  std::string& text_;
+  SourceBuffer& text_;
   std::size_t page_start_ = 0;
   int literal_blanks_ = 0;
   bool run_blanks_ = false;
 };
 
-// Bytes of page text that a source holds as they are, whatever stands
-// around them: printable ASCII but the blank and the backslash.
-constexpr bool is_plain(std::uint8_t b) { return b > ' ' && b < 0x7F && b != SRC_DIRECTIVE; }
-
-// Whether eight bytes that follow a plain byte are all plain or single
-// blanks between plain bytes, the last of them plain: a word at a time,
-// since most of a page is such text. Byte i of the page is byte i of the
-// word from its low end.
-bool plain_word(std::uint64_t x) {
-  constexpr std::uint64_t ONES = 0x0101010101010101u, LOW7 = ONES * 0x7F, HIGH = ONES * 0x80;
-  // 80h in each byte that is zero, and nothing elsewhere.
-  auto zero_bytes = [](std::uint64_t t) { return ~(((t & LOW7) + LOW7) | t | LOW7); };
-  std::uint64_t low = x & LOW7;
-  std::uint64_t bad = (x & HIGH)                               // 80h and above
-                      | (~(low + ONES * (0x80 - ' ')) & HIGH)  // below the blank
-                      | ((low + ONES) & HIGH)                  // 7Fh
-                      | zero_bytes(x ^ (ONES * SRC_DIRECTIVE));
-  std::uint64_t blanks = zero_bytes(x ^ (ONES * ' '));
-  bad |= (blanks & (blanks >> 8)) | (blanks & (HIGH << 56));  // two blanks together, or one last
-  return bad == 0;
-}
-
-// The end of the plain text from position on: plain bytes with the single
-// blanks between them, starting with a plain byte; position when there is
-// none.
-std::size_t plain_run_end(std::span<const std::uint8_t> text, std::size_t position) {
-  std::size_t end = position;
-  if (end >= text.size() || !is_plain(text[end])) return end;
-  ++end;
-  for (;;) {
-    for (std::uint64_t x; end + 8 <= text.size(); end += 8) {
-      std::memcpy(&x, text.data() + end, 8);
-      if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-      if (!plain_word(x)) break;
+std::size_t PageSource::plain(std::span<const std::uint8_t> text, std::size_t position) {
+  const std::uint8_t* p = text.data();
+  std::size_t n = position;
+  char* out = text_.room(text.size() - position + 16);
+  char* o = out;
+  bool ended = false;  // by a byte that does not go on
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+  // Sixteen bytes at a time, with the two after a block read for the blanks
+  // at its end; the first byte that does not go on ends the text.
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i backslash = _mm_set1_epi8(SRC_DIRECTIVE), blank = _mm_set1_epi8(' ');
+  const __m128i line_end = _mm_set1_epi8(PT_LINE_END), link_first = _mm_set1_epi8(PT_LINK1_ON);
+  const __m128i three = _mm_set1_epi8(3);
+  const __m128i link_shift = _mm_set1_epi8(static_cast<char>(SRC_LINK1_ON - PT_LINK1_ON));
+  const __m128i emph_on = _mm_set1_epi8(PT_EMPH_ON), emph_off = _mm_set1_epi8(PT_EMPH_OFF);
+  const __m128i emph_on_mark = _mm_set1_epi8(static_cast<char>(SRC_EMPH_ON));
+  const __m128i emph_off_mark = _mm_set1_epi8(static_cast<char>(SRC_EMPH_OFF));
+  auto select = [](__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+  };
+  while (n + 18 <= text.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 1));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n + 2));
+    __m128i third_blank = _mm_and_si128(
+        _mm_cmpeq_epi8(v, blank), _mm_and_si128(_mm_cmpeq_epi8(next, blank), _mm_cmpeq_epi8(after, blank)));
+    __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    __m128i taken = _mm_andnot_si128(_mm_or_si128(third_blank, _mm_cmpeq_epi8(v, backslash)), printable);
+    __m128i from_link = _mm_sub_epi8(v, link_first);
+    __m128i link = _mm_cmpeq_epi8(_mm_min_epu8(from_link, three), from_link);  // 10h-13h
+    __m128i on = _mm_cmpeq_epi8(v, emph_on), off = _mm_cmpeq_epi8(v, emph_off);
+    taken = _mm_or_si128(_mm_or_si128(taken, _mm_cmpeq_epi8(v, line_end)),
+                         _mm_or_si128(link, _mm_or_si128(on, off)));
+    v = select(link, _mm_add_epi8(v, link_shift), v);
+    v = select(on, emph_on_mark, select(off, emph_off_mark, v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(taken)) ^ 0xFFFFu;
+    if (stops != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(stops));
+      n += k;
+      o += k;
+      ended = true;
+      break;
     }
-    if (end < text.size() && is_plain(text[end]))
-      ++end;
-    else if (end + 1 < text.size() && text[end] == ' ' && is_plain(text[end + 1]))
-      end += 2;
-    else
-      return end;
+    n += 16;
+    o += 16;
   }
+#endif
+  if (!ended)
+    for (; n < text.size() && goes_on_plain(text, n); ++n) *o++ = static_cast<char>(plain_source_byte(p[n]));
+  text_.commit(static_cast<std::size_t>(o - out));
+  // The blanks at its end count as the blanks before what follows; the text
+  // begins with no blank, and holds no three in a row.
+  literal_blanks_ = 0;
+  while (literal_blanks_ < 2 && o - literal_blanks_ > out && o[-1 - literal_blanks_] == ' ')
+    ++literal_blanks_;
+  run_blanks_ = false;
+  return n;
 }
 
 std::string escaped(std::uint8_t c) {
@@ -174,7 +261,7 @@ class SourceMaker {
 
   // Adds the source of page n to the end of `out`; a refusal when no source
   // gives the page.
-  std::optional<Decompiled> page(std::size_t n, std::string& out) {
+  std::optional<Decompiled> page(std::size_t n, SourceBuffer& out) {
     std::optional<std::span<const std::uint8_t>> page_text = file_.page_text(layout_.index[n]);
     if (!page_text)
       return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset, "it cannot be read");
@@ -185,7 +272,7 @@ class SourceMaker {
     return file_.page_text(layout_.index[n]);
   }
   // The same from the page's text, read already.
-  std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, std::string& out) const {
+  std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, SourceBuffer& out) const {
     const PageEntry& entry = layout_.index[n];
     auto page = static_cast<std::uint16_t>(n);
     PageSource source(out);
@@ -194,14 +281,7 @@ class SourceMaker {
     source.other(page_title_source(entry));
     std::size_t position = 0;
     for (;;) {
-      // Plain text in one piece, with the single blanks between its words,
-      // which stand as themselves too: most of a page is.
-      std::size_t plain_end = plain_run_end(text, position);
-      if (plain_end > position) {
-        source.other(
-            std::string_view(reinterpret_cast<const char*>(text.data()) + position, plain_end - position));
-        position = plain_end;
-      }
+      if (position < text.size() && starts_plain(text[position])) position = source.plain(text, position);
       PageItem item = page_item_at(text, position);
       if (item.token == PageToken::page_end) break;
       position += item.size;
@@ -274,7 +354,7 @@ class SourceLoads {
         1;
     while (!kept_.empty() && kept_.front().first < n) kept_.pop_front();
     for (std::size_t done = 0; done < length; ++n) {
-      const std::string& source = page_source(n);
+      const SourceBuffer& source = page_source(n);
       if (source.empty()) return false;  // the file changed since the pages were measured
       std::size_t from = offset + done - starts_[n];
       std::size_t part = std::min(length - done, source.size() - from);
@@ -285,17 +365,17 @@ class SourceLoads {
   }
 
  private:
-  const std::string& page_source(std::size_t n) {
+  const SourceBuffer& page_source(std::size_t n) {
     for (const auto& [page, source] : kept_)
       if (page == n) return source;
-    kept_.emplace_back(n, std::string());
-    std::string& source = kept_.back().second;
+    kept_.emplace_back(n, SourceBuffer());
+    SourceBuffer& source = kept_.back().second;
     std::optional<std::span<const std::uint8_t>> text;
     if (n + 1 < starts_.size()) text = maker_.text(n);
     if (!text || maker_.page(n, *text, source) || source.size() != starts_[n + 1] - starts_[n]) {
       source.clear();
     } else if (sink_ != nullptr && *sunk_ == n && sink_ok_) {
-      sink_ok_ = (*sink_)(n, *text, source);
+      sink_ok_ = (*sink_)(n, *text, source.view());
       if (sink_ok_) ++*sunk_;
     }
     return source;
@@ -306,7 +386,7 @@ class SourceLoads {
   const PageSink* sink_;
   std::size_t* sunk_;
   bool sink_ok_ = true;
-  std::deque<std::pair<std::size_t, std::string>> kept_;
+  std::deque<std::pair<std::size_t, SourceBuffer>> kept_;
 };
 
 // The source of a help file, checked against the file without being held
@@ -330,7 +410,7 @@ class Decompiler {
     starts_.assign(1, 0);
     starts_.reserve(layout_.index.size() + 1);
     std::optional<Decompiled> page_refused;  // the first page that no source gives
-    std::string page;
+    SourceBuffer page;
     std::vector<HelpFileProblem> problems =
         find_help_file_problems(file_.head(), file_.size(), [&](const PageEntry& entry) {
           std::optional<std::span<const std::uint8_t>> text = file_.page_text(entry);
@@ -404,7 +484,7 @@ class Decompiler {
   // returns false.
   bool write(const PageSink& sink) {
     if (!checked_) return false;
-    std::string page;
+    SourceBuffer page;
     for (std::size_t n = sunk_; n < layout_.index.size(); ++n) {
       std::optional<std::span<const std::uint8_t>> text = maker_->text(n);
       if (!text) return false;
@@ -414,7 +494,7 @@ class Decompiler {
         changed_ = true;
         return false;
       }
-      if (!sink(n, *text, page)) return false;
+      if (!sink(n, *text, page.view())) return false;
     }
     return true;
   }
