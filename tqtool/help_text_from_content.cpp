@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+#include <emmintrin.h>
+#endif
 
 #include "format/help_format.h"
 #include "format/page_text_reader.h"
@@ -28,6 +31,46 @@ constexpr std::array<bool, 256> make_plain() {
   return plain;
 }
 constexpr std::array<bool, 256> PLAIN = make_plain();
+
+// Whether the byte at i goes on a run of plain bytes that is already begun:
+// a plain byte, or a single blank before one.
+inline bool goes_on_plain(std::span<const std::uint8_t> text, std::size_t i) {
+  return PLAIN[text[i]] ||
+         (text[i] == ' ' && PLAIN[text[i - 1]] && i + 1 < text.size() && PLAIN[text[i + 1]]);
+}
+
+// Where the run of plain bytes from `at`, whose byte is plain, ends: plain
+// bytes and the single blanks between them, which are blanks of their own
+// whichever way the line is read. Most of a page is such a run.
+std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
+  std::size_t end = at + 1;
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+  // Sixteen bytes at a time, with the byte before a block and the one after
+  // it read for its blanks.
+  const std::uint8_t* p = text.data();
+  const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
+  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
+  const __m128i brace_open = _mm_set1_epi8('{'), brace_close = _mm_set1_epi8('}'), star = _mm_set1_epi8('*');
+  auto plain = [&](__m128i v) {
+    __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, star)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, brace_open), _mm_cmpeq_epi8(v, brace_close))));
+    return _mm_andnot_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+  };
+  for (; end + 17 <= text.size(); end += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
+    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - 1));
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end + 1));
+    __m128i single_blank =
+        _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_and_si128(plain(before), plain(after)));
+    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain(v), single_blank))) ^ 0xFFFFu;
+    if (stops != 0) return end + static_cast<unsigned>(__builtin_ctz(stops));
+  }
+#endif
+  while (end < text.size() && goes_on_plain(text, end)) ++end;
+  return end;
+}
 
 // One item of a page line.
 struct Item {
@@ -53,14 +96,7 @@ class PageLineReader {
     for (;;) {
       std::size_t at = reader_.position();
       if (at < text_.size() && PLAIN[text_[at]]) {
-        std::size_t end = at + 1;
-        for (;;) {
-          while (end < text_.size() && PLAIN[text_[end]]) ++end;
-          if (end + 1 < text_.size() && text_[end] == ' ' && PLAIN[text_[end + 1]])
-            end += 2;
-          else
-            break;
-        }
+        std::size_t end = plain_end(text_, at);
         line.push_back(
             {Item::plain, 0, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at)});
         reader_ = PageTextReader(text_, end);
