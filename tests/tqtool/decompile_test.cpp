@@ -127,28 +127,50 @@ TEST(Decompile, TheExampleTheTestSourcesAndTheCompilerSeedsComeBack) {
 }
 
 TEST(Decompile, WhatEndsPlainTextComesBackAtEveryPlaceInAWord) {
-  // Plain text is taken eight bytes at a time: each byte that ends it, at
-  // each of the eight places, after a word of plain text.
+  // Plain text is taken sixteen bytes at a time, with the bytes beside a
+  // block read too, in the source and in the help text: each byte that ends
+  // it or is taken within it, at each place of two blocks, after a word of
+  // plain text.
   const std::vector<std::pair<const char*, std::string>> enders = {
       {"two blanks", "a  b"},
       {"a blank before a run", "a     b"},
+      {"three blanks kept apart", "a  \xAC b"},
+      {"four blanks kept apart", "a  \xAC  b"},
       {"a backslash", "a\\\\b"},
       {"a blank between words", "ab c"},
       {"a PC character",
        "a\xE1\x82\xE1"
        "b"},
+      {"a glyph", "a\xE1\x01\xE1z"},
       {"a line end", "ab\ncd"},
+      {"a line end after a blank", "ab \ncd"},
       {"a character of 7Fh",
        "a\x7F"
        "b"},
       {"a blank, then a run",
        "ab \xAC"
        "   c"},
+      {"links and emphasis",
+       "a\x92l\x93 \x94m\x95\x9D"
+       "e\x9C"},
+      {"marks of help text", "a[b]c{d}e*f[[g]]h{{i}}j**k"},
   };
-  std::string text;
-  for (const auto& [name, ender] : enders)
-    for (int place = 0; place < 8; ++place) text += "plaintext" + std::string(place, 'x') + ender + " z\n";
-  expect_round_trip("enders", page("One", text) + page("Two", "end"));
+  std::string source;  // a page for each
+  for (const auto& [name, ender] : enders) {
+    std::string text;
+    for (int place = 0; place < 40; ++place) text += "plaintext" + std::string(place, 'x') + ender + " z\n";
+    source += page(name, text);
+  }
+  source += page("Last", "end");
+  expect_round_trip("enders", source);
+  // The help text gives the same help file again.
+  ScratchDir dir;
+  File first = compile_help_source(source);
+  write_file_bytes("first.hlp", as_string(first));
+  ASSERT_EQ(run_tool({"decompile", "--text", "-o", "back.tqt", "first.hlp"}).status, ExitStatus::success);
+  auto src = run_tool({"src", "back.tqt", "-o", "back.src"});
+  ASSERT_EQ(src.status, ExitStatus::success) << src.err;
+  EXPECT_TRUE(compile_help_source(read_file_text("back.src")) == first) << "the help files differ";
 }
 
 TEST(Decompile, AFileThatNoSourceGivesIsNamedByPageAndOffset) {
