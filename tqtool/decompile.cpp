@@ -15,13 +15,13 @@
 #endif
 
 #include "compiler/compile_driver.h"
+#include "compiler/page_walk.h"
 #include "format/help_file_reader.h"
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
 #include "tqtool/command_line.h"
 #include "tqtool/help_file_parts.h"
 #include "tqtool/help_text.h"
-#include "tqtool/help_text_compile.h"
 #include "tqtool/page_pieces.h"
 #include "tqtool/subcommand_table.h"
 #include "tqtool/tool_files.h"
@@ -60,6 +60,11 @@ class SourceBuffer {
   }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
+  // Takes the first n bytes away.
+  void drop_front(std::size_t n) {
+    std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
   void clear() { size_ = 0; }
   const char* data() const { return data_.get(); }
   std::string_view view() const { return {data_.get(), size_}; }
@@ -337,61 +342,125 @@ class SourceMaker {
 using PageSink =
     std::function<bool(std::size_t n, std::span<const std::uint8_t> text, std::string_view source)>;
 
-// The bytes of the whole source, from where the pages' sources start, for
-// the compile that reads it in loads: each page's source is made when a load
-// first needs it and kept while loads still reach it, a few pages at most.
-class SourceLoads {
+// tqc's compile of the source as its pages are made, in the same pass, each
+// page compiled checked against the file's own. A page is compiled once the
+// load that tqc reads for it is known, which holds the rest of a short
+// source (so the whole source must be made first), and of a long one, read
+// in loads, a load from the page on: the source is kept from the page being
+// compiled on, a load and a page at most.
+class CompileCheck {
  public:
-  // Each page made for the first time, in turn, goes to sink as well, when
-  // there is one: *sunk counts the pages it was given.
-  SourceLoads(SourceMaker& maker, const std::vector<std::size_t>& starts, const PageSink* sink,
-              std::size_t* sunk)
-      : maker_(maker), starts_(starts), sink_(sink), sunk_(sunk) {}
+  explicit CompileCheck(const HelpFileLayout& layout)
+      : layout_(layout), load_(tqc::SOURCE_BUFFER_SIZE), page_(tqc::PAGE_BUFFER_SIZE) {
+    compiler_.page_buffer = page_.data();
+    compiler_.file_title_dest = file_title_;
+  }
 
-  bool read(std::size_t offset, std::size_t length, std::uint8_t* into) {
-    std::size_t n =
-        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) -
-        1;
-    while (!kept_.empty() && kept_.front().first < n) kept_.pop_front();
-    for (std::size_t done = 0; done < length; ++n) {
-      const SourceBuffer& source = page_source(n);
-      if (source.empty()) return false;  // the file changed since the pages were measured
-      std::size_t from = offset + done - starts_[n];
-      std::size_t part = std::min(length - done, source.size() - from);
-      std::memcpy(into + done, source.data() + from, part);
-      done += part;
-    }
-    return true;
+  // Whether pages are still wanted: not once the compile stopped.
+  bool wanted() const { return !stopped_; }
+  // Where the source of the next page goes.
+  SourceBuffer& source() { return source_; }
+  // The source of one page more was put into source(), and this is its text.
+  void page_made(std::span<const std::uint8_t> text) {
+    if (stopped_) return;
+    std::vector<std::uint8_t> kept =
+        free_texts_.empty() ? std::vector<std::uint8_t>() : std::move(free_texts_.back());
+    if (!free_texts_.empty()) free_texts_.pop_back();
+    kept.assign(text.begin(), text.end());
+    texts_.push_back(std::move(kept));
+    ++made_pages_;
+    compile(false);
+  }
+  // Every page is made: the compile goes to its end.
+  void finish() { compile(true); }
+
+  bool complete() const { return complete_ && compiled_pages_ == layout_.index.size(); }
+  // The first page that compiles to another than the file's.
+  const std::optional<std::size_t>& differs() const { return differs_; }
+  std::string file_title() const {
+    return std::string(file_title_, strnlen(file_title_, sizeof file_title_));
   }
 
  private:
-  const SourceBuffer& page_source(std::size_t n) {
-    for (const auto& [page, source] : kept_)
-      if (page == n) return source;
-    kept_.emplace_back(n, SourceBuffer());
-    SourceBuffer& source = kept_.back().second;
-    std::optional<std::span<const std::uint8_t>> text;
-    if (n + 1 < starts_.size()) text = maker_.text(n);
-    if (!text || maker_.page(n, *text, source) || source.size() != starts_[n + 1] - starts_[n]) {
-      source.clear();
-    } else if (sink_ != nullptr && *sunk_ == n && sink_ok_) {
-      sink_ok_ = (*sink_)(n, *text, source.view());
-      if (sink_ok_) ++*sunk_;
+  void compile(bool all_made) {
+    while (!stopped_) {
+      // Bytes from source_'s start on are those from base_ on.
+      std::size_t made = base_ + source_.size();
+      // Until the whole source is made, its length stands in for the whole:
+      // it gives the same load and the same end to a page once it is long
+      // enough to be read in loads and holds the page's load and the end's
+      // slack after it.
+      if (!all_made &&
+          (made < tqc::CHUNKED_SOURCE_LENGTH || made - start_ < tqc::LOAD_LENGTH + tqc::END_SLACK))
+        return;
+      if (page_no_ >= MAX_HELP_PAGES) return stop();  // a page too many
+      std::size_t length = tqc::page_load_length(made, start_);
+      if (length > 0) std::memcpy(load_.data(), source_.data() + (start_ - base_), length);
+      PageEntry entry{};
+      std::size_t end = start_;
+      if (tqc::compile_loaded_page(made, start_, compiler_, load_.data(), &entry, &end) != tqc::PAGE_COMPLETE)
+        return stop();
+      ++compiled_pages_;
+      // Each page's source holds one page end, its last byte, so page n of
+      // the compile is made of page n's source: its text is the first kept.
+      if (page_no_ < layout_.index.size() && !differs_) {
+        const PageEntry& file_entry = layout_.index[page_no_];
+        bool same =
+            !texts_.empty() &&
+            std::string_view(entry.title, strnlen(entry.title, sizeof entry.title)) ==
+                std::string_view(file_entry.title, strnlen(file_entry.title, sizeof file_entry.title)) &&
+            std::equal(texts_.front().begin(), texts_.front().end(), page_.begin(),
+                       page_.begin() + entry.length);
+        if (!same) differs_ = page_no_;
+      }
+      if (!texts_.empty()) {
+        free_texts_.push_back(std::move(texts_.front()));
+        texts_.pop_front();
+      }
+      if (made - end < tqc::END_SLACK) {  // too short to be a page: the end
+        complete_ = true;
+        return stop();
+      }
+      start_ = end;
+      ++page_no_;
+      drop_compiled();
     }
-    return source;
+  }
+  void stop() {
+    stopped_ = true;
+    source_.clear();
+    texts_.clear();
+    free_texts_.clear();
+  }
+  // The source before the page to compile is no longer needed: taken away
+  // from the front of the buffer now and then, a few bytes kept for many
+  // dropped.
+  void drop_compiled() {
+    std::size_t dead = start_ - base_;
+    if (dead < (std::size_t{1} << 20)) return;
+    source_.drop_front(dead);
+    base_ = start_;
   }
 
-  SourceMaker& maker_;
-  const std::vector<std::size_t>& starts_;  // of each page's source, and the end of the last
-  const PageSink* sink_;
-  std::size_t* sunk_;
-  bool sink_ok_ = true;
-  std::deque<std::pair<std::size_t, SourceBuffer>> kept_;
+  const HelpFileLayout& layout_;
+  std::vector<std::uint8_t> load_, page_;
+  char file_title_[sizeof HelpHeader::file_title] = {};
+  tqc::PageCompiler<> compiler_;
+  SourceBuffer source_;
+  std::size_t base_ = 0;   // the source offset of source_'s first byte
+  std::size_t start_ = 0;  // of the page to compile
+  unsigned page_no_ = 0;
+  std::deque<std::vector<std::uint8_t>> texts_;  // of the pages made and not yet compiled
+  std::vector<std::vector<std::uint8_t>> free_texts_;
+  std::size_t made_pages_ = 0, compiled_pages_ = 0;
+  std::optional<std::size_t> differs_;
+  bool stopped_ = false, complete_ = false;
 };
 
 // The source of a help file, checked against the file without being held
-// whole: it is measured page by page, compiled from loads made page by page,
-// and then written page by page again.
+// whole: in one pass over the file, each page's source is made, measured
+// and compiled as tqc compiles it, and the page is checked, and then (for
+// standard output) written page by page again.
 class Decompiler {
  public:
   explicit Decompiler(HelpFileParts& file) : file_(file) {}
@@ -400,25 +469,38 @@ class Decompiler {
   // the pages whose sources the check makes in turn go to it as they are
   // made, and write() gives it the rest.
   Decompiled check(const PageSink* sink = nullptr) {
-    // Each page's source is measured as the page is checked, from the text
-    // read for the check: what is measured counts only for a file with no
-    // problems, whose pages are all checked in turn.
+    // Each page's source is made as the page is checked, from the text read
+    // for the check: what is made counts only for a file with no problems,
+    // whose pages are all checked in turn.
     layout_ = read_help_layout(file_.head());
     std::string file_title;
     std::optional<Decompiled> title_refused = file_title_source(layout_.header, &file_title);
     maker_.emplace(file_, layout_, file_title);
     starts_.assign(1, 0);
     starts_.reserve(layout_.index.size() + 1);
+    sunk_ = 0;
     std::optional<Decompiled> page_refused;  // the first page that no source gives
-    SourceBuffer page;
+    CompileCheck compile(layout_);
+    SourceBuffer measured;  // the sources made once the compile has stopped
+    bool sink_ok = true;
     std::vector<HelpFileProblem> problems =
         find_help_file_problems(file_.head(), file_.size(), [&](const PageEntry& entry) {
           std::optional<std::span<const std::uint8_t>> text = file_.page_text(entry);
           std::size_t n = starts_.size() - 1;
           if (text && !page_refused && n < layout_.index.size()) {
-            page.clear();
-            page_refused = maker_->page(n, *text, page);
-            starts_.push_back(starts_.back() + page.size());
+            SourceBuffer& into = compile.wanted() ? compile.source() : measured;
+            measured.clear();
+            std::size_t before = into.size();
+            page_refused = maker_->page(n, *text, into);
+            std::size_t size = into.size() - before;
+            starts_.push_back(starts_.back() + size);
+            if (!page_refused && compile.wanted()) {
+              if (sink != nullptr && sink_ok && sunk_ == n) {
+                sink_ok = (*sink)(n, *text, into.view().substr(before));
+                if (sink_ok) ++sunk_;
+              }
+              compile.page_made(*text);
+            }
           }
           return text;
         });
@@ -442,35 +524,14 @@ class Decompiler {
 
     // What tqc makes of the source is checked against the file itself, each
     // page as it is compiled.
-    std::size_t compiled_pages = 0;
-    std::optional<Decompiled> differs;  // the first page that does not compile to the file's
-    sunk_ = 0;
-    SourceLoads loads(*maker_, starts_, sink, &sunk_);
-    CompiledSource compiled;
-    bool loaded = compile_source_in_loads(
-        starts_.back(),
-        [&](std::size_t offset, std::size_t length, std::uint8_t* into) {
-          return loads.read(offset, length, into);
-        },
-        &compiled,
-        [&](unsigned n, const HelpPageContent& got) {
-          ++compiled_pages;
-          if (differs || n >= layout_.index.size()) return;
-          std::optional<std::span<const std::uint8_t>> text = file_.page_text(layout_.index[n]);
-          if (!text || got.title != field_text(layout_.index[n].title) ||
-              !std::equal(text->begin(), text->end(), got.text.begin(), got.text.end()))
-            differs = refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset,
-                              "the source made for this page does not compile to it");
-        });
-    if (!file_.error().empty()) return refusal(std::nullopt, 0, "it cannot be read");
-    if (!loaded) {
-      changed_ = true;
-      return refusal(std::nullopt, 0, "it changed while it was read");
+    compile.finish();
+    if (!compile.complete()) return refusal(std::nullopt, 0, "the source made for it does not compile to it");
+    if (compile.differs()) {
+      std::size_t n = *compile.differs();
+      return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset,
+                     "the source made for this page does not compile to it");
     }
-    if (compiled.result != SourceCompileResult::complete || compiled_pages != layout_.index.size())
-      return refusal(std::nullopt, 0, "the source made for it does not compile to it");
-    if (differs) return *differs;
-    if (compiled.content.file_title != field_text(layout_.header.file_title))
+    if (compile.file_title() != field_text(layout_.header.file_title))
       return refusal(std::nullopt, 0, "the source made for it does not give its file title");
     checked_ = true;
     Decompiled d;
@@ -535,17 +596,18 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
     if (d.page) streams.err << "page " << *d.page << ", ";
     streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
   };
-  // The output, handed on in pieces of about 1 MiB: the source, or the help
-  // text of the file's own pages, which the source reproduces exactly.
+  // The output: the source a page at a time, or the help text of the file's
+  // own pages (which the source reproduces exactly) in pieces of about 1 MiB.
   std::string piece;
   std::optional<HelpTextWriter> writer;
   if (as_text) writer.emplace(piece, field_text(read_help_header(parts.head()).file_title));
   std::ostream* out = nullptr;
   const PageSink sink = [&](std::size_t n, std::span<const std::uint8_t> text, std::string_view source) {
-    if (writer)
-      writer->page(field_text(read_page_entry(parts.head(), n).title), text);
-    else
-      piece += source;
+    if (!writer) {  // a page's source is already one piece
+      out->write(source.data(), static_cast<std::streamsize>(source.size()));
+      return true;
+    }
+    writer->page(field_text(read_page_entry(parts.head(), n).title), text);
     if (piece.size() >= std::size_t{1} << 20) {
       *out << piece;
       piece.clear();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/compile_driver.h"
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
 
@@ -171,6 +172,39 @@ TEST(Decompile, WhatEndsPlainTextComesBackAtEveryPlaceInAWord) {
   auto src = run_tool({"src", "back.tqt", "-o", "back.src"});
   ASSERT_EQ(src.status, ExitStatus::success) << src.err;
   EXPECT_TRUE(compile_help_source(read_file_text("back.src")) == first) << "the help files differ";
+}
+
+TEST(Decompile, SourcesAroundTheLengthReadInLoadsComeBack) {
+  // The source is compiled as it is made, a page once the load that tqc
+  // reads for it is made: sources that tqc reads whole, that it just reads
+  // in loads, and longer ones whose pages end near a load's end, each with
+  // its last page at the end's slack. Plain text gives a source of its own
+  // length back.
+  const std::size_t whole_up_to = tqc::CHUNKED_SOURCE_LENGTH;
+  auto source_of = [](std::size_t length, std::size_t page_length) {
+    std::string source;
+    for (std::size_t n = 0; source.size() < length; ++n) {
+      std::size_t left = length - source.size();
+      std::size_t size = left <= page_length + 5 ? left : page_length;  // no page shorter than the slack
+      std::string text;
+      while (text.size() + 1 < size) text += text.size() % 60 == 59 ? '\n' : static_cast<char>('a' + n % 26);
+      source += text + "\f";
+    }
+    return source;
+  };
+  for (std::size_t length : {whole_up_to - 2, whole_up_to - 1, whole_up_to, whole_up_to + 1, whole_up_to + 4,
+                             whole_up_to * 2 + 7, whole_up_to * 3}) {
+    for (std::size_t page_length : {std::size_t{19000}, std::size_t{16275}, std::size_t{41}}) {
+      if (length / page_length > 1600) continue;
+      std::string source = source_of(length, page_length);
+      ASSERT_EQ(source.size(), length);
+      expect_round_trip("length " + std::to_string(length) + ", pages of " + std::to_string(page_length),
+                        source);
+      ScratchDir dir;
+      write_file_bytes("first.hlp", as_string(compile_help_source(source)));
+      EXPECT_EQ(run_tool({"decompile", "first.hlp"}).out, source);
+    }
+  }
 }
 
 TEST(Decompile, AFileThatNoSourceGivesIsNamedByPageAndOffset) {
