@@ -45,26 +45,27 @@ inline bool goes_on_plain(std::span<const std::uint8_t> text, std::size_t i) {
 std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
   std::size_t end = at + 1;
 #if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
-  // Sixteen bytes at a time, with the byte before a block and the one after
-  // it read for its blanks.
+  // Sixteen bytes at a time, with the byte after a block read for its last
+  // blank. The byte before a block is in the run: when it is a blank, the
+  // block's first byte is plain, so it counts as plain either way.
   const std::uint8_t* p = text.data();
   const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
   const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
   const __m128i brace_open = _mm_set1_epi8('{'), brace_close = _mm_set1_epi8('}'), star = _mm_set1_epi8('*');
-  auto plain = [&](__m128i v) {
+  for (; end + 17 <= text.size(); end += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
     __m128i marks = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, star)),
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
                      _mm_or_si128(_mm_cmpeq_epi8(v, brace_open), _mm_cmpeq_epi8(v, brace_close))));
-    return _mm_andnot_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
-  };
-  for (; end + 17 <= text.size(); end += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
-    __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end - 1));
-    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end + 1));
-    __m128i single_blank =
-        _mm_and_si128(_mm_cmpeq_epi8(v, blank), _mm_and_si128(plain(before), plain(after)));
-    unsigned stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(plain(v), single_blank))) ^ 0xFFFFu;
+    __m128i plain =
+        _mm_andnot_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+    unsigned plains = static_cast<unsigned>(_mm_movemask_epi8(plain));
+    if (plains == 0xFFFFu) continue;
+    unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+    unsigned before = (plains << 1) | 1u;
+    unsigned after = (plains >> 1) | (PLAIN[p[end + 16]] ? 0x8000u : 0u);
+    unsigned stops = ~(plains | (blanks & before & after)) & 0xFFFFu;
     if (stops != 0) return end + static_cast<unsigned>(__builtin_ctz(stops));
   }
 #endif
@@ -72,151 +73,185 @@ std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
   return end;
 }
 
-// One item of a page line.
-struct Item {
-  enum Kind : std::uint8_t { character, glyph, blank, run, style, plain } kind;
-  std::uint8_t value;   // the character, the glyph's character, the run's count, the style code
-  std::uint32_t start;  // plain: where its bytes begin in the page text
-  std::uint32_t size;   // plain: how many
-};
-
-using Line = std::vector<Item>;
-
-// Reads a page text a line at a time. Runs of bytes that stand for
-// themselves are one item, single blanks between them included: such a
-// blank is a blank of its own whichever way the line is read.
-class PageLineReader {
- public:
-  explicit PageLineReader(std::span<const std::uint8_t> text) : text_(text), reader_(text) {}
-
-  // The next line into `line`; false after the page end.
-  bool next(Line& line) {
-    if (done_) return false;
-    line.clear();
-    for (;;) {
-      std::size_t at = reader_.position();
-      if (at < text_.size() && PLAIN[text_[at]]) {
-        std::size_t end = plain_end(text_, at);
-        line.push_back(
-            {Item::plain, 0, static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(end - at)});
-        reader_ = PageTextReader(text_, end);
-        continue;
-      }
-      PageItem item = reader_.next();
-      if (!item.intact) ++left_out_;  // an operand cut off, or a glyph not closed by 0Fh
-      switch (item.token) {
-        case PageToken::character:
-          line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value, 0, 0});
-          break;
-        case PageToken::glyph:
-          if (item.value < 0x20) {
-            line.push_back({Item::glyph, item.value, 0, 0});
-          } else {
-            // The compiler writes a character from 20h up as itself: so will
-            // the help text.
-            ++left_out_;
-            line.push_back({item.value == ' ' ? Item::blank : Item::character, item.value, 0, 0});
-          }
-          break;
-        case PageToken::space_run:
-          line.push_back({Item::run, item.value, 0, 0});
-          break;
-        case PageToken::line_end:
-          return true;
-        case PageToken::style_code:
-          // The reserved style codes show nothing and are never written.
-          if (item.value <= PT_EMPH_OFF)
-            line.push_back({Item::style, item.value, 0, 0});
-          else
-            ++left_out_;
-          break;
-        case PageToken::other_code:
-          ++left_out_;
-          break;
-        case PageToken::page_end:
-          done_ = true;
-          return true;
-      }
-    }
-  }
-  // How many of the bytes read cannot be written.
-  unsigned left_out() const { return left_out_; }
-
- private:
-  std::span<const std::uint8_t> text_;
-  PageTextReader reader_;
-  unsigned left_out_ = 0;
-  bool done_ = false;
-};
-
-bool is_blank(const Line& line, std::size_t i) {
-  return i < line.size() && (line[i].kind == Item::blank || line[i].kind == Item::run);
-}
-
 bool joins_backslash(char next) {
   static constexpr std::string_view JOINING = "\\#$[]{}*(&";
   return next != 0 && JOINING.find(next) != std::string_view::npos;
 }
 
-// Writes the lines of a page, each straight onto the end of the output. A
-// mark character or a backslash among the characters is escaped only when
-// what follows it would join it into markup, which is known once that is
-// written, so such characters wait in `pending_` until then.
-class LineWriter {
- public:
-  explicit LineWriter(std::string& out) : out_(out) {}
+// The character of a page text as help text.
+std::string_view pc_character_text(std::uint8_t ch) {
+  if (ch == 0xFF) return "\\(FFh)";  // its glyph, the no-break space, is read as a blank
+  return glyph_utf8(ch);
+}
 
-  void write(const Line& line, std::span<const std::uint8_t> text) {
-    std::size_t line_start = out_.size();
-    pair_styles(line);
-    for (std::size_t i = 0; i < line.size();) {
-      if (is_blank(line, i)) {
-        blank_groups(line, i);
+// Writes the lines of a page as it reads them, each straight onto the end
+// of the output, with no record of a line's items. Runs of bytes that stand
+// for themselves are copied whole, single blanks between them included:
+// such a blank is a blank of its own whichever way the line is read. A mark
+// character or a backslash among the characters is escaped only when what
+// follows it would join it into markup, which is known once that is
+// written, so such characters wait in `pending_` until then.
+class PageWriter {
+ public:
+  PageWriter(std::string& out, std::span<const std::uint8_t> text) : out_(out), text_(text) {}
+
+  // Writes every line of the page; returns how many of its codes cannot be
+  // written.
+  unsigned write() {
+    for (bool more = true; more;) {
+      line_start_ = out_.size();
+      open_[0] = open_[1] = open_[2] = false;
+      more = write_line();
+      settle(0);
+      // A page line that only looks like a directive (the page break,
+      // \fill, ...), also with blanks beside it (which the converter warns
+      // of): its backslash is written as \\.
+      std::size_t first = line_start_;
+      while (first < out_.size() && out_[first] == ' ') ++first;
+      if (first < out_.size() && out_[first] == '\\' &&
+          reads_as_directive(std::string_view(out_).substr(first)))
+        out_.insert(first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
+      out_ += '\n';
+    }
+    return left_out_;
+  }
+
+ private:
+  // What an item of a line is to the writer.
+  enum class Kind : std::uint8_t { character, glyph, blank, run, style, skipped, line_end, page_end };
+  struct Item {
+    Kind kind;
+    std::uint8_t value;  // the character, the glyph's character, the run's count, the style code
+    std::size_t size;    // its bytes
+    unsigned left_out;   // of its bytes, those that cannot be written
+  };
+
+  // The item at position, which is not plain text.
+  Item item_at(std::size_t position) const {
+    if (position + 1 < text_.size()) {  // the common items without a call
+      std::uint8_t b = text_[position];
+      if (b == ' ') return {Kind::blank, b, 1, 0};
+      if (b == PT_LINE_END) return {Kind::line_end, 0, 1, 0};
+      if (b >= PT_LINK1_ON && b <= PT_EMPH_OFF) return {Kind::style, b, 1, 0};
+      if (b == PT_SPACE_RUN) return {Kind::run, text_[position + 1], 2, 0};
+    }
+    PageItem item = page_item_at(text_, position);
+    unsigned bad = item.intact ? 0 : 1;  // an operand cut off, or a glyph not closed by 0Fh
+    switch (item.token) {
+      case PageToken::character:
+        return {item.value == ' ' ? Kind::blank : Kind::character, item.value, item.size, bad};
+      case PageToken::glyph:
+        if (item.value < 0x20) return {Kind::glyph, item.value, item.size, bad};
+        // The compiler writes a character from 20h up as itself: so will the
+        // help text.
+        return {item.value == ' ' ? Kind::blank : Kind::character, item.value, item.size, bad + 1};
+      case PageToken::space_run:
+        return {Kind::run, item.value, item.size, bad};
+      case PageToken::line_end:
+        return {Kind::line_end, 0, item.size, bad};
+      case PageToken::style_code:
+        // The reserved style codes show nothing and are never written.
+        if (item.value <= PT_EMPH_OFF) return {Kind::style, item.value, item.size, bad};
+        return {Kind::skipped, 0, item.size, bad + 1};
+      case PageToken::other_code:
+        return {Kind::skipped, 0, item.size, bad + 1};
+      case PageToken::page_end:
+        break;
+    }
+    return {Kind::page_end, 0, item.size, bad};
+  }
+  // Moves past the item read at the position.
+  void take(const Item& item) {
+    position_ += item.size;
+    left_out_ += item.left_out;
+  }
+  // The item at the position, or a character for plain text.
+  Item next_item() const { return plain_next() ? Item{Kind::character, 'x', 0, 0} : item_at(position_); }
+  bool plain_next() const { return position_ < text_.size() && PLAIN[text_[position_]]; }
+
+  // Writes the items of a line up to its end; false when the page ended.
+  bool write_line() {
+    for (;;) {
+      if (plain_next()) {
+        std::size_t end = plain_end(text_, position_);
+        piece({reinterpret_cast<const char*>(text_.data()) + position_, end - position_});
+        position_ = end;
         continue;
       }
-      const Item& item = line[i];
+      Item item = item_at(position_);
       switch (item.kind) {
-        case Item::plain:
-          piece({reinterpret_cast<const char*>(text.data()) + item.start, item.size});
+        case Kind::blank:
+        case Kind::run:
+          blank_groups();
+          continue;
+        case Kind::line_end:
+          take(item);
+          return true;
+        case Kind::page_end:
+          take(item);
+          return false;
+        default:
           break;
-        case Item::style: {
-          static constexpr std::string_view MARKS[] = {"[[", "]]", "{{", "}}", "**", "**"};
-          static constexpr std::string_view NAMES[] = {"\\(link1)",  "\\(/link1)", "\\(link2)",
-                                                       "\\(/link2)", "\\(em)",     "\\(/em)"};
-          piece(paired_[i] ? MARKS[item.value - PT_LINK1_ON] : NAMES[item.value - PT_LINK1_ON]);
+      }
+      take(item);
+      switch (item.kind) {
+        case Kind::style:
+          style(item.value);
           break;
-        }
-        case Item::glyph:
+        case Kind::glyph:
           piece(item.value == 0 ? "\\(00h)" : glyph_utf8(item.value));
           break;
-        default: {
+        case Kind::character: {
           static constexpr std::string_view MARKABLE = "\\[]{}*";
           char c = static_cast<char>(item.value);
           if (item.value < 0x80 && MARKABLE.find(c) != std::string_view::npos)
             pending_.push_back(c);
           else
             piece(pc_character_text(item.value));
+          break;
         }
+        default:
+          break;  // shows nothing
       }
-      ++i;
     }
-    settle(0);
-    // A page line that only looks like a directive (the page break, \fill,
-    // ...), also with blanks beside it (which the converter warns of): its
-    // backslash is written as \\.
-    std::string_view written = std::string_view(out_).substr(line_start);
-    std::size_t first = written.find_first_not_of(' ');
-    if (first != std::string_view::npos && reads_as_directive(written.substr(first)))
-      out_.insert(line_start + first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
-    out_ += '\n';
   }
 
-  static std::string_view pc_character_text(std::uint8_t ch) {
-    if (ch == 0xFF) return "\\(FFh)";  // its glyph, the no-break space, is read as a blank
-    return glyph_utf8(ch);
+  // A style code, as a mark when it pairs up within its line: an opening
+  // code with the next closing code of its kind, when no other opening code
+  // of the kind comes between. The others are written by name.
+  void style(std::uint8_t code) {
+    static constexpr std::string_view MARKS[] = {"[[", "]]", "{{", "}}", "**", "**"};
+    static constexpr std::string_view NAMES[] = {"\\(link1)",  "\\(/link1)", "\\(link2)",
+                                                 "\\(/link2)", "\\(em)",     "\\(/em)"};
+    int kind = (code - PT_LINK1_ON) / 2;
+    bool opening = (code - PT_LINK1_ON) % 2 == 0;
+    bool paired;
+    if (opening) {
+      // Paired when the next code of its kind on the line closes it. Each
+      // look goes no further than that code, so a line is looked over at
+      // most once for each kind.
+      paired = false;
+      for (std::size_t at = position_;;) {
+        if (at < text_.size() && PLAIN[text_[at]]) {
+          at = plain_end(text_, at);
+          continue;
+        }
+        Item next = item_at(at);
+        if (next.kind == Kind::line_end || next.kind == Kind::page_end) break;
+        if (next.kind == Kind::style && (next.value - PT_LINK1_ON) / 2 == kind) {
+          paired = (next.value - PT_LINK1_ON) % 2 == 1;
+          break;
+        }
+        at += next.size;
+      }
+      open_[kind] = paired;
+    } else {
+      paired = open_[kind];
+      open_[kind] = false;
+    }
+    piece(paired ? MARKS[code - PT_LINK1_ON] : NAMES[code - PT_LINK1_ON]);
   }
 
- private:
   // A piece that is no mark character: the characters waiting before it are
   // settled by its first byte, then it is written.
   void piece(std::string_view bytes) {
@@ -241,28 +276,43 @@ class LineWriter {
     pending_.clear();
   }
 
-  // The blank counts that the compiler makes from the blank items at i: a run
-  // of blanks in a source becomes runs of 255, then one run of 3 or more or
-  // one or two blanks. Blank items beyond that stood apart in the source, and
-  // a \& keeps them apart.
-  void blank_groups(const Line& line, std::size_t& i) {
+  // The blank counts that the compiler makes from the blank items next: a
+  // run of blanks in a source becomes runs of 255, then one run of 3 or more
+  // or one or two blanks. Blank items beyond that stood apart in the source,
+  // and a \& keeps them apart.
+  void blank_groups() {
     bool first = true;
-    while (is_blank(line, i)) {
+    for (;;) {
+      Item next = next_item();
       unsigned count = 0;
-      while (i < line.size() && line[i].kind == Item::run && line[i].value == LONGEST_RUN) {
-        count += LONGEST_RUN;
-        ++i;
-      }
-      if (i < line.size() && line[i].kind == Item::run && line[i].value >= 3) {
-        count += line[i++].value;
-      } else if (i < line.size() && line[i].kind == Item::blank) {
+      // One or two blanks, the most common, first.
+      auto blanks = [&] {
         ++count;
-        if (++i < line.size() && line[i].kind == Item::blank) {
+        take(next);
+        next = next_item();
+        if (next.kind == Kind::blank) {
           ++count;
-          ++i;
+          take(next);
         }
-      } else if (count == 0 && is_blank(line, i)) {
-        count = line[i++].value;  // a run of fewer than 3, which the compiler never writes
+      };
+      if (next.kind == Kind::blank) {
+        blanks();
+      } else if (next.kind == Kind::run) {
+        for (; next.kind == Kind::run && next.value == LONGEST_RUN; next = next_item()) {
+          count += LONGEST_RUN;
+          take(next);
+        }
+        if (next.kind == Kind::run && next.value >= 3) {
+          count += next.value;
+          take(next);
+        } else if (next.kind == Kind::blank) {
+          blanks();
+        } else if (count == 0) {
+          count = next.value;  // a run of fewer than 3, which the compiler never writes
+          take(next);
+        }
+      } else {
+        return;
       }
       if (count == 0) continue;
       if (!first) piece("\\&");  // keeps two runs of the source apart
@@ -272,28 +322,12 @@ class LineWriter {
     }
   }
 
-  // Which style codes of a line pair up into marks: an opening code with the
-  // next closing code of its kind, when no other opening code of the kind
-  // comes between. The others are written by name.
-  void pair_styles(const Line& line) {
-    paired_.assign(line.size(), false);
-    constexpr int KINDS = 3;
-    std::ptrdiff_t open[KINDS] = {-1, -1, -1};
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      if (line[i].kind != Item::style) continue;
-      int kind = (line[i].value - PT_LINK1_ON) / 2;
-      bool opening = (line[i].value - PT_LINK1_ON) % 2 == 0;
-      if (opening) {
-        open[kind] = static_cast<std::ptrdiff_t>(i);
-      } else if (open[kind] >= 0) {
-        paired_[static_cast<std::size_t>(open[kind])] = paired_[i] = true;
-        open[kind] = -1;
-      }
-    }
-  }
-
   std::string& out_;
-  std::vector<bool> paired_;
+  std::span<const std::uint8_t> text_;
+  std::size_t position_ = 0;
+  std::size_t line_start_ = 0;
+  unsigned left_out_ = 0;
+  bool open_[3] = {false, false, false};  // of each kind, an opening code paired on the line
   std::string pending_;
   std::vector<bool> escaped_;
 };
@@ -306,7 +340,7 @@ void write_title(std::string_view title, std::string& out) {
     auto hex = [&](std::size_t k) { return std::isxdigit(static_cast<unsigned char>(title[k])) != 0; };
     bool starts_number = ch == '\\' && i + 5 < title.size() && title[i + 1] == '(' && hex(i + 2) &&
                          hex(i + 3) && (title[i + 4] == 'h' || title[i + 4] == 'H') && title[i + 5] == ')';
-    out += starts_number ? "\\(5Ch)" : LineWriter::pc_character_text(ch);
+    out += starts_number ? "\\(5Ch)" : pc_character_text(ch);
   }
 }
 
@@ -326,11 +360,7 @@ unsigned HelpTextWriter::page(std::string_view title, std::span<const std::uint8
     write_title(title, out_);
     out_ += '\n';
   }
-  LineWriter writer(out_);
-  Line line;
-  PageLineReader lines(text);
-  while (lines.next(line)) writer.write(line, text);
-  return lines.left_out();
+  return PageWriter(out_, text).write();
 }
 
 std::string help_text_from_content(const HelpContent& content, std::vector<std::string>* left_out) {
