@@ -42,7 +42,7 @@ inline bool goes_on_plain(std::span<const std::uint8_t> text, std::size_t i) {
 // Where the run of plain bytes from `at`, whose byte is plain, ends: plain
 // bytes and the single blanks between them, which are blanks of their own
 // whichever way the line is read. Most of a page is such a run.
-std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
+[[gnu::always_inline]] inline std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
   std::size_t end = at + 1;
 #if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
   // Sixteen bytes at a time, with the byte after a block read for its last
@@ -50,14 +50,14 @@ std::size_t plain_end(std::span<const std::uint8_t> text, std::size_t at) {
   // block's first byte is plain, so it counts as plain either way.
   const std::uint8_t* p = text.data();
   const __m128i below = _mm_set1_epi8(0x20), above = _mm_set1_epi8(0x7F), blank = _mm_set1_epi8(' ');
-  const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('['), close = _mm_set1_epi8(']');
-  const __m128i brace_open = _mm_set1_epi8('{'), brace_close = _mm_set1_epi8('}'), star = _mm_set1_epi8('*');
+  // With 20h set, [ and { are one byte, and ] and } another.
+  const __m128i backslash = _mm_set1_epi8('\\'), star = _mm_set1_epi8('*'), case_bit = _mm_set1_epi8(0x20);
+  const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
   for (; end + 17 <= text.size(); end += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + end));
-    __m128i marks = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, star)),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, brace_open), _mm_cmpeq_epi8(v, brace_close))));
+    __m128i folded = _mm_or_si128(v, case_bit);
+    __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, star)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
     __m128i plain =
         _mm_andnot_si128(marks, _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
     unsigned plains = static_cast<unsigned>(_mm_movemask_epi8(plain));
@@ -181,6 +181,17 @@ class PageWriter {
       Item item = item_at(position_);
       switch (item.kind) {
         case Kind::blank:
+          // One blank before what is no blank, the most common: its group
+          // without looking further.
+          if (position_ + 1 < text_.size() && text_[position_ + 1] != ' ' &&
+              text_[position_ + 1] != PT_SPACE_RUN && text_[position_ + 1] != PT_GLYPH) {
+            take(item);
+            settle(' ');
+            out_ += ' ';
+            continue;
+          }
+          blank_groups();
+          continue;
         case Kind::run:
           blank_groups();
           continue;
