@@ -67,6 +67,7 @@ class SourceBuffer {
   }
   void clear() { size_ = 0; }
   const char* data() const { return data_.get(); }
+  char* data() { return data_.get(); }
   std::string_view view() const { return {data_.get(), size_}; }
 
  private:
@@ -350,8 +351,7 @@ using PageSink =
 // compiled on, a load and a page at most.
 class CompileCheck {
  public:
-  explicit CompileCheck(const HelpFileLayout& layout)
-      : layout_(layout), load_(tqc::SOURCE_BUFFER_SIZE), page_(tqc::PAGE_BUFFER_SIZE) {
+  explicit CompileCheck(const HelpFileLayout& layout) : layout_(layout), page_(tqc::PAGE_BUFFER_SIZE) {
     compiler_.page_buffer = page_.data();
     compiler_.file_title_dest = file_title_;
   }
@@ -394,11 +394,13 @@ class CompileCheck {
           (made < tqc::CHUNKED_SOURCE_LENGTH || made - start_ < tqc::LOAD_LENGTH + tqc::END_SLACK))
         return;
       if (page_no_ >= MAX_HELP_PAGES) return stop();  // a page too many
-      std::size_t length = tqc::page_load_length(made, start_);
-      if (length > 0) std::memcpy(load_.data(), source_.data() + (start_ - base_), length);
+      // The load is read where it is made, as tqc reads it where it was read
+      // ahead, with a whole source buffer's room from it on.
+      source_.room(tqc::SOURCE_BUFFER_SIZE);
+      auto* load = reinterpret_cast<std::uint8_t*>(source_.data() + (start_ - base_));
       PageEntry entry{};
       std::size_t end = start_;
-      if (tqc::compile_loaded_page(made, start_, compiler_, load_.data(), &entry, &end) != tqc::PAGE_COMPLETE)
+      if (tqc::compile_loaded_page(made, start_, compiler_, load, &entry, &end) != tqc::PAGE_COMPLETE)
         return stop();
       ++compiled_pages_;
       // Each page's source holds one page end, its last byte, so page n of
@@ -443,7 +445,7 @@ class CompileCheck {
   }
 
   const HelpFileLayout& layout_;
-  std::vector<std::uint8_t> load_, page_;
+  std::vector<std::uint8_t> page_;
   char file_title_[sizeof HelpHeader::file_title] = {};
   tqc::PageCompiler<> compiler_;
   SourceBuffer source_;
