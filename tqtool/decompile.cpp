@@ -265,19 +265,12 @@ class SourceMaker {
   SourceMaker(HelpFileParts& file, const HelpFileLayout& layout, std::string file_title)
       : file_(file), layout_(layout), file_title_(std::move(file_title)) {}
 
-  // Adds the source of page n to the end of `out`; a refusal when no source
-  // gives the page.
-  std::optional<Decompiled> page(std::size_t n, SourceBuffer& out) {
-    std::optional<std::span<const std::uint8_t>> page_text = file_.page_text(layout_.index[n]);
-    if (!page_text)
-      return refusal(static_cast<std::uint16_t>(n), layout_.index[n].offset, "it cannot be read");
-    return page(n, *page_text, out);
-  }
   // Page n's text, valid until the next page is read.
   std::optional<std::span<const std::uint8_t>> text(std::size_t n) {
     return file_.page_text(layout_.index[n]);
   }
-  // The same from the page's text, read already.
+  // Adds the source of page n, whose text this is, to the end of `out`; a
+  // refusal when no source gives the page.
   std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, SourceBuffer& out) const {
     const PageEntry& entry = layout_.index[n];
     auto page = static_cast<std::uint16_t>(n);
@@ -599,7 +592,7 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
     streams.err << "offset " << d.offset << ": no source gives this file: " << d.reason << '\n';
   };
   // The output: the source a page at a time, or the help text of the file's
-  // own pages (which the source reproduces exactly) in pieces of about 1 MiB.
+  // own pages (which the source reproduces exactly) in pieces of about 64 KiB.
   std::string piece;
   std::optional<HelpTextWriter> writer;
   if (as_text) writer.emplace(piece, field_text(read_help_header(parts.head()).file_title));
@@ -610,7 +603,7 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
       return true;
     }
     writer->page(field_text(read_page_entry(parts.head(), n).title), text);
-    if (piece.size() >= std::size_t{1} << 20) {
+    if (piece.size() >= std::size_t{64} << 10) {  // kept small, so that it stays in the cache
       *out << piece;
       piece.clear();
     }
