@@ -360,7 +360,13 @@ class CompileCheck {
         free_texts_.empty() ? std::vector<std::uint8_t>() : std::move(free_texts_.back());
     if (!free_texts_.empty()) free_texts_.pop_back();
     kept.assign(text.begin(), text.end());
+    kept_bytes_ += kept.size();
     texts_.push_back(std::move(kept));
+    // The texts of a file that tqc writes are no longer than their sources,
+    // so those kept, waiting for a load to be made, are about a load and a
+    // page at most: more are of a page that holds codes that no source gives,
+    // which the file's checks find, and the compile need not go on.
+    if (kept_bytes_ > 2 * (tqc::CHUNKED_SOURCE_LENGTH + MAX_PAGE_TEXT)) return stop();
     ++made_pages_;
     compile(false);
   }
@@ -409,6 +415,7 @@ class CompileCheck {
         if (!same) differs_ = page_no_;
       }
       if (!texts_.empty()) {
+        kept_bytes_ -= texts_.front().size();
         free_texts_.push_back(std::move(texts_.front()));
         texts_.pop_front();
       }
@@ -426,6 +433,7 @@ class CompileCheck {
     source_.clear();
     texts_.clear();
     free_texts_.clear();
+    kept_bytes_ = 0;
   }
   // The source before the page to compile is no longer needed: taken away
   // from the front of the buffer now and then, a few bytes kept for many
@@ -447,6 +455,7 @@ class CompileCheck {
   unsigned page_no_ = 0;
   std::deque<std::vector<std::uint8_t>> texts_;  // of the pages made and not yet compiled
   std::vector<std::vector<std::uint8_t>> free_texts_;
+  std::size_t kept_bytes_ = 0;  // in texts_
   std::size_t made_pages_ = 0, compiled_pages_ = 0;
   std::optional<std::size_t> differs_;
   bool stopped_ = false, complete_ = false;
@@ -478,11 +487,15 @@ class Decompiler {
     CompileCheck compile(layout_);
     SourceBuffer measured;  // the sources made once the compile has stopped
     bool sink_ok = true;
-    std::vector<HelpFileProblem> problems =
-        find_help_file_problems(file_.head(), file_.size(), [&](const PageEntry& entry) {
+    // Only the first problem is told: a damaged file may have one at every
+    // byte, so none is held, and no page is made after it.
+    std::optional<HelpFileProblem> problem;
+    find_help_file_problems(
+        file_.head(), file_.size(),
+        [&](const PageEntry& entry) {
           std::optional<std::span<const std::uint8_t>> text = file_.page_text(entry);
           std::size_t n = starts_.size() - 1;
-          if (text && !page_refused && n < layout_.index.size()) {
+          if (text && !problem && !page_refused && n < layout_.index.size()) {
             SourceBuffer& into = compile.wanted() ? compile.source() : measured;
             measured.clear();
             std::size_t before = into.size();
@@ -498,10 +511,13 @@ class Decompiler {
             }
           }
           return text;
+        },
+        [&](HelpFileProblem found) {
+          if (!problem) problem = std::move(found);
         });
     if (!file_.error().empty()) return refusal(std::nullopt, 0, "it cannot be read");
-    if (!problems.empty()) {
-      const HelpFileProblem& p = problems.front();
+    if (problem) {
+      const HelpFileProblem& p = *problem;
       return refusal(p.page, p.offset, std::string(help_file_fault_name(p.fault)) + ": " + p.text);
     }
     if (title_refused) return *title_refused;
