@@ -47,6 +47,7 @@ class SourceBuffer {
   }
   void commit(std::size_t n) { size_ += n; }
   void append(std::string_view bytes) {
+    if (bytes.empty()) return;  // a buffer not yet made has no data to copy to
     std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
     size_ += bytes.size();
   }
@@ -55,6 +56,7 @@ class SourceBuffer {
     ++size_;
   }
   void append_blanks(std::size_t n) {
+    if (n == 0) return;
     std::memset(room(n), ' ', n);
     size_ += n;
   }
