@@ -172,11 +172,10 @@ class PageWriter {
   // Writes the items of a line up to its end; false when the page ended.
   bool write_line() {
     for (;;) {
-      if (plain_next()) {
+      if (plain_next()) {  // and then an item, which ends it
         std::size_t end = plain_end(text_, position_);
         piece({reinterpret_cast<const char*>(text_.data()) + position_, end - position_});
         position_ = end;
-        continue;
       }
       Item item = item_at(position_);
       switch (item.kind) {
