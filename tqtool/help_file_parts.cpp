@@ -36,8 +36,14 @@ std::span<const std::uint8_t> HelpFileParts::head() const {
 
 std::optional<std::span<const std::uint8_t>> HelpFileParts::page_text(const PageEntry& entry) {
   if (input_ == nullptr) return page_text_in_file(file_, entry);
-  if (!read(entry.offset, entry.length, &page_)) return std::nullopt;
-  return byte_span(page_);
+  // The buffer only grows, so that a page's read fills no bytes first.
+  if (page_.size() < entry.length) page_.resize(entry.length);
+  std::size_t got = 0;
+  if (!input_->read(entry.offset, entry.length, page_.data(), &got)) {
+    error_ = std::strerror(errno);
+    return std::nullopt;
+  }
+  return byte_span(page_).first(got);
 }
 
 }  // namespace tqtool
