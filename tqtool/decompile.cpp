@@ -369,7 +369,6 @@ class CompileCheck {
     // page at most: more are of a page that holds codes that no source gives,
     // which the file's checks find, and the compile need not go on.
     if (kept_bytes_ > 2 * (tqc::CHUNKED_SOURCE_LENGTH + MAX_PAGE_TEXT)) return stop();
-    ++made_pages_;
     compile(false);
   }
   // Every page is made: the compile goes to its end.
@@ -458,7 +457,7 @@ class CompileCheck {
   std::deque<std::vector<std::uint8_t>> texts_;  // of the pages made and not yet compiled
   std::vector<std::vector<std::uint8_t>> free_texts_;
   std::size_t kept_bytes_ = 0;  // in texts_
-  std::size_t made_pages_ = 0, compiled_pages_ = 0;
+  std::size_t compiled_pages_ = 0;
   std::optional<std::size_t> differs_;
   bool stopped_ = false, complete_ = false;
 };
