@@ -1,8 +1,11 @@
 // Pages to help text, in the canonical form: each page line is a line of
 // text, pages are parted by \page lines, a page's title comes first, and
 // marks are escaped only where they would otherwise be read as markup.
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +87,61 @@ std::string_view pc_character_text(std::uint8_t ch) {
   return glyph_utf8(ch);
 }
 
+// A page's help text, made a piece at a time in a buffer of its own: a
+// piece is copied with no call and no test but for room, and the page is
+// handed on whole.
+class TextOut {
+ public:
+  // Room past the end for a fixed-size copy of a short piece.
+  static constexpr std::size_t SLACK = 64;
+
+  explicit TextOut(std::size_t expected) { grow(expected); }
+  void put(char c) {
+    if (size_ == capacity_) grow(1);
+    data_[size_++] = c;
+  }
+  void append(std::string_view bytes) {
+    if (capacity_ - size_ < bytes.size()) grow(bytes.size());
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+  // n bytes from `from`, which has at least SLACK bytes: a short piece is
+  // copied in one fixed-size move.
+  void append_from_long(const char* from, std::size_t n) {
+    if (capacity_ - size_ < std::max(n, SLACK)) grow(std::max(n, SLACK));
+    if (n <= SLACK)
+      std::memcpy(data_.get() + size_, from, SLACK);
+    else
+      std::memcpy(data_.get() + size_, from, n);
+    size_ += n;
+  }
+  void append_blanks(std::size_t n) {
+    if (capacity_ - size_ < n) grow(n);
+    std::memset(data_.get() + size_, ' ', n);
+    size_ += n;
+  }
+  void insert(std::size_t at, char c) {
+    put(c);
+    std::memmove(data_.get() + at + 1, data_.get() + at, size_ - 1 - at);
+    data_[at] = c;
+  }
+  std::size_t size() const { return size_; }
+  char operator[](std::size_t i) const { return data_[i]; }
+  std::string_view view() const { return {data_.get(), size_}; }
+
+ private:
+  void grow(std::size_t n) {
+    std::size_t capacity = std::max(capacity_ * 2, size_ + n + SLACK);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 // Writes the lines of a page as it reads them, each straight onto the end
 // of the output, with no record of a line's items. Runs of bytes that stand
 // for themselves are copied whole, single blanks between them included:
@@ -93,7 +151,9 @@ std::string_view pc_character_text(std::uint8_t ch) {
 // written, so such characters wait in `pending_` until then.
 class PageWriter {
  public:
-  PageWriter(std::string& out, std::span<const std::uint8_t> text) : out_(out), text_(text) {}
+  // Help text is about as long as the page text.
+  PageWriter(std::string& out, std::span<const std::uint8_t> text)
+      : dest_(out), text_(text), out_(text.size() + text.size() / 8 + 256) {}
 
   // Writes every line of the page; returns how many of its codes cannot be
   // written.
@@ -108,11 +168,11 @@ class PageWriter {
       // of): its backslash is written as \\.
       std::size_t first = line_start_;
       while (first < out_.size() && out_[first] == ' ') ++first;
-      if (first < out_.size() && out_[first] == '\\' &&
-          reads_as_directive(std::string_view(out_).substr(first)))
-        out_.insert(first, 1, '\\');  // one character: GCC 12 warns falsely of the string form
-      out_ += '\n';
+      if (first < out_.size() && out_[first] == '\\' && reads_as_directive(out_.view().substr(first)))
+        out_.insert(first, '\\');
+      out_.put('\n');
     }
+    dest_ += out_.view();
     return left_out_;
   }
 
@@ -174,7 +234,12 @@ class PageWriter {
     for (;;) {
       if (plain_next()) {  // and then an item, which ends it
         std::size_t end = plain_end(text_, position_);
-        piece({reinterpret_cast<const char*>(text_.data()) + position_, end - position_});
+        const char* run = reinterpret_cast<const char*>(text_.data()) + position_;
+        settle(*run);
+        if (text_.size() - position_ >= TextOut::SLACK)
+          out_.append_from_long(run, end - position_);
+        else
+          out_.append({run, end - position_});
         position_ = end;
       }
       Item item = item_at(position_);
@@ -186,7 +251,7 @@ class PageWriter {
               text_[position_ + 1] != PT_SPACE_RUN && text_[position_ + 1] != PT_GLYPH) {
             take(item);
             settle(' ');
-            out_ += ' ';
+            out_.put(' ');
             continue;
           }
           blank_groups();
@@ -266,7 +331,7 @@ class PageWriter {
   // settled by its first byte, then it is written.
   void piece(std::string_view bytes) {
     settle(bytes[0]);
-    out_ += bytes;
+    out_.append(bytes);
   }
 
   // Writes the waiting characters, each escaped or not by the first byte of
@@ -280,8 +345,8 @@ class PageWriter {
       next = c == '\\' || escaped_[k] ? '\\' : c;
     }
     for (std::size_t k = 0; k < pending_.size(); ++k) {
-      if (escaped_[k]) out_ += '\\';
-      out_ += pending_[k];
+      if (escaped_[k]) out_.put('\\');
+      out_.put(pending_[k]);
     }
     pending_.clear();
   }
@@ -328,12 +393,13 @@ class PageWriter {
       if (!first) piece("\\&");  // keeps two runs of the source apart
       first = false;
       settle(' ');
-      out_.append(count, ' ');
+      out_.append_blanks(count);
     }
   }
 
-  std::string& out_;
+  std::string& dest_;
   std::span<const std::uint8_t> text_;
+  TextOut out_;
   std::size_t position_ = 0;
   std::size_t line_start_ = 0;
   unsigned left_out_ = 0;
