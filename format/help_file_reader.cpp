@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+#include <emmintrin.h>
+#endif
 
 #include "format/page_text_reader.h"
 
@@ -155,6 +158,24 @@ void check_header(std::size_t file_size, const HelpHeader& header, ProblemList& 
                      std::to_string(expected));
 }
 
+// Where the run of characters (bytes 20h and up) from position ends: at the
+// first code, or at the end of the text.
+std::size_t character_run_end(std::span<const std::uint8_t> text, std::size_t position) {
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+  // Sixteen bytes at a time: a code is a byte that min(b, 1Fh) leaves as it is.
+  const __m128i highest_code = _mm_set1_epi8(0x1F);
+  while (position + 16 <= text.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + position));
+    unsigned codes =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest_code), v)));
+    if (codes != 0) return position + static_cast<unsigned>(__builtin_ctz(codes));
+    position += 16;
+  }
+#endif
+  while (position < text.size() && text[position] >= 0x20) ++position;
+  return position;
+}
+
 // The page text rules; `at` is the file offset of the text.
 void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry, std::uint16_t page,
                      std::size_t at, ProblemList& problems) {
@@ -163,7 +184,7 @@ void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry,
   std::size_t position = 0;
   for (;;) {
     // Characters break no rule: a run of them is passed over at once.
-    while (position < text.size() && text[position] >= 0x20) ++position;
+    position = character_run_end(text, position);
     PageItem item = page_item_at(text, position);
     position += item.size;
     std::size_t where = at + item.position;

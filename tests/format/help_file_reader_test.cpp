@@ -159,4 +159,22 @@ TEST(HelpFileReader, ProblemsNameTheirPageAndOffset) {
   EXPECT_EQ(problems[0].text, "the code 01h at byte 0 is never written");
 }
 
+// Characters are passed over in blocks: a code is found at every place of
+// a block, and no byte from 20h up (the high ones included) is taken for one.
+TEST(HelpFileReader, FindsACodeAtEveryPlaceOfARunOfCharacters) {
+  const File clean = compile_help_source("\\#One\n" + std::string(40, 'a') + "\x80\xFF a\f");
+  ASSERT_TRUE(find_help_file_problems(clean).empty());
+  const std::size_t at = read_help_layout(clean).index[0].offset;
+  for (std::uint8_t code : {std::uint8_t{0x01}, std::uint8_t{0x1F}}) {
+    for (std::size_t place = 0; place < 40; ++place) {
+      File f = clean;
+      f[at + place] = code;
+      std::vector<HelpFileProblem> problems = find_help_file_problems(f);
+      ASSERT_EQ(problems.size(), 1u) << int(code) << " at " << place;
+      EXPECT_EQ(problems[0].fault, HelpFileFault::unwritten_code);
+      EXPECT_EQ(problems[0].offset, at + place);
+    }
+  }
+}
+
 }  // namespace
