@@ -5,6 +5,9 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+#include <emmintrin.h>
+#endif
 
 #include "format/help_file_reader.h"
 #include "format/page_links.h"
@@ -85,6 +88,28 @@ constexpr bool is_plain_html(std::uint8_t b) {
   return b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>' && b != '"';
 }
 
+// Where the run of bytes that HTML shows as they are, from position on, ends.
+std::size_t plain_html_end(std::span<const std::uint8_t> text, std::size_t position) {
+#if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
+  // Sixteen bytes at a time; compared as signed bytes, those from 80h up are
+  // below the blank.
+  const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+  const __m128i amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>');
+  const __m128i quote = _mm_set1_epi8('"');
+  while (position + 16 <= text.size()) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + position));
+    __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+    __m128i marked = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, lt)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, quote)));
+    unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(marked, printable)));
+    if (plain != 0xFFFFu) return position + static_cast<unsigned>(__builtin_ctz(~plain));
+    position += 16;
+  }
+#endif
+  while (position < text.size() && is_plain_html(text[position])) ++position;
+  return position;
+}
+
 // The HTML of a PC character: its glyph, with the characters that HTML
 // gives a meaning as references.
 std::string_view html_char(std::uint8_t ch) {
@@ -128,8 +153,7 @@ class HtmlPage {
       // Plain characters outside a link, in pieces of at most the rest of
       // the row: most of a page is.
       if (open_link < 0) {
-        std::size_t end = position;
-        while (end < text.size() && is_plain_html(text[end])) ++end;
+        std::size_t end = plain_html_end(text, position);
         while (position < end) {
           std::size_t piece = std::min<std::size_t>(end - position, TEXT_COLS - column_);
           cells(-1);

@@ -61,4 +61,26 @@ TEST(ExportParts, AFileCutShortAnywhereExportsAsTheWholeFileGives) {
   EXPECT_TRUE(run.out.empty());
 }
 
+// Plain text is passed over in blocks: a character that HTML gives a
+// meaning, or that has a glyph of its own, is written as such at every place
+// of a block.
+TEST(ExportHtml, WritesEachMarkedCharacterAtEveryPlaceOfARun) {
+  const struct {
+    char byte;
+    const char* html;
+  } marked[] = {{'&', "&amp;"},     {'<', "&lt;"},      {'>', "&gt;"},     {'"', "&quot;"},
+                {'\x7F', "\u2302"}, {'\x80', "\u00c7"}, {'\xFF', "\u00a0"}};
+  const std::vector<std::uint8_t> plain = compile_help_source("\\#One\n" + std::string(40, 'a') + "\n\f");
+  ASSERT_FALSE(plain.empty());
+  const std::size_t at = read_help_layout(plain).index[0].offset;
+  for (const auto& m : marked) {
+    for (std::size_t place = 0; place < 40; ++place) {
+      std::vector<std::uint8_t> file = plain;
+      file[at + place] = static_cast<std::uint8_t>(m.byte);
+      std::string row = std::string(place, 'a') + m.html + std::string(39 - place, 'a') + "\n";
+      EXPECT_NE(html_of_whole(file).find(row), std::string::npos) << m.html << " at " << place;
+    }
+  }
+}
+
 }  // namespace
