@@ -68,19 +68,23 @@ std::string shown_title(const PageEntry& entry, std::size_t n) {
   return title.empty() ? "(page " + std::to_string(n) + ")" : pc_text_utf8(title);
 }
 
-const char* look_class(Look look) {
+// The span that a look opens, or nothing for plain text: whole, so that a
+// run of cells opens with one copy.
+std::string_view look_opening(Look look) {
   switch (look) {
     case Look::link1:
-      return "link1";
+      return "<span class=\"link1\">";
     case Look::link2:
-      return "link2";
+      return "<span class=\"link2\">";
     case Look::emphasis:
-      return "emphasis";
+      return "<span class=\"emphasis\">";
     case Look::text:
       break;
   }
-  return nullptr;
+  return {};
 }
+
+constexpr std::string_view DEAD_LINK_OPENING = "<span class=\"dead\" title=\"leads to no page\">";
 
 // Bytes of page text that HTML shows as they are: ASCII from the blank to
 // the tilde but the four that HTML gives a meaning.
@@ -213,25 +217,27 @@ class HtmlPage {
   // Cells of the look in force and of `link` follow: the run of cells before
   // goes on, or ends and another begins.
   void cells(int link) {
+    using namespace std::string_view_literals;
     if (run_open_ && run_look_ == look_ && run_link_ == link) return;
     close_run();
     run_open_ = true;
     run_look_ = look_;
     run_link_ = link;
-    if (const char* cls = look_class(look_)) out_.append("<span class=\"").append(cls).append("\">");
+    out_.append(look_opening(look_));
     if (link >= 0) {
       const std::optional<std::uint16_t>& target = links_[static_cast<std::size_t>(link)];
       if (target)
-        out_.append("<a href=\"#").append(anchors_[*target]).append("\">");
+        out_.append("<a href=\"#"sv).append(anchors_[*target]).append("\">"sv);
       else
-        out_.append("<span class=\"dead\" title=\"leads to no page\">");
+        out_.append(DEAD_LINK_OPENING);
     }
   }
   void close_run() {
     if (!run_open_) return;
     run_open_ = false;
-    if (run_link_ >= 0) out_.append(links_[static_cast<std::size_t>(run_link_)] ? "</a>" : "</span>");
-    if (look_class(run_look_) != nullptr) out_.append("</span>");
+    using namespace std::string_view_literals;
+    if (run_link_ >= 0) out_.append(links_[static_cast<std::size_t>(run_link_)] ? "</a>"sv : "</span>"sv);
+    if (run_look_ != Look::text) out_.append("</span>"sv);
   }
   // A full row of the text area is done at once, so the line end of a line
   // of exactly its width begins a row of its own, as in the help window.
