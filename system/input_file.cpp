@@ -14,22 +14,34 @@ namespace tqsys {
 
 namespace {
 
-InputResult read_to_end(int fd, std::uint64_t largest, std::size_t expected, std::string* bytes) {
-  bytes->clear();
-  bytes->reserve(expected);
+// Reads fd to its end a piece at a time, handing each piece to `take`
+// (false: it could not keep it, errno says why); more than `largest` bytes
+// in all (a pipe, a device, or a file that grows while it is read) are
+// refused.
+template <typename Take>
+InputResult read_pieces(int fd, std::uint64_t largest, Take take) {
   char buffer[65536];
+  std::uint64_t total = 0;
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return InputResult::failed;
     if (n == 0) return InputResult::read;
-    bytes->append(buffer, static_cast<std::size_t>(n));
-    // A pipe, a device, or a file that grows while it is read.
-    if (bytes->size() > largest) {
-      bytes->clear();
-      return InputResult::too_large;
-    }
+    total += static_cast<std::uint64_t>(n);
+    if (total > largest) return InputResult::too_large;
+    if (!take(buffer, static_cast<std::size_t>(n))) return InputResult::failed;
   }
+}
+
+InputResult read_to_end(int fd, std::uint64_t largest, std::size_t expected, std::string* bytes) {
+  bytes->clear();
+  bytes->reserve(expected);
+  InputResult read = read_pieces(fd, largest, [bytes](const char* piece, std::size_t n) {
+    bytes->append(piece, n);
+    return true;
+  });
+  if (read != InputResult::read) bytes->clear();
+  return read;
 }
 
 // Opens the input into `file` and checks it: InputResult::read when it is
@@ -64,22 +76,6 @@ int unnamed_temporary_file() {
   return fd;
 }
 
-// Copies a pipe's bytes into `spool` to their end, so that they can then be
-// read at any offset without being held in memory.
-InputResult spool_to_end(int fd, std::uint64_t largest, int spool, std::uint64_t* size) {
-  char buffer[65536];
-  *size = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return InputResult::failed;
-    if (n == 0) return InputResult::read;
-    *size += static_cast<std::uint64_t>(n);
-    if (*size > largest) return InputResult::too_large;
-    if (!write_all(spool, buffer, static_cast<std::size_t>(n))) return InputResult::failed;
-  }
-}
-
 }  // namespace
 
 InputResult read_input(const std::string& name, std::uint64_t largest, std::string* bytes) {
@@ -104,7 +100,10 @@ InputResult InputParts::open(const std::string& name, std::uint64_t largest) {
   // held whole where no such file can be made.
   Descriptor spool(unnamed_temporary_file());
   if (spool.get() >= 0) {
-    InputResult read = spool_to_end(file_.get(), largest, spool.get(), &size_);
+    InputResult read = read_pieces(file_.get(), largest, [&](const char* piece, std::size_t n) {
+      size_ += n;
+      return write_all(spool.get(), piece, n);
+    });
     file_.reset(spool.release());
     if (read != InputResult::read) size_ = 0;
     return read;

@@ -20,6 +20,7 @@
 #include "format/page_text_reader.h"
 #include "format/source_markup.h"
 #include "tqtool/command_line.h"
+#include "tqtool/growing_buffer.h"
 #include "tqtool/help_file_parts.h"
 #include "tqtool/help_text.h"
 #include "tqtool/page_pieces.h"
@@ -35,55 +36,6 @@ namespace {
 // The hyphen code that writes nothing and makes no length test: it parts
 // blanks that must not make one run.
 constexpr char NOTHING = static_cast<char>(SRC_HYPHEN_NOTHING);
-
-// Bytes made a piece at a time onto the end of one buffer: a plain one,
-// since plain text is written into it a block at a time, past what is kept.
-class SourceBuffer {
- public:
-  // Room for n bytes from data() + size(), to be kept with commit.
-  char* room(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-    return data_.get() + size_;
-  }
-  void commit(std::size_t n) { size_ += n; }
-  void append(std::string_view bytes) {
-    if (bytes.empty()) return;  // a buffer not yet made has no data to copy to
-    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
-    size_ += bytes.size();
-  }
-  void push_back(char c) {
-    *room(1) = c;
-    ++size_;
-  }
-  void append_blanks(std::size_t n) {
-    if (n == 0) return;
-    std::memset(room(n), ' ', n);
-    size_ += n;
-  }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  // Takes the first n bytes away.
-  void drop_front(std::size_t n) {
-    std::memmove(data_.get(), data_.get() + n, size_ - n);
-    size_ -= n;
-  }
-  void clear() { size_ = 0; }
-  const char* data() const { return data_.get(); }
-  char* data() { return data_.get(); }
-  std::string_view view() const { return {data_.get(), size_}; }
-
- private:
-  void grow(std::size_t n) {
-    std::size_t capacity = std::max({capacity_ * 2, size_ + n, std::size_t{4096}});
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
-};
 
 // Page text bytes that start plain text: those that a source holds as they
 // are (the line end, and 20h-7Eh but the blank and the backslash) and the
@@ -112,10 +64,10 @@ inline bool goes_on_plain(std::span<const std::uint8_t> text, std::size_t i) {
 // apart are kept apart by a byte that gives nothing.
 class PageSource {
  public:
-  explicit PageSource(SourceBuffer& text) : text_(text) {}
+  explicit PageSource(GrowingBuffer& text) : text_(text) {}
   void literal_blank() {
     if (run_blanks_ || literal_blanks_ == 2) separate();
-    text_.push_back(' ');
+    text_.put(' ');
     ++literal_blanks_;
   }
   void run(unsigned count) {
@@ -129,7 +81,7 @@ class PageSource {
     run_blanks_ = false;
   }
   void other(char byte) {
-    text_.push_back(byte);
+    text_.put(byte);
     literal_blanks_ = 0;
     run_blanks_ = false;
   }
@@ -151,7 +103,7 @@ class PageSource {
  private:
   void separate() { other(NOTHING); }
 
-  SourceBuffer& text_;
+  GrowingBuffer& text_;
   std::size_t page_start_ = 0;
   int literal_blanks_ = 0;
   bool run_blanks_ = false;
@@ -273,7 +225,8 @@ class SourceMaker {
   }
   // Adds the source of page n, whose text this is, to the end of `out`; a
   // refusal when no source gives the page.
-  std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text, SourceBuffer& out) const {
+  std::optional<Decompiled> page(std::size_t n, std::span<const std::uint8_t> text,
+                                 GrowingBuffer& out) const {
     const PageEntry& entry = layout_.index[n];
     auto page = static_cast<std::uint16_t>(n);
     PageSource source(out);
@@ -354,7 +307,7 @@ class CompileCheck {
   // Whether pages are still wanted: not once the compile stopped.
   bool wanted() const { return !stopped_; }
   // Where the source of the next page goes.
-  SourceBuffer& source() { return source_; }
+  GrowingBuffer& source() { return source_; }
   // The source of one page more was put into source(), and this is its text.
   void page_made(std::span<const std::uint8_t> text) {
     if (stopped_) return;
@@ -450,7 +403,7 @@ class CompileCheck {
   std::vector<std::uint8_t> page_;
   char file_title_[sizeof HelpHeader::file_title] = {};
   tqc::PageCompiler<> compiler_;
-  SourceBuffer source_;
+  GrowingBuffer source_;
   std::size_t base_ = 0;   // the source offset of source_'s first byte
   std::size_t start_ = 0;  // of the page to compile
   unsigned page_no_ = 0;
@@ -486,7 +439,7 @@ class Decompiler {
     sunk_ = 0;
     std::optional<Decompiled> page_refused;  // the first page that no source gives
     CompileCheck compile(layout_);
-    SourceBuffer measured;  // the sources made once the compile has stopped
+    GrowingBuffer measured;  // the sources made once the compile has stopped
     bool sink_ok = true;
     // Only the first problem is told: a damaged file may have one at every
     // byte, so none is held, and no page is made after it.
@@ -497,7 +450,7 @@ class Decompiler {
           std::optional<std::span<const std::uint8_t>> text = file_.page_text(entry);
           std::size_t n = starts_.size() - 1;
           if (text && !problem && !page_refused && n < layout_.index.size()) {
-            SourceBuffer& into = compile.wanted() ? compile.source() : measured;
+            GrowingBuffer& into = compile.wanted() ? compile.source() : measured;
             measured.clear();
             std::size_t before = into.size();
             page_refused = maker_->page(n, *text, into);
@@ -557,7 +510,7 @@ class Decompiler {
   // returns false.
   bool write(const PageSink& sink) {
     if (!checked_) return false;
-    SourceBuffer page;
+    GrowingBuffer page;
     for (std::size_t n = sunk_; n < layout_.index.size(); ++n) {
       std::optional<std::span<const std::uint8_t>> text = maker_->text(n);
       if (!text) return false;

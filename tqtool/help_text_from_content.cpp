@@ -15,6 +15,7 @@
 
 #include "format/help_format.h"
 #include "format/page_text_reader.h"
+#include "tqtool/growing_buffer.h"
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_glyphs.h"
 #include "tqtool/help_text_lines.h"
@@ -86,61 +87,6 @@ std::string_view pc_character_text(std::uint8_t ch) {
   if (ch == 0xFF) return "\\(FFh)";  // its glyph, the no-break space, is read as a blank
   return glyph_utf8(ch);
 }
-
-// A page's help text, made a piece at a time in a buffer of its own: a
-// piece is copied with no call and no test but for room, and the page is
-// handed on whole.
-class TextOut {
- public:
-  // Room past the end for a fixed-size copy of a short piece.
-  static constexpr std::size_t SLACK = 64;
-
-  explicit TextOut(std::size_t expected) { grow(expected); }
-  void put(char c) {
-    if (size_ == capacity_) grow(1);
-    data_[size_++] = c;
-  }
-  void append(std::string_view bytes) {
-    if (capacity_ - size_ < bytes.size()) grow(bytes.size());
-    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
-    size_ += bytes.size();
-  }
-  // n bytes from `from`, which has at least SLACK bytes: a short piece is
-  // copied in one fixed-size move.
-  void append_from_long(const char* from, std::size_t n) {
-    if (capacity_ - size_ < std::max(n, SLACK)) grow(std::max(n, SLACK));
-    if (n <= SLACK)
-      std::memcpy(data_.get() + size_, from, SLACK);
-    else
-      std::memcpy(data_.get() + size_, from, n);
-    size_ += n;
-  }
-  void append_blanks(std::size_t n) {
-    if (capacity_ - size_ < n) grow(n);
-    std::memset(data_.get() + size_, ' ', n);
-    size_ += n;
-  }
-  void insert(std::size_t at, char c) {
-    put(c);
-    std::memmove(data_.get() + at + 1, data_.get() + at, size_ - 1 - at);
-    data_[at] = c;
-  }
-  std::size_t size() const { return size_; }
-  char operator[](std::size_t i) const { return data_[i]; }
-  std::string_view view() const { return {data_.get(), size_}; }
-
- private:
-  void grow(std::size_t n) {
-    std::size_t capacity = std::max(capacity_ * 2, size_ + n + SLACK);
-    std::unique_ptr<char[]> data(new char[capacity]);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
-    capacity_ = capacity;
-  }
-
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
-};
 
 // Writes the lines of a page as it reads them, each straight onto the end
 // of the output, with no record of a line's items. Runs of bytes that stand
@@ -236,7 +182,7 @@ class PageWriter {
         std::size_t end = plain_end(text_, position_);
         const char* run = reinterpret_cast<const char*>(text_.data()) + position_;
         settle(*run);
-        if (text_.size() - position_ >= TextOut::SLACK)
+        if (text_.size() - position_ >= GrowingBuffer::SLACK)
           out_.append_from_long(run, end - position_);
         else
           out_.append({run, end - position_});
@@ -399,7 +345,7 @@ class PageWriter {
 
   std::string& dest_;
   std::span<const std::uint8_t> text_;
-  TextOut out_;
+  GrowingBuffer out_;  // the page's help text, handed on whole
   std::size_t position_ = 0;
   std::size_t line_start_ = 0;
   unsigned left_out_ = 0;
