@@ -140,7 +140,12 @@ class JsonWriter {
 
    private:
     void newline(std::size_t indent) {
-      if (indent + 1 <= sizeof BLANKS - 1) {
+      // A short indent in one small fixed-size copy: most lines of a long
+      // document are only a few levels deep.
+      if (indent + 1 <= SHORT_INDENT) {
+        std::memcpy(p_, BLANKS, SHORT_INDENT);
+        p_ += indent + 1;
+      } else if (indent + 1 <= sizeof BLANKS - 1) {
         std::memcpy(p_, BLANKS, sizeof BLANKS - 1);
         p_ += indent + 1;
       } else {
@@ -186,6 +191,7 @@ class JsonWriter {
   }
   void deep_newline(std::size_t indent);
 
+  static constexpr std::size_t SHORT_INDENT = 32;
   static constexpr char BLANKS[] =
       "\n                                                                                          ";
 
