@@ -62,8 +62,8 @@ InputResult open_input(const std::string& name, std::uint64_t largest, Descripto
   return InputResult::read;
 }
 
-// An unnamed file in the temporary folder ($TMPDIR, else /tmp), gone when
-// it is closed; -1 where none can be made.
+}  // namespace
+
 int unnamed_temporary_file() {
   const char* folder = std::getenv("TMPDIR");
   std::string dir = folder != nullptr && folder[0] == '/' ? folder : "/tmp";
@@ -76,7 +76,14 @@ int unnamed_temporary_file() {
   return fd;
 }
 
-}  // namespace
+bool InputParts::adopt(int fd) {
+  file_.reset(fd);
+  whole_.clear();
+  struct stat status;
+  if (::fstat(fd, &status) != 0) return false;
+  size_ = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
 
 InputResult read_input(const std::string& name, std::uint64_t largest, std::string* bytes) {
   Descriptor file;

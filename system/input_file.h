@@ -29,9 +29,18 @@ InputResult read_input(const std::string& name, std::uint64_t largest, std::stri
 // file is then read at any offset, so that only the parts asked for are
 // held, and anything else is read whole at once, since a pipe can be read
 // only from its start to its end.
+// An unnamed file in the temporary folder ($TMPDIR, else /tmp), open for
+// reading and writing and gone when it is closed; -1 with errno set where
+// none can be made.
+int unnamed_temporary_file();
+
 class InputParts {
  public:
   InputResult open(const std::string& name, std::uint64_t largest);
+  // A regular file that is already open, such as a temporary file written
+  // before, read to the size it has now. false with errno set when its size
+  // cannot be had.
+  bool adopt(int fd);
   std::uint64_t size() const { return size_; }
   // The bytes from offset on into `into`, at most length of them (fewer at
   // the end, or when the file was cut short since it was opened): *got says

@@ -2,9 +2,7 @@
 // standard error, in the form that editors and build tools read.
 #include "tqtool/check.h"
 
-#include <cerrno>
 #include <cstddef>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,18 +55,9 @@ ExitStatus run_check(Arguments args, ToolStreams streams) {
     options.budget = &budget;
     DiagnosticPrinter printer(streams.err, name);
     std::string read_error;
-    if (help_text) {
-      // Help text is converted whole.
-      std::string text(static_cast<std::size_t>(input.size()), '\0');
-      if (!input.read(0, text.size(), text.data(), &got) || got != text.size()) {
-        report_unreadable(streams, name,
-                          got != text.size() ? "it changed while it was read" : std::strerror(errno));
-        unreadable = true;
-        continue;
-      }
-      for (const Diagnostic& d : check_help_text(byte_span(text), options)) printer.print(d);
-    } else if (!check_source_parts(
-                   input, options, [&](const Diagnostic& d) { printer.print(d); }, &read_error)) {
+    auto print = [&](const Diagnostic& d) { printer.print(d); };
+    if (!(help_text ? check_help_text_parts(input, options, print, &read_error)
+                    : check_source_parts(input, options, print, &read_error))) {
       printer.flush();
       report_unreadable(streams, name, read_error);
       unreadable = true;

@@ -60,18 +60,36 @@ std::string format_text_diagnostic(std::string_view file, const TextDiagnostic& 
 // so that a text takes a few bytes a line, not eight a source byte.
 class SourceOrigin {
  public:
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  TextPosition operator[](std::size_t offset) const;  // offset < size()
-  TextPosition back() const { return (*this)[size_ - 1]; }
-  void push_back(TextPosition at);
-
- private:
   struct Run {
     std::size_t start;   // the source offset of its first byte
     TextPosition at;     // the place of its first byte
     std::uint32_t step;  // 0: every byte at `at`; 1: a column further each byte
   };
+  // The place of a source byte in a run that holds it.
+  static TextPosition in_run(const Run& run, std::size_t offset) {
+    return {run.at.line, run.at.column + static_cast<std::uint32_t>((offset - run.start) * run.step)};
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  TextPosition operator[](std::size_t offset) const;  // offset < size(), and not handed on
+  TextPosition back() const { return (*this)[size_ - 1]; }
+  void push_back(TextPosition at);
+  // n bytes, at `at` and the columns after it.
+  void push_run(TextPosition at, std::size_t n);
+  // The runs that can no longer grow, all but the last (all of them with
+  // `all`), go to `to` with the offset after them, and are forgotten: a
+  // source made a part at a time keeps few of them.
+  template <class To>
+  void hand_on(To&& to, bool all) {
+    std::size_t n = all ? runs_.size() : runs_.empty() ? 0 : runs_.size() - 1;
+    if (n == 0) return;
+    to(std::span<const Run>(runs_.data(), n), n < runs_.size() ? runs_[n].start : size_);
+    runs_.erase(runs_.begin(), runs_.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  std::size_t runs() const { return runs_.size(); }
+
+ private:
   std::vector<Run> runs_;
   std::size_t size_ = 0;
 };

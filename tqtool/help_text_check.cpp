@@ -1,12 +1,22 @@
 #include "tqtool/help_text_check.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
 
+#include "system/file_descriptor.h"
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_pages.h"
+#include "tqtool/tool_files.h"
 
 namespace tqtool {
 
 namespace {
+
+// The text is read in parts of this size.
+constexpr std::size_t PART = std::size_t{1} << 20;
 
 // What the checks say of bytes that help text never leaves in its source:
 // the tabs in it keep blank runs apart and lengthen a short last page, and
@@ -27,13 +37,30 @@ bool cannot_concern_help_text(CheckKind kind) {
   }
 }
 
-}  // namespace
+// Which diagnostics of the converted source concern the user of the text.
+std::function<bool(CheckKind, std::size_t, int)> wanted_on_text(const SourceFromText& converted,
+                                                                const PositionOf& position_of) {
+  return [&converted, position_of](CheckKind kind, std::size_t offset, int page) {
+    if (cannot_concern_help_text(kind)) return false;
+    // A page that its contents made too long has its error at the \contents line.
+    if (kind == CheckKind::page_too_long && page == converted.contents_too_long_page) return false;
+    // A mark left open on its line has been reported as the error it is,
+    // and so has what follows from it: a link that runs to the line end
+    // leads nowhere because it is open.
+    if (kind == CheckKind::link_no_page || kind == CheckKind::link_empty) {
+      SourcePosition p = position_of(offset);
+      TextPosition at{static_cast<std::uint32_t>(p.line), static_cast<std::uint32_t>(p.column)};
+      return std::find(converted.unclosed_marks.begin(), converted.unclosed_marks.end(), at) ==
+             converted.unclosed_marks.end();
+    }
+    if (kind != CheckKind::style_not_closed) return true;
+    std::uint32_t line = static_cast<std::uint32_t>(position_of(offset).line);
+    return !std::binary_search(converted.unclosed_mark_lines.begin(), converted.unclosed_mark_lines.end(),
+                               line);
+  };
+}
 
-bool is_help_text_name(std::string_view name) { return name.size() > 4 && name.ends_with(".tqt"); }
-
-std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, const CheckOptions& options) {
-  SourceFromText converted = help_text_to_source(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), true, options.budget);
+std::vector<Diagnostic> text_diagnostics(const SourceFromText& converted) {
   std::vector<Diagnostic> found;
   for (const TextDiagnostic& d : converted.diagnostics)
     found.push_back({d.severity == TextSeverity::error ? Severity::error : Severity::warning,
@@ -42,6 +69,115 @@ std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, cons
                      {d.at.line, d.at.column},
                      -1,
                      d.message});
+  return found;
+}
+
+// The order of the help text; those at one place in the order they came.
+void sort_by_place(std::vector<Diagnostic>* found) {
+  std::stable_sort(found->begin(), found->end(), [](const Diagnostic& a, const Diagnostic& b) {
+    return a.position.line != b.position.line ? a.position.line < b.position.line
+                                              : a.position.column < b.position.column;
+  });
+}
+
+bool read_fully(int fd, void* into, std::size_t n, std::uint64_t offset) {
+  char* to = static_cast<char*>(into);
+  while (n > 0) {
+    ssize_t got = ::pread(fd, to, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    to += got;
+    n -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+// The origins of a converted source, as they are made, in a file of their
+// own: blocks of runs, of which the first offsets and one block at a time
+// are held, so that the place of any source byte is found with a read.
+class OriginSpool {
+ public:
+  using Run = SourceOrigin::Run;
+  explicit OriginSpool(int fd) : fd_(fd) {}
+
+  void add(std::span<const Run> runs, std::size_t end) {
+    for (const Run& run : runs) {
+      if (block_.size() == BLOCK) write_block();
+      block_.push_back(run);
+    }
+    size_ = end;
+  }
+  // false with errno set when they could not all be written.
+  bool finish() {
+    if (!block_.empty()) write_block();
+    return error_ == 0 || (errno = error_, false);
+  }
+
+  std::size_t size() const { return size_; }
+  // The place of the byte at `offset` (< size()).
+  TextPosition at(std::size_t offset) {
+    std::size_t b =
+        static_cast<std::size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), offset) - firsts_.begin()) -
+        1;
+    if (b != loaded_) {
+      std::size_t n = b + 1 < firsts_.size() ? BLOCK : last_count_;
+      block_.resize(n);
+      loaded_ = b;
+      if (!read_fully(fd_, block_.data(), n * sizeof(Run), std::uint64_t{b} * BLOCK * sizeof(Run))) {
+        error_ = errno;
+        block_.assign(1, Run{firsts_[b], {}, 0});
+      }
+    }
+    auto after = std::upper_bound(block_.begin(), block_.end(), offset,
+                                  [](std::size_t o, const Run& run) { return o < run.start; });
+    return SourceOrigin::in_run(*(after - 1), offset);
+  }
+  // The reason a block could not be read back, or 0.
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t BLOCK = 4096;  // runs
+  void write_block() {
+    if (error_ == 0 &&
+        !tqsys::write_all(fd_, reinterpret_cast<const char*>(block_.data()), block_.size() * sizeof(Run)))
+      error_ = errno != 0 ? errno : EIO;
+    firsts_.push_back(block_.front().start);
+    last_count_ = block_.size();
+    block_.clear();
+  }
+
+  int fd_;
+  std::vector<Run> block_;  // being written, then the one read back
+  std::vector<std::size_t> firsts_;
+  std::size_t last_count_ = 0;
+  std::size_t loaded_ = SIZE_MAX;
+  std::size_t size_ = 0;
+  int error_ = 0;
+};
+
+// The whole text from `text`, for where no temporary file can be had.
+bool read_whole(const tqsys::InputParts& text, std::string* bytes, std::string* error) {
+  bytes->assign(static_cast<std::size_t>(text.size()), '\0');
+  std::size_t got = 0;
+  if (!text.read(0, bytes->size(), bytes->data(), &got) || got != bytes->size()) {
+    *error = got != bytes->size() ? "it changed while it was read" : std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool is_help_text_name(std::string_view name) { return name.size() > 4 && name.ends_with(".tqt"); }
+
+std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, const CheckOptions& options) {
+  SourceFromText converted = help_text_to_source(
+      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), true, options.budget);
+  std::vector<Diagnostic> found = text_diagnostics(converted);
   if (options.budget != nullptr && options.budget->stopped()) return found;
   CheckOptions on_text = options;
   on_text.position_of = [&](std::size_t offset) {
@@ -49,32 +185,87 @@ std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, cons
     const TextPosition& at = converted.origin[std::min(offset, converted.origin.size() - 1)];
     return SourcePosition{at.line, at.column};
   };
-  on_text.wanted = [&](CheckKind kind, std::size_t offset, int page) {
-    if (cannot_concern_help_text(kind)) return false;
-    // A page that its contents made too long has its error at the \contents line.
-    if (kind == CheckKind::page_too_long && page == converted.contents_too_long_page) return false;
-    // A mark left open on its line has been reported as the error it is,
-    // and so has what follows from it: a link that runs to the line end
-    // leads nowhere because it is open.
-    if (kind == CheckKind::link_no_page || kind == CheckKind::link_empty) {
-      SourcePosition p = on_text.position_of(offset);
-      TextPosition at{static_cast<std::uint32_t>(p.line), static_cast<std::uint32_t>(p.column)};
-      return std::find(converted.unclosed_marks.begin(), converted.unclosed_marks.end(), at) ==
-             converted.unclosed_marks.end();
-    }
-    if (kind != CheckKind::style_not_closed) return true;
-    std::uint32_t line = static_cast<std::uint32_t>(on_text.position_of(offset).line);
-    return !std::binary_search(converted.unclosed_mark_lines.begin(), converted.unclosed_mark_lines.end(),
-                               line);
-  };
+  on_text.wanted = wanted_on_text(converted, on_text.position_of);
   const auto* source = reinterpret_cast<const std::uint8_t*>(converted.source.data());
   for (Diagnostic& d : check_source({source, converted.source.size()}, on_text))
     found.push_back(std::move(d));
-  std::stable_sort(found.begin(), found.end(), [](const Diagnostic& a, const Diagnostic& b) {
-    return a.position.line != b.position.line ? a.position.line < b.position.line
-                                              : a.position.column < b.position.column;
-  });
+  sort_by_place(&found);
   return found;
+}
+
+bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& options,
+                           const DiagnosticSink& sink, std::string* error) {
+  tqsys::Descriptor source_file(tqsys::unnamed_temporary_file());
+  tqsys::Descriptor origin_file(source_file.get() >= 0 ? tqsys::unnamed_temporary_file() : -1);
+  const DiagnosticBudget budget_before = options.budget != nullptr ? *options.budget : DiagnosticBudget();
+  // Where the converted source and its origins cannot be put aside, the
+  // text is checked held whole.
+  auto held_whole = [&] {
+    if (options.budget != nullptr) *options.budget = budget_before;
+    std::string bytes;
+    if (!read_whole(text, &bytes, error)) return false;
+    for (const Diagnostic& d : check_help_text(byte_span(bytes), options)) sink(d);
+    return true;
+  };
+  if (origin_file.get() < 0) return held_whole();
+
+  std::vector<char> buffer(PART);
+  auto parts = [&](const std::function<bool(std::string_view)>& part) {
+    for (std::uint64_t offset = 0; offset < text.size();) {
+      std::size_t got = 0;
+      if (!text.read(offset, PART, buffer.data(), &got)) {
+        *error = std::strerror(errno);
+        return false;
+      }
+      if (got == 0) {  // cut short since it was opened
+        *error = "it changed while it was read";
+        return false;
+      }
+      offset += got;
+      if (!part({buffer.data(), got})) break;
+    }
+    return true;
+  };
+  OriginSpool origins(origin_file.get());
+  int write_error = 0;
+  TextToSource how;
+  how.keep_origin = true;
+  how.budget = options.budget;
+  how.source_after_errors = true;
+  how.source = [&](std::string_view bytes) {
+    if (write_error == 0 && !tqsys::write_all(source_file.get(), bytes.data(), bytes.size()))
+      write_error = errno != 0 ? errno : EIO;
+  };
+  how.origin = [&](std::span<const SourceOrigin::Run> runs, std::size_t end) { origins.add(runs, end); };
+  SourceFromText converted;
+  if (!help_text_to_source_by(parts, how, &converted)) return false;
+  if (write_error != 0 || !origins.finish()) return held_whole();
+
+  std::vector<Diagnostic> found = text_diagnostics(converted);
+  if (options.budget != nullptr && options.budget->stopped()) {
+    for (const Diagnostic& d : found) sink(d);
+    return true;
+  }
+  tqsys::InputParts source;
+  if (!source.adopt(source_file.release())) return held_whole();
+  CheckOptions on_text = options;
+  on_text.position_of = [&](std::size_t offset) {
+    if (origins.size() == 0) return SourcePosition{};
+    TextPosition at = origins.at(std::min(offset, origins.size() - 1));
+    return SourcePosition{at.line, at.column};
+  };
+  on_text.wanted = wanted_on_text(converted, on_text.position_of);
+  std::string check_error;
+  bool checked = check_source_parts(
+      source, on_text, [&](const Diagnostic& d) { found.push_back(d); }, &check_error);
+  if (!checked || origins.error() != 0) {
+    *error = "its source could not be read back: " +
+             (checked ? std::string(std::strerror(origins.error())) : check_error);
+    return false;
+  }
+  sort_by_place(&found);
+  for (const Diagnostic& d : found) sink(d);
+  return true;
 }
 
 }  // namespace tqtool

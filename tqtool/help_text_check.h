@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "system/input_file.h"
 #include "tqtool/check.h"
 
 namespace tqtool {
@@ -17,5 +19,14 @@ bool is_help_text_name(std::string_view name);
 
 // Every diagnostic, in the order of the help text.
 std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, const CheckOptions& options);
+
+// The same for a text read a part at a time: it is converted as it is read,
+// the source put aside in an unnamed temporary file with the places in the
+// text of its bytes, a few bytes a line, and the source then checked a
+// page at a time; neither the text nor its source is held whole. The
+// diagnostics go to the sink in the order of the help text. false when the
+// text could not be read, with the reason in *error.
+bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& options,
+                           const DiagnosticSink& sink, std::string* error);
 
 }  // namespace tqtool

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,13 +23,24 @@ namespace tqtool {
 // ends or `part` returns false; false when the text cannot be read.
 using TextParts = std::function<bool(const std::function<bool(std::string_view part)>& part)>;
 
+// Where the origins of a source handed on go: runs of SourceOrigin, in
+// source order, and the offset after the last of them.
+using OriginSink = std::function<void(std::span<const SourceOrigin::Run> runs, std::size_t end)>;
+
 struct TextToSource {
-  bool keep_origin = false;            // SourceFromText::origin, with the source held whole
+  // SourceFromText::origin, with the source held whole; with `source`, the
+  // origins go to `origin` instead.
+  bool keep_origin = false;
   DiagnosticBudget* budget = nullptr;  // the diagnostics kept, and where the conversion stops
   // With `source`, the source goes there a large piece at a time while the
   // text has shown no error and tqc would compile it so far, instead of
   // into SourceFromText::source (and no origin is kept).
   std::function<void(std::string_view)> source;
+  // With `source`: all of it goes there, after an error in the text too,
+  // with the characters in error left out, as the check reads it; and
+  // with keep_origin, the origins of what went there go to `origin`.
+  bool source_after_errors = false;
+  OriginSink origin;
   // With `diagnostic`, each diagnostic kept goes there in its order, as soon
   // as no later one can come before it, instead of into
   // SourceFromText::diagnostics; the unclosed marks are then not listed.

@@ -288,8 +288,10 @@ struct Converter {
   std::vector<Contents> contents;
   std::size_t contents_bytes = 0;  // of the page text that the current page's lists take at least
   std::optional<TextPosition> lang_at;
-  // Streaming: the source before out.source went to `sink`.
+  // Streaming: the source before out.source went to `sink`, and with
+  // keep_origin the origins of all but the last runs to `origin_sink`.
   const std::function<void(std::string_view)>* sink = nullptr;
+  const OriginSink* origin_sink = nullptr;
   std::size_t flushed = 0;
   // The lines: the part of a line that a part of the text ended in, its
   // number, and whether a line feed after a carriage return is to be
@@ -562,8 +564,12 @@ struct Converter {
           out.source.resize(at + (end - i));
           for (std::size_t k = i; k < end; ++k) out.source[at++] = static_cast<char>(chars[k].code_point);
         }
-        if (keep_origin)
-          for (std::size_t k = i; k < end; ++k) out.origin.push_back(chars[k].at);
+        if (keep_origin) {
+          if constexpr (ascii)
+            out.origin.push_run({line.number, static_cast<std::uint32_t>(i + 1)}, end - i);
+          else
+            for (std::size_t k = i; k < end; ++k) out.origin.push_back(chars[k].at);
+        }
         column += static_cast<int>(end - i);
         page_open = true;
         i = end;
@@ -779,7 +785,7 @@ struct Converter {
           continue;
         }
       }
-      if (partial.empty() && (!fill || verbatim) && !keep_origin) {
+      if (partial.empty() && (!fill || verbatim)) {
         PlainLines plain = plain_lines(part, LONGEST_TEXT_LINE);
         if (plain.length > 0) {
           put_plain_lines(part.substr(0, plain.length), plain);
@@ -845,12 +851,15 @@ struct Converter {
       flushed += out.source.size();
       out.source.clear();
     }
+    if (origin_sink != nullptr) out.origin.hand_on(*origin_sink, true);
   }
 
   // The source made so far to the sink, in large pieces, but for the last
   // bytes, which the end of the text may still lengthen the last page in.
   void hand_on() {
     constexpr std::size_t PIECE = std::size_t{1} << 18;
+    constexpr std::size_t RUNS = std::size_t{1} << 12;
+    if (origin_sink != nullptr && out.origin.runs() >= RUNS) out.origin.hand_on(*origin_sink, false);
     if (sink == nullptr || out.source.size() < PIECE) return;
     std::size_t n = out.source.size() - tqc::END_SLACK;
     (*sink)(std::string_view(out.source).substr(0, n));
@@ -870,6 +879,19 @@ struct Converter {
     if (pending_end) line_end(*pending_end);
     lines.remove_suffix(1);
     out.source.append(lines);
+    if (keep_origin) {
+      // Each line from its first column, its line feed after its last.
+      std::uint32_t number = line_number;
+      for (std::size_t at = 0;; ++number) {
+        const void* feed = std::memchr(lines.data() + at, '\n', lines.size() - at);
+        std::size_t end = feed == nullptr
+                              ? lines.size()
+                              : static_cast<std::size_t>(static_cast<const char*>(feed) - lines.data());
+        out.origin.push_run({number, 1}, end - at + (feed != nullptr ? 1 : 0));
+        if (feed == nullptr) break;
+        at = end + 1;
+      }
+    }
     std::size_t last_length = lines.size() - found.last_start;
     line_number += static_cast<std::uint32_t>(found.lines);
     last_end = {line_number - 1, static_cast<std::uint32_t>(last_length + 1)};
@@ -935,10 +957,18 @@ struct Converter {
 TextPosition SourceOrigin::operator[](std::size_t offset) const {
   auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
                                 [](std::size_t o, const Run& run) { return o < run.start; });
-  const Run& run = *(after - 1);
-  TextPosition at = run.at;
-  at.column += static_cast<std::uint32_t>((offset - run.start) * run.step);
-  return at;
+  return in_run(*(after - 1), offset);
+}
+
+void SourceOrigin::push_run(TextPosition at, std::size_t n) {
+  if (n == 0) return;
+  push_back(at);
+  if (n == 1) return;
+  Run& last = runs_.back();
+  if (size_ - last.start == 1) last.step = 1;  // `at` is its one byte
+  if (last.step == 0)                          // `at` ends a run of bytes at one place
+    runs_.push_back({size_, {at.line, at.column + 1}, 1});
+  size_ += n - 1;
 }
 
 void SourceOrigin::push_back(TextPosition at) {
@@ -1021,7 +1051,7 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   SourceFromText& out = *result;
   out = SourceFromText{};
   const bool streaming = static_cast<bool>(how.source);
-  const bool keep_origin = how.keep_origin && !streaming;
+  const bool keep_origin = how.keep_origin && (!streaming || how.origin);
   auto read_into = [&](Converter& converter) {
     return text([&](std::string_view part) {
       converter.add(part);
@@ -1042,6 +1072,7 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
     // counted by a budget of their own, which keeps their memory bounded.
     DiagnosticBudget first_budget;
     Converter first;
+    first.keep_origin = false;  // only its titles are used
     first.budget = how.budget != nullptr ? &first_budget : nullptr;
     SourceCompileStream compile(&titles);
     std::function<void(std::string_view)> to_compile = [&](std::string_view bytes) { compile.add(bytes); };
@@ -1064,12 +1095,13 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   const bool compiling = with_titles || compiled != nullptr;
   SourceCompileStream compile;
   std::function<void(std::string_view)> hand_on = [&](std::string_view bytes) {
-    if (converter.out.has_errors()) return;  // the source is not used
-    if (compiling) compile.add(bytes);
-    if (!compile.refused()) how.source(bytes);
+    bool usable = !converter.out.has_errors();  // for src: the source of a text in error is not used
+    if (usable && compiling) compile.add(bytes);
+    if (how.source_after_errors || (usable && !compile.refused())) how.source(bytes);
   };
   if (streaming) {
     converter.sink = &hand_on;
+    if (keep_origin) converter.origin_sink = &how.origin;
     converter.out.source.reserve(std::size_t{1} << 19);  // more than a piece handed on
   }
   // The diagnostics go on as they come, but while the contents may still
