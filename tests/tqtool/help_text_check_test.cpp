@@ -3,10 +3,15 @@
 // problems among them.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "system/input_file.h"
 #include "tests/support/compile_help_source.h"
 #include "tests/tqtool/tool_test_support.h"
+#include "tqtool/help_text_check.h"
 
 namespace {
 
@@ -60,6 +65,82 @@ TEST(HelpTextCheck, ReportsInTheLinesAndColumnsOfTheHelpText) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.status,
               c.err.find(": error:") != std::string::npos ? ExitStatus::found_errors : ExitStatus::success);
+  }
+}
+
+// Pages of about 60 KiB each, so that the text comes in several parts and
+// its source's places in several blocks: links to the next page, and on
+// some pages a link to no page, a mark left open, a character without a
+// glyph, typographic quotes and a line too wide, each at columns that move.
+std::string many_pages(int count, const char* contents_line) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    if (n > 0) text += "\\page\n";
+    text += "\\#Page " + std::to_string(n) + "\n";
+    if (n == 0 || n == count / 2) text += contents_line;
+    for (int k = 0; k < 1100; ++k) {
+      std::string line(k % 40, 'x');
+      if (k % 97 == 5) line += "[[Page " + std::to_string(n + 1) + "]] ";
+      if (k == 300 + n && n % 3 == 1) line += "[[Nowhere " + std::to_string(n) + "]] ";
+      if (k == 400 && n % 4 == 2) line += "**open ";
+      if (k == 500 && n % 5 == 3) line += "\u0142 ";
+      if (k == 600 && n % 2 == 0) line += "\u201cquoted\u201d \u00e9 ";
+      if (k == 700 && n % 6 == 4) line += std::string(70, 'w');
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
+std::string said(const std::vector<tqtool::Diagnostic>& found, const tqtool::DiagnosticBudget& budget) {
+  std::string text;
+  for (const auto& d : found)
+    text += std::to_string(d.position.line) + ":" + std::to_string(d.position.column) + " " +
+            (d.severity == tqtool::Severity::error ? "error " : "warning ") +
+            std::string(tqtool::kind_name(d.kind)) + " " + d.text + "\n";
+  return text + tqtool::budget_summary("t.tqt", budget);
+}
+
+TEST(HelpTextCheck, ATextReadInPartsGivesWhatItGivesHeldWhole) {
+  ScratchDir dir;
+  // A list of a thousand titles is too long for its page.
+  std::string long_list = "\\#First\n\\contents\n";
+  for (int n = 1; n < 1000; ++n)
+    long_list += "\\page\n\\#A title of twenty-four " + std::to_string(n) + "\nx\n";
+  const std::vector<std::pair<const char*, std::string>> texts = {
+      {"errors on many pages", many_pages(24, "")},
+      {"two lists of pages", many_pages(24, "\\contents 3-9\n")},
+      {"a list of pages too long for its page", long_list},
+      {"a list too long and errors besides", long_list + many_pages(3, "")},
+  };
+  for (std::size_t most : {std::size_t{100}, std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
+    for (const auto& [name, text] : texts) {
+      SCOPED_TRACE(std::string(name) + ", --max-errors " + std::to_string(most));
+      tqtool::DiagnosticRules rules;
+      rules.max_errors = most;
+      tqtool::DiagnosticBudget whole_budget(rules), parts_budget(rules);
+      tqtool::CheckOptions options;
+      options.budget = &whole_budget;
+      std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      const std::string whole = said(tqtool::check_help_text(bytes, options), whole_budget);
+      write_file_bytes("t.tqt", text);
+      tqsys::InputParts input;
+      ASSERT_EQ(input.open("t.tqt", text.size()), tqsys::InputResult::read);
+      std::vector<tqtool::Diagnostic> found;
+      std::string error;
+      options.budget = &parts_budget;
+      ASSERT_TRUE(tqtool::check_help_text_parts(
+          input, options, [&](const tqtool::Diagnostic& d) { found.push_back(d); }, &error))
+          << error;
+      EXPECT_EQ(said(found, parts_budget), whole);
+      // The texts show what they are meant to.
+      EXPECT_NE(whole.find(text.starts_with("\\#First") ? " error page-too-long the contents make page 0"
+                                                        : " error unclosed-mark"),
+                std::string::npos);
+      if (most == 7 && text == texts[0].second) {
+        EXPECT_NE(whole.find("stopped after 7 errors"), std::string::npos);
+      }
+    }
   }
 }
 
