@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -72,13 +73,57 @@ std::vector<Diagnostic> text_diagnostics(const SourceFromText& converted) {
   return found;
 }
 
+bool before(const SourcePosition& a, const SourcePosition& b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+bool before(const TextPosition& a, const TextPosition& b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
 // The order of the help text; those at one place in the order they came.
 void sort_by_place(std::vector<Diagnostic>* found) {
-  std::stable_sort(found->begin(), found->end(), [](const Diagnostic& a, const Diagnostic& b) {
-    return a.position.line != b.position.line ? a.position.line < b.position.line
-                                              : a.position.column < b.position.column;
-  });
+  std::stable_sort(found->begin(), found->end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return before(a.position, b.position); });
 }
+
+// The diagnostics of the text, and those of its source as the check finds
+// them, handed on in the order of the help text (those at one place: the
+// text's first, then the source's in the order they came), each as soon as
+// nothing found later can come before it.
+class PlaceOrder {
+ public:
+  PlaceOrder(std::vector<Diagnostic> text, const DiagnosticSink& sink) : text_(std::move(text)), sink_(sink) {
+    sort_by_place(&text_);
+  }
+  // One of the source's.
+  void add(Diagnostic d) {
+    auto at =
+        std::upper_bound(held_.begin(), held_.end(), d.position,
+                         [](const SourcePosition& p, const Diagnostic& h) { return before(p, h.position); });
+    held_.insert(at, std::move(d));
+  }
+  // Hands on what stands at `least` or before, where nothing found later
+  // stands (all of it without `least`).
+  void release(const SourcePosition* least) {
+    for (;;) {
+      bool from_text =
+          next_ < text_.size() && (held_.empty() || !before(held_.front().position, text_[next_].position));
+      const Diagnostic* d = from_text ? &text_[next_] : held_.empty() ? nullptr : &held_.front();
+      if (d == nullptr || (least != nullptr && before(*least, d->position))) return;
+      sink_(*d);
+      if (from_text)
+        ++next_;
+      else
+        held_.pop_front();
+    }
+  }
+
+ private:
+  std::vector<Diagnostic> text_;
+  std::size_t next_ = 0;
+  std::deque<Diagnostic> held_;  // in the order they go out
+  const DiagnosticSink& sink_;
+};
 
 bool read_fully(int fd, void* into, std::size_t n, std::uint64_t offset) {
   char* to = static_cast<char*>(into);
@@ -114,12 +159,34 @@ class OriginSpool {
   // false with errno set when they could not all be written.
   bool finish() {
     if (!block_.empty()) write_block();
+    // The first place of each block from then on, for least_from.
+    for (std::size_t b = least_.size(); b-- > 1;)
+      if (before(least_[b], least_[b - 1])) least_[b - 1] = least_[b];
     return error_ == 0 || (errno = error_, false);
   }
 
   std::size_t size() const { return size_; }
   // The place of the byte at `offset` (< size()).
   TextPosition at(std::size_t offset) {
+    std::size_t r = run_of(offset);
+    return SourceOrigin::in_run(block_[r], offset);
+  }
+  // The first place in the text of the bytes from `offset` (< size()) on.
+  TextPosition least_from(std::size_t offset) {
+    std::size_t r = run_of(offset);
+    TextPosition least = SourceOrigin::in_run(block_[r], offset);
+    if (r + 1 < block_least_.size() && before(block_least_[r + 1], least)) least = block_least_[r + 1];
+    if (loaded_ + 1 < least_.size() && before(least_[loaded_ + 1], least)) least = least_[loaded_ + 1];
+    return least;
+  }
+  // The reason a block could not be read back, or 0.
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t BLOCK = 4096;  // runs
+
+  // The run that holds the byte at `offset`, in its block, which is read.
+  std::size_t run_of(std::size_t offset) {
     std::size_t b =
         static_cast<std::size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), offset) - firsts_.begin()) -
         1;
@@ -131,28 +198,40 @@ class OriginSpool {
         error_ = errno;
         block_.assign(1, Run{firsts_[b], {}, 0});
       }
+      block_least_.resize(block_.size());
+      TextPosition least = block_.back().at;
+      for (std::size_t k = block_.size(); k-- > 0;) {
+        if (before(block_[k].at, least)) least = block_[k].at;
+        block_least_[k] = least;
+      }
     }
-    auto after = std::upper_bound(block_.begin(), block_.end(), offset,
-                                  [](std::size_t o, const Run& run) { return o < run.start; });
-    return SourceOrigin::in_run(*(after - 1), offset);
+    return static_cast<std::size_t>(
+               std::upper_bound(block_.begin(), block_.end(), offset,
+                                [](std::size_t o, const Run& run) { return o < run.start; }) -
+               block_.begin()) -
+           1;
   }
-  // The reason a block could not be read back, or 0.
-  int error() const { return error_; }
 
- private:
-  static constexpr std::size_t BLOCK = 4096;  // runs
   void write_block() {
     if (error_ == 0 &&
         !tqsys::write_all(fd_, reinterpret_cast<const char*>(block_.data()), block_.size() * sizeof(Run)))
       error_ = errno != 0 ? errno : EIO;
     firsts_.push_back(block_.front().start);
+    TextPosition least = block_.front().at;
+    for (const Run& run : block_)
+      if (before(run.at, least)) least = run.at;
+    least_.push_back(least);
     last_count_ = block_.size();
     block_.clear();
   }
 
   int fd_;
   std::vector<Run> block_;  // being written, then the one read back
+  // Of each block: the offset of its first byte, and the first place of
+  // its bytes and those after it; of the block read back, the first place
+  // from each run on.
   std::vector<std::size_t> firsts_;
+  std::vector<TextPosition> least_, block_least_;
   std::size_t last_count_ = 0;
   std::size_t loaded_ = SIZE_MAX;
   std::size_t size_ = 0;
@@ -255,16 +334,26 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
     return SourcePosition{at.line, at.column};
   };
   on_text.wanted = wanted_on_text(converted, on_text.position_of);
+  // The check hands its diagnostics on in source order: none found later
+  // stands before the first place of the bytes from the last one's on.
+  PlaceOrder order(std::move(found), sink);
   std::string check_error;
   bool checked = check_source_parts(
-      source, on_text, [&](const Diagnostic& d) { found.push_back(d); }, &check_error);
+      source, on_text,
+      [&](const Diagnostic& d) {
+        order.add(d);
+        if (origins.size() == 0) return;
+        TextPosition least = origins.least_from(std::min(d.offset, origins.size() - 1));
+        SourcePosition at{least.line, least.column};
+        order.release(&at);
+      },
+      &check_error);
   if (!checked || origins.error() != 0) {
     *error = "its source could not be read back: " +
              (checked ? std::string(std::strerror(origins.error())) : check_error);
     return false;
   }
-  sort_by_place(&found);
-  for (const Diagnostic& d : found) sink(d);
+  order.release(nullptr);
   return true;
 }
 
