@@ -89,15 +89,18 @@ bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledS
 }
 
 struct SourceCompileStream::State {
-  std::unique_ptr<std::uint8_t[]> window{new std::uint8_t[WINDOW]()};
-  std::vector<std::uint8_t> page = std::vector<std::uint8_t>(tqc::PAGE_BUFFER_SIZE);
+  // Left unfilled, as tqc leaves its own: the compiler reads no byte past
+  // what was put there, and a text converted in many small runs should not
+  // pay half a megabyte of zeros each time.
+  std::unique_ptr<std::uint8_t[]> window{new std::uint8_t[WINDOW]};
+  std::unique_ptr<std::uint8_t[]> page{new std::uint8_t[tqc::PAGE_BUFFER_SIZE]};
   char file_title[sizeof HelpHeader::file_title] = {};
   tqc::PageCompiler<> compiler;
 };
 
 SourceCompileStream::SourceCompileStream(std::vector<std::string>* titles)
     : state_(std::make_unique<State>()), titles_(titles) {
-  state_->compiler.page_buffer = state_->page.data();
+  state_->compiler.page_buffer = state_->page.get();
   state_->compiler.file_title_dest = state_->file_title;
 }
 
