@@ -31,6 +31,21 @@ inline bool too_long_for_load(bool load_end_reached, std::size_t source_length, 
   return load_end_reached && source_length - start > page_load_length(source_length, start);
 }
 
+// Whether the source ends after a page that ends at `end`: what is left is
+// too short to be a page.
+inline bool source_ends_at(std::size_t source_length, std::size_t end) {
+  return source_length - end < END_SLACK;
+}
+
+// Whether the page from start compiles as it does in the whole source when
+// only the first `known` bytes of the source are at hand (a source given a
+// piece at a time): the source is long enough to be read in loads, and the
+// page's load and the bytes that tell whether the source ends after it are
+// known.
+inline bool page_load_known(std::size_t known, std::size_t start) {
+  return known >= CHUNKED_SOURCE_LENGTH && known - start >= std::size_t{LOAD_LENGTH} + END_SLACK;
+}
+
 // How a walk over the pages ended.
 enum class WalkEnd : std::uint8_t {
   complete,        // fewer than END_SLACK bytes were left after the last page
@@ -49,7 +64,7 @@ WalkEnd walk_pages(std::size_t source_length, Page page, unsigned* page_no) {
     if (*page_no >= MAX_HELP_PAGES) return WalkEnd::too_many_pages;
     std::size_t end = start;
     if (!page(*page_no, start, &end)) return WalkEnd::stopped;
-    if (source_length - end < END_SLACK) return WalkEnd::complete;  // too short to be a page
+    if (source_ends_at(source_length, end)) return WalkEnd::complete;
     start = end;
   }
 }

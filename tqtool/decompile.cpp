@@ -343,9 +343,7 @@ class CompileCheck {
       // it gives the same load and the same end to a page once it is long
       // enough to be read in loads and holds the page's load and the end's
       // slack after it.
-      if (!all_made &&
-          (made < tqc::CHUNKED_SOURCE_LENGTH || made - start_ < tqc::LOAD_LENGTH + tqc::END_SLACK))
-        return;
+      if (!all_made && !tqc::page_load_known(made, start_)) return;
       if (page_no_ >= MAX_HELP_PAGES) return stop();  // a page too many
       // The load is read where it is made, as tqc reads it where it was read
       // ahead, with a whole source buffer's room from it on.
@@ -373,7 +371,7 @@ class CompileCheck {
         free_texts_.push_back(std::move(texts_.front()));
         texts_.pop_front();
       }
-      if (made - end < tqc::END_SLACK) {  // too short to be a page: the end
+      if (tqc::source_ends_at(made, end)) {
         complete_ = true;
         return stop();
       }

@@ -136,9 +136,7 @@ void SourceCompileStream::finish() {
 // known so far as its length, the page then compiles as it does in the
 // whole source.
 void SourceCompileStream::compile_pages(std::size_t length_known) {
-  while (!ended_ && length_known >= tqc::CHUNKED_SOURCE_LENGTH &&
-         length_known - start_ >= std::size_t{tqc::LOAD_LENGTH} + tqc::END_SLACK)
-    compile_page(length_known);
+  while (!ended_ && tqc::page_load_known(length_known, start_)) compile_page(length_known);
 }
 
 // The page at start_, as walk_pages takes it.
@@ -167,7 +165,7 @@ void SourceCompileStream::compile_page(std::size_t source_length) {
     ended_ = true;
     return;
   }
-  if (source_length - end < tqc::END_SLACK) {
+  if (tqc::source_ends_at(source_length, end)) {
     ended_ = true;
     return;
   }
