@@ -16,9 +16,6 @@ namespace tqtool {
 
 namespace {
 
-// The text is read in parts of this size.
-constexpr std::size_t PART = std::size_t{1} << 20;
-
 // What the checks say of bytes that help text never leaves in its source:
 // the tabs in it keep blank runs apart and lengthen a short last page, and
 // every other character is written through the literal escape.
@@ -241,12 +238,7 @@ class OriginSpool {
 // The whole text from `text`, for where no temporary file can be had.
 bool read_whole(const tqsys::InputParts& text, std::string* bytes, std::string* error) {
   bytes->assign(static_cast<std::size_t>(text.size()), '\0');
-  std::size_t got = 0;
-  if (!text.read(0, bytes->size(), bytes->data(), &got) || got != bytes->size()) {
-    *error = got != bytes->size() ? "it changed while it was read" : std::strerror(errno);
-    return false;
-  }
-  return true;
+  return read_input_exactly(text, 0, bytes->size(), bytes->data(), error);
 }
 
 }  // namespace
@@ -288,22 +280,8 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
   };
   if (origin_file.get() < 0) return held_whole();
 
-  std::vector<char> buffer(PART);
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
-    for (std::uint64_t offset = 0; offset < text.size();) {
-      std::size_t got = 0;
-      if (!text.read(offset, PART, buffer.data(), &got)) {
-        *error = std::strerror(errno);
-        return false;
-      }
-      if (got == 0) {  // cut short since it was opened
-        *error = "it changed while it was read";
-        return false;
-      }
-      offset += got;
-      if (!part({buffer.data(), got})) break;
-    }
-    return true;
+    return read_input_by_parts(text, part, error);
   };
   OriginSpool origins(origin_file.get());
   int write_error = 0;

@@ -89,20 +89,9 @@ ExitStatus run_src(Arguments args, ToolStreams streams) {
   if (!conversion_names(line, ".src", &input, &output, &error)) return usage_error(streams, "src: " + error);
   tqsys::InputParts text;
   if (!open_named_input(input, InputKind::help_text, streams, &text)) return ExitStatus::usage_error;
-  std::vector<char> buffer(PART);
   std::string read_error;
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
-    for (std::uint64_t offset = 0; offset < text.size();) {
-      std::size_t got = 0;
-      if (!text.read(offset, PART, buffer.data(), &got)) {
-        read_error = std::strerror(errno);
-        return false;
-      }
-      if (got == 0) break;  // cut short since it was opened
-      offset += got;
-      if (!part({buffer.data(), got})) break;
-    }
-    return true;
+    return read_input_by_parts(text, part, &read_error);
   };
 
   // The source goes out as it is made, into a new file that gets its name

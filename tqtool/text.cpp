@@ -66,12 +66,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
   // it is read cannot be compiled as it stood.
   std::string read_error;
   auto read = [&](std::size_t offset, std::size_t length, std::uint8_t* into) {
-    std::size_t got = 0;
-    if (!source.read(offset, length, into, &got))
-      read_error = std::strerror(errno);
-    else if (got != length)
-      read_error = "it changed while it was read";
-    return read_error.empty();
+    return read_input_exactly(source, offset, length, into, &read_error);
   };
   auto cannot_read = [&] { return report_unreadable(streams, input, read_error); };
   const auto size = static_cast<std::size_t>(source.size());

@@ -1,7 +1,9 @@
 #include "tqtool/tool_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "compiler/compile_driver.h"
 #include "format/help_format.h"
@@ -93,6 +95,33 @@ bool read_named_input(const std::string& name, InputKind kind, ToolStreams strea
   if (read_input_file(name, kind, bytes, &error)) return true;
   report_unreadable(streams, name, error);
   return false;
+}
+
+bool read_input_exactly(const tqsys::InputParts& input, std::uint64_t offset, std::size_t length, void* into,
+                        std::string* error) {
+  std::size_t got = 0;
+  if (!input.read(offset, length, into, &got)) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  if (got != length) {
+    *error = "it changed while it was read";
+    return false;
+  }
+  return true;
+}
+
+bool read_input_by_parts(const tqsys::InputParts& input, const std::function<bool(std::string_view)>& part,
+                         std::string* error) {
+  constexpr std::size_t PART = std::size_t{1} << 20;
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(PART, input.size())));
+  for (std::uint64_t offset = 0; offset < input.size();) {
+    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(PART, input.size() - offset));
+    if (!read_input_exactly(input, offset, length, buffer.data(), error)) return false;
+    offset += length;
+    if (!part({buffer.data(), length})) break;
+  }
+  return true;
 }
 
 std::string with_extension(const std::string& name, std::string_view extension) {

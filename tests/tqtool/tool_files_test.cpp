@@ -252,6 +252,50 @@ TEST(ToolFiles, AnOutputNameOfTheLongestLengthIsWritten) {
 
 // Each in a process of its own with a limit on its memory: an input read
 // whole would take gigabytes.
+// An input read a part at a time gives every byte, in parts, to the end; one
+// cut short after it was opened is an input that changed while it was read,
+// never a shorter input.
+TEST(ToolFiles, AnInputReadInPartsIsReadWholeOrSaidToHaveChanged) {
+  ScratchDir dir;
+  std::string bytes;
+  for (int n = 0; n < 2500000; ++n) bytes += static_cast<char>('a' + n % 26);
+  write_file_bytes("in", bytes);
+  tqsys::InputParts input;
+  ASSERT_EQ(input.open("in", bytes.size()), tqsys::InputResult::read);
+  std::string got;
+  std::size_t parts = 0;
+  std::string error;
+  ASSERT_TRUE(tqtool::read_input_by_parts(
+      input,
+      [&](std::string_view part) {
+        got += part;
+        ++parts;
+        return true;
+      },
+      &error));
+  EXPECT_EQ(got, bytes);
+  EXPECT_GT(parts, 1u);
+  std::string first(10, '?');
+  ASSERT_TRUE(tqtool::read_input_exactly(input, 100, first.size(), first.data(), &error));
+  EXPECT_EQ(first, bytes.substr(100, 10));
+
+  ASSERT_EQ(::truncate("in", 1500000), 0);
+  got.clear();
+  EXPECT_FALSE(tqtool::read_input_by_parts(
+      input,
+      [&](std::string_view part) {
+        got += part;
+        return true;
+      },
+      &error));
+  EXPECT_EQ(error, "it changed while it was read");
+  EXPECT_LT(got.size(), 1500000u) << "a part cut short is not handed on";
+  std::string tail(10, '?');
+  error.clear();
+  EXPECT_FALSE(tqtool::read_input_exactly(input, 1499995, tail.size(), tail.data(), &error));
+  EXPECT_EQ(error, "it changed while it was read");
+}
+
 TEST(ToolFiles, AnInputLargerThanAnyOfItsKindIsRefusedUnread) {
   ScratchDir dir;
   ChildSetup limited;
