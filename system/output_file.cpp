@@ -301,9 +301,25 @@ bool OutputFile::write(std::string_view bytes) {
     error_ = EBADF;
     return false;
   }
-  if (write_all(fd_, bytes.data(), bytes.size())) return true;
-  error_ = errno;
-  return false;
+  if (!write_all(fd_, bytes.data(), bytes.size())) {
+    error_ = errno;
+    return false;
+  }
+  if (kind_ == Kind::unnamed || kind_ == Kind::named) start_writeback(bytes.size());
+  return true;
+}
+
+// The bytes written so far go to the disk while the rest is made, a few
+// megabytes at a time, so that the sync at the end waits only for the last
+// of them: a large output costs little more than its writing.
+void OutputFile::start_writeback(std::size_t written) {
+  written_ += written;
+  if (written_ - written_back_ < WRITEBACK_STEP) return;
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(written_ - written_back_),
+                    SYNC_FILE_RANGE_WRITE);
+#endif
+  written_back_ = written_;
 }
 
 // The unnamed file's bytes, copied into a named temporary file: where it
@@ -404,6 +420,14 @@ OutputFileBuffer::int_type OutputFileBuffer::overflow(int_type ch) {
   *pptr() = traits_type::to_char_type(ch);
   pbump(1);
   return ch;
+}
+
+// A piece larger than the buffer goes to the file as it is, not copied
+// through the buffer a buffer's worth at a time.
+std::streamsize OutputFileBuffer::xsputn(const char* s, std::streamsize n) {
+  if (n < static_cast<std::streamsize>(sizeof buffer_)) return std::streambuf::xsputn(s, n);
+  if (!drain() || !file_->write({s, static_cast<std::size_t>(n)})) return 0;
+  return n;
 }
 
 int OutputFileBuffer::sync() { return drain() ? 0 : -1; }

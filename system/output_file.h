@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -62,6 +63,7 @@ class OutputFile {
   bool open_named(std::string* error);
   bool copy_to_named(std::string* error);
   void abandon();
+  void start_writeback(std::size_t written);
 
   Kind kind_ = Kind::none;
   int fd_ = -1;
@@ -71,6 +73,9 @@ class OutputFile {
   struct stat old_ {};
   std::string temporary_;
   int slot_ = -1;
+  // Bytes written, and those of them whose writing to the disk has begun.
+  std::size_t written_ = 0, written_back_ = 0;
+  static constexpr std::size_t WRITEBACK_STEP = std::size_t{8} << 20;
 };
 
 // A stream buffer that writes into an OutputFile in large pieces, for an
@@ -84,6 +89,7 @@ class OutputFileBuffer : public std::streambuf {
 
  protected:
   int_type overflow(int_type ch) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
   int sync() override;
 
  private:
