@@ -158,21 +158,40 @@ void check_header(std::size_t file_size, const HelpHeader& header, ProblemList& 
                      std::to_string(expected));
 }
 
-// Where the run of characters (bytes 20h and up) from position ends: at the
-// first code, or at the end of the text.
-std::size_t character_run_end(std::span<const std::uint8_t> text, std::size_t position) {
+// Bytes that break no rule whatever stands around them: characters, the
+// style codes that tqc writes, and line ends.
+constexpr bool breaks_no_rule(std::uint8_t b) {
+  return b >= 0x20 || (b >= PT_LINK1_ON && b <= PT_EMPH_OFF) || b == PT_LINE_END;
+}
+
+// Where the run of bytes that break no rule, from `position` on, ends; the
+// line ends in it are added to `line_ends`.
+std::size_t rule_free_run_end(std::span<const std::uint8_t> text, std::size_t position, unsigned* line_ends) {
 #if defined(__SSE2__) && !defined(TQ_PORTABLE_PAGE_COMPILER)
-  // Sixteen bytes at a time: a code is a byte that min(b, 1Fh) leaves as it is.
-  const __m128i highest_code = _mm_set1_epi8(0x1F);
+  // Sixteen bytes at a time: a code is a byte that min(b, 1Fh) leaves as it
+  // is, a written style code one that b - 10h puts at 5 or below.
+  const __m128i highest_code = _mm_set1_epi8(0x1F), first_style = _mm_set1_epi8(PT_LINK1_ON);
+  const __m128i styles = _mm_set1_epi8(PT_EMPH_OFF - PT_LINK1_ON), line_end = _mm_set1_epi8(PT_LINE_END);
   while (position + 16 <= text.size()) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + position));
-    unsigned codes =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, highest_code), v)));
-    if (codes != 0) return position + static_cast<unsigned>(__builtin_ctz(codes));
+    __m128i code = _mm_cmpeq_epi8(_mm_min_epu8(v, highest_code), v);
+    __m128i style = _mm_sub_epi8(v, first_style);
+    style = _mm_cmpeq_epi8(_mm_min_epu8(style, styles), style);
+    __m128i ends = _mm_cmpeq_epi8(v, line_end);
+    unsigned breaking =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(style, ends), code)));
+    unsigned ends_mask = static_cast<unsigned>(_mm_movemask_epi8(ends));
+    if (breaking != 0) {
+      unsigned k = static_cast<unsigned>(__builtin_ctz(breaking));
+      *line_ends += static_cast<unsigned>(__builtin_popcount(ends_mask & ((1u << k) - 1)));
+      return position + k;
+    }
+    *line_ends += static_cast<unsigned>(__builtin_popcount(ends_mask));
     position += 16;
   }
 #endif
-  while (position < text.size() && text[position] >= 0x20) ++position;
+  for (; position < text.size() && breaks_no_rule(text[position]); ++position)
+    if (text[position] == PT_LINE_END) ++*line_ends;
   return position;
 }
 
@@ -183,8 +202,8 @@ void check_page_text(std::span<const std::uint8_t> text, const PageEntry& entry,
   bool ends_right = false;
   std::size_t position = 0;
   for (;;) {
-    // Characters break no rule: a run of them is passed over at once.
-    position = character_run_end(text, position);
+    // Most bytes break no rule: a run of them is passed over at once.
+    position = rule_free_run_end(text, position, &line_ends);
     PageItem item = page_item_at(text, position);
     position += item.size;
     std::size_t where = at + item.position;

@@ -7,6 +7,8 @@ bool is_link_start(std::uint8_t code) { return code == PT_LINK1_ON || code == PT
 LinkText read_link_text(std::span<const std::uint8_t> text, std::size_t position) {
   LinkText link;
   auto add = [&](std::uint8_t b) { link.bytes[link.size++] = static_cast<char>(b); };
+  // Plain characters, most of any link text, without stepping item by item.
+  while (link.size < MAX_LINK_TEXT && position < text.size() && text[position] >= 0x20) add(text[position++]);
   PageTextReader reader(text, position);
   while (link.size < MAX_LINK_TEXT) {
     PageItem item = reader.next();

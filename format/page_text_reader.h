@@ -39,7 +39,43 @@ struct PageItem {
 
 // The item that starts at `position`. Bytes past the end of `text` read as
 // page ends, as in the viewer's page buffer, so nothing past it is read.
-PageItem page_item_at(std::span<const std::uint8_t> text, std::size_t position);
+// Inline: every reader of a whole file calls it for each item.
+inline PageItem page_item_at(std::span<const std::uint8_t> text, std::size_t position) {
+  PageItem item;
+  item.position = position;
+  if (position >= text.size()) {
+    item.intact = false;
+    return item;  // the end of the bytes: a page end of no size
+  }
+  std::uint8_t b = text[position];
+  item.value = b;
+  item.size = 1;
+  if (b >= 0x20) {
+    item.token = PageToken::character;
+    return item;
+  }
+  auto byte_at = [&](std::size_t i) { return i < text.size() ? text[i] : std::uint8_t{PT_PAGE_END}; };
+  if (b == PT_SPACE_RUN) {
+    item.token = PageToken::space_run;
+    item.size = 2;
+    item.value = byte_at(position + 1);
+    item.intact = position + 1 < text.size();
+  } else if (b == PT_GLYPH) {
+    item.token = PageToken::glyph;
+    item.size = 3;
+    item.value = byte_at(position + 1);
+    item.intact = position + 2 < text.size() && text[position + 2] == PT_GLYPH;
+  } else if (b >= PT_STYLE_FIRST) {
+    item.token = PageToken::style_code;
+  } else if (b == PT_LINE_END) {
+    item.token = PageToken::line_end;
+  } else if (b == PT_PAGE_END) {
+    item.token = PageToken::page_end;
+  } else {
+    item.token = PageToken::other_code;
+  }
+  return item;
+}
 
 // Steps through a page text from a position, one item at a time.
 class PageTextReader {

@@ -37,8 +37,9 @@ int find_link_at(std::span<const std::uint8_t> page_text, std::int16_t line, std
   // the look-back from the cell meets the start code only across
   // characters and glyphs.
   PageTextReader reader(page_text, *start);
-  std::optional<std::size_t> link_begin;  // position right after the start code
-  int characters_since = 0;               // characters between the start code and the item
+  bool in_link = false;        // an open link began on the line
+  std::size_t link_begin = 0;  // then: the position right after its start code
+  int characters_since = 0;    // characters between the start code and the item
   int cells = 0;
   for (;;) {
     PageItem item = reader.next();
@@ -49,23 +50,21 @@ int find_link_at(std::span<const std::uint8_t> page_text, std::int16_t line, std
           // The cell's own character counts in the look-back; a glyph's does
           // not, because the look-back starts before its escape.
           int passed = characters_since + (item.token == PageToken::character ? 1 : 0);
-          if (!link_begin || passed > LINK_LOOK_BACK) return 0;
-          copy_link_text(page_text, *link_begin, link_text);
+          if (!in_link || passed > LINK_LOOK_BACK) return 0;
+          copy_link_text(page_text, link_begin, link_text);
           return 1;
         }
         ++characters_since;
         break;
       case PageToken::style_code:
-        if (is_link_start(item.value))
-          link_begin = item.position + 1;
-        else
-          link_begin.reset();
+        in_link = is_link_start(item.value);
+        link_begin = item.position + 1;
         characters_since = 0;
         break;
       case PageToken::space_run:
         cells += item.value;
         if (cells >= cell) return 0;  // a blank of the run
-        link_begin.reset();
+        in_link = false;
         break;
       default:
         return 0;  // the cell lies beyond the end of the line's text
