@@ -240,58 +240,134 @@ char* put_json_pc_text(char* p, std::string_view bytes) {
   return p;
 }
 
-void json_piece(JsonWriter& json, const Piece& p) {
-  static constexpr std::string_view kinds[] = {"text",     "glyph",    "space_run",    "link",
+// The JSON of pieces, which in a dump all stand at one depth: the constant
+// text of each kind of piece (its names, line ends and indents) is made
+// once for that depth, so that a piece is a few copies of fixed size and its
+// values. A file of nothing but links is millions of pieces.
+class PieceJson {
+ public:
+  void write(JsonWriter& json, const Piece& p) {
+    OutputBuffer& out = json.raw_value();
+    std::size_t depth = json.depth();
+    if (depth != depth_) make(depth);
+    // At most five texts, three numbers, and PC text of 3 bytes a character
+    // and its quotes.
+    char* at = out.reserve(5 * most_ + 3 * 20 + 3 * (p.bytes.size() + p.link_text.size()) + 4);
+    const std::size_t kind = static_cast<std::size_t>(p.kind);
+    at = put(at, head_[kind]);
+    at = OutputBuffer::put_number(at, p.position);
+    switch (p.kind) {
+      case PieceKind::text:
+        at = put(at, keys_[TEXT]);
+        at = put_json_pc_text(at, p.bytes);
+        break;
+      case PieceKind::glyph:
+        at = put(at, keys_[CODE]);
+        at = OutputBuffer::put_number(at, p.value);
+        at = put(at, keys_[CHAR]);
+        at = put_json_pc_text(at, std::string_view(reinterpret_cast<const char*>(&p.value), 1));
+        at = put(at, keys_[INTACT]);
+        at = put_flag(at, p.intact);
+        break;
+      case PieceKind::space_run:
+        at = put(at, keys_[COUNT]);
+        at = OutputBuffer::put_number(at, p.value);
+        at = put(at, keys_[INTACT]);
+        at = put_flag(at, p.intact);
+        break;
+      case PieceKind::link_start:
+        at = put(at, keys_[STYLE]);
+        at = OutputBuffer::put_number(at, p.value);
+        at = put(at, keys_[LINK_TEXT]);
+        at = put_json_pc_text(at, p.link_text);
+        at = put(at, keys_[TARGET]);
+        if (p.target) {
+          at = OutputBuffer::put_number(at, *p.target);
+        } else {
+          std::memcpy(at, "null", 4);
+          at += 4;
+        }
+        break;
+      case PieceKind::link_end:
+        at = put(at, keys_[STYLE]);
+        at = OutputBuffer::put_number(at, p.value);
+        break;
+      case PieceKind::reserved_style:
+      case PieceKind::code:
+        at = put(at, keys_[CODE]);
+        at = OutputBuffer::put_number(at, p.value);
+        break;
+      case PieceKind::emphasis_start:
+      case PieceKind::emphasis_end:
+      case PieceKind::page_end:
+        break;
+    }
+    at = put(at, end_);
+    out.commit(at);
+  }
+
+ private:
+  static constexpr std::string_view KINDS[] = {"text",     "glyph",    "space_run",    "link",
                                                "link_end", "emphasis", "emphasis_end", "reserved_style",
                                                "code",     "page_end"};
-  // The names and values but the texts take 256 bytes at most.
-  JsonWriter::SmallObject o(json, 256 + 3 * (p.bytes.size() + p.link_text.size()));
-  o.key("type");
-  o.plain(kinds[static_cast<int>(p.kind)]);
-  o.key("at");
-  o.number(p.position);
-  switch (p.kind) {
-    case PieceKind::text:
-      o.key("text");
-      o.cursor() = put_json_pc_text(o.cursor(), p.bytes);
-      break;
-    case PieceKind::glyph:
-      o.key("code");
-      o.number(p.value);
-      o.key("char");
-      o.cursor() = put_json_pc_text(o.cursor(), std::string_view(reinterpret_cast<const char*>(&p.value), 1));
-      o.key("intact");
-      o.boolean(p.intact);
-      break;
-    case PieceKind::space_run:
-      o.key("count");
-      o.number(p.value);
-      o.key("intact");
-      o.boolean(p.intact);
-      break;
-    case PieceKind::link_start:
-      o.key("style");
-      o.number(p.value);
-      o.key("link_text");
-      o.cursor() = put_json_pc_text(o.cursor(), p.link_text);
-      o.key("target");
-      o.value(p.target);
-      break;
-    case PieceKind::link_end:
-      o.key("style");
-      o.number(p.value);
-      break;
-    case PieceKind::reserved_style:
-    case PieceKind::code:
-      o.key("code");
-      o.number(p.value);
-      break;
-    case PieceKind::emphasis_start:
-    case PieceKind::emphasis_end:
-    case PieceKind::page_end:
-      break;
+  enum Key { TEXT, CODE, CHAR, INTACT, COUNT, STYLE, LINK_TEXT, TARGET, KEYS };
+  static constexpr std::string_view KEY_NAMES[KEYS] = {"text",  "code",  "char",      "intact",
+                                                       "count", "style", "link_text", "target"};
+  // A constant text, padded so that a copy of COPIED bytes takes it whole
+  // with no call: its size varies with the depth and the names.
+  static constexpr std::size_t COPIED = 64;
+  struct Fixed {
+    std::string bytes;
+    std::size_t size = 0;
+  };
+
+  static char* put(char* at, const Fixed& f) {
+    if (f.size <= COPIED)
+      std::memcpy(at, f.bytes.data(), COPIED);  // of a size known when compiled: no call
+    else
+      std::memcpy(at, f.bytes.data(), f.size);
+    return at + f.size;
   }
-}
+  static char* put_flag(char* at, bool flag) {
+    std::memcpy(at, flag ? "true" : "false", 5);
+    return at + (flag ? 4 : 5);
+  }
+  void set(Fixed& f, std::string text) {
+    f.size = text.size();
+    f.bytes = std::move(text);
+    f.bytes.resize(std::max(f.size, COPIED), ' ');
+    most_ = std::max(most_, f.bytes.size());
+  }
+
+  // The texts for pieces that stand in an array `depth` levels deep.
+  void make(std::size_t depth) {
+    depth_ = depth;
+    most_ = 0;
+    const std::string member = std::string(1, '\n').append(2 * (depth + 1), ' ');
+    set(end_, std::string(1, '\n').append(2 * depth, ' ').append("}"));
+    for (std::size_t k = 0; k < std::size(KINDS); ++k) {
+      std::string head = "{";
+      head.append(member)
+          .append("\"type\": \"")
+          .append(KINDS[k])
+          .append("\",")
+          .append(member)
+          .append("\"at\": ");
+      set(head_[k], std::move(head));
+    }
+    for (std::size_t k = 0; k < KEYS; ++k) {
+      std::string key = ",";
+      key.append(member).append("\"").append(KEY_NAMES[k]).append("\": ");
+      set(keys_[k], std::move(key));
+    }
+  }
+
+  std::size_t depth_ = SIZE_MAX;  // none yet
+  std::size_t most_ = 0;          // the most bytes a copy of a text takes
+  Fixed head_[std::size(KINDS)];  // "{", "type" and its value, and the name of "at"
+  Fixed keys_[KEYS];              // the comma, line end and indent before a member, and its name
+  Fixed end_;
+};
 
 // false when a page cannot be read.
 bool dump_json(DumpedFile& d, OutputBuffer& out) {
@@ -314,9 +390,11 @@ bool dump_json(DumpedFile& d, OutputBuffer& out) {
   json.key("pages");
   json.begin_array();
   // Each line of a page an array of its pieces.
+  PieceJson pieces;
   struct Lines {
     JsonWriter& json;
-    void piece(const Piece& p) { json_piece(json, p); }
+    PieceJson& pieces;
+    void piece(const Piece& p) { pieces.write(json, p); }
     void line_end() {
       json.end_array();
       json.begin_array();
@@ -338,7 +416,7 @@ bool dump_json(DumpedFile& d, OutputBuffer& out) {
     json.begin_array();
     if (!text.empty()) {
       json.begin_array();
-      read_page_pieces(text, d.titles, Lines{json});
+      read_page_pieces(text, d.titles, Lines{json, pieces});
       json.end_array();
     }
     json.end_array();

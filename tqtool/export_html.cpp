@@ -174,7 +174,10 @@ class HtmlPage {
           int passed = characters + (item.token == PageToken::character ? 1 : 0);
           cells(open_link >= 0 && !line_blocked && passed <= static_cast<int>(MAX_LINK_TEXT) ? open_link
                                                                                              : -1);
-          out_ += html_char(item.value);
+          if (is_plain_html(item.value))
+            out_ += static_cast<char>(item.value);
+          else
+            out_ += html_char(item.value);
           advance(1);
           ++characters;
           break;

@@ -69,6 +69,9 @@ class JsonWriter {
     else
       null();
   }
+  // The objects and arrays open: a value written now stands in the last
+  // of them, its members (if it is an object) a level deeper.
+  std::size_t depth() const { return open_.size(); }
   // The next value, which the caller writes to the buffer as JSON text.
   OutputBuffer& raw_value() {
     before_value();
@@ -80,84 +83,6 @@ class JsonWriter {
     key(name);
     value(v);
   }
-
-  // An object of a few short members, the next value, written straight
-  // into the buffer in one piece: for the many small objects of a long
-  // document. `most` bounds the bytes of its members' names and values.
-  class SmallObject {
-   public:
-    SmallObject(JsonWriter& json, std::size_t most) : json_(json) {
-      json.before_value();
-      indent_ = 2 * (json.open_.size() + 1);
-      p_ = json.out_.reserve(most + 8 * (indent_ + 8));
-      *p_++ = '{';
-    }
-    ~SmallObject() {
-      if (any_) newline(indent_ - 2);
-      *p_++ = '}';
-      json_.out_.commit(p_);
-      if (json_.open_.empty()) json_.out_.put('\n');
-    }
-    SmallObject(const SmallObject&) = delete;
-    SmallObject& operator=(const SmallObject&) = delete;
-
-    template <std::size_t N>
-    void key(const char (&name)[N]) {
-      if (any_) *p_++ = ',';
-      any_ = true;
-      newline(indent_);
-      *p_++ = '"';
-      std::memcpy(p_, name, N - 1);
-      p_ += N - 1;
-      std::memcpy(p_, "\": ", 3);
-      p_ += 3;
-    }
-    void number(std::uint64_t n) { p_ = OutputBuffer::put_number(p_, n); }
-    void boolean(bool flag) {
-      std::memcpy(p_, flag ? "true" : "false", flag ? 4 : 5);
-      p_ += flag ? 4 : 5;
-    }
-    void null() {
-      std::memcpy(p_, "null", 4);
-      p_ += 4;
-    }
-    // A string that needs no escape: a name of the program's own.
-    void plain(std::string_view s) {
-      *p_++ = '"';
-      std::memcpy(p_, s.data(), s.size());
-      p_ += s.size();
-      *p_++ = '"';
-    }
-    template <typename T>
-    void value(const std::optional<T>& v) {
-      if (v)
-        number(*v);
-      else
-        null();
-    }
-    // Where the caller writes a value of its own; it moves the pointer on.
-    char*& cursor() { return p_; }
-
-   private:
-    void newline(std::size_t indent) {
-      // A short indent in one small fixed-size copy: most lines of a long
-      // document are only a few levels deep.
-      if (indent + 1 <= SHORT_INDENT) {
-        std::memcpy(p_, BLANKS, SHORT_INDENT);
-        p_ += indent + 1;
-      } else if (indent + 1 <= sizeof BLANKS - 1) {
-        std::memcpy(p_, BLANKS, sizeof BLANKS - 1);
-        p_ += indent + 1;
-      } else {
-        *p_++ = '\n';
-        for (std::size_t k = 0; k < indent; ++k) *p_++ = ' ';
-      }
-    }
-    JsonWriter& json_;
-    char* p_;
-    std::size_t indent_;
-    bool any_ = false;
-  };
 
  private:
   void begin(char bracket) {
@@ -191,7 +116,6 @@ class JsonWriter {
   }
   void deep_newline(std::size_t indent);
 
-  static constexpr std::size_t SHORT_INDENT = 32;
   static constexpr char BLANKS[] =
       "\n                                                                                          ";
 
