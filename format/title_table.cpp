@@ -18,10 +18,7 @@ bool title_of(const PageEntry& entry, std::string_view* title) {
 
 }  // namespace
 
-std::optional<std::uint16_t> LinkTargets::of(const LinkText& link) {
-  // Link texts are compared whole: the bytes past their size are zero.
-  if (looked_up_ && link.size == last_.size && std::memcmp(link.bytes, last_.bytes, sizeof link.bytes) == 0)
-    return target_;
+std::optional<std::uint16_t> LinkTargets::look_up(const LinkText& link) {
   last_ = link;
   looked_up_ = true;
   target_ = titles_.link_target(link.view());

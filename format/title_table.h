@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -19,9 +20,17 @@ class TitleTable;
 class LinkTargets {
  public:
   explicit LinkTargets(const TitleTable& titles) : titles_(titles) {}
-  std::optional<std::uint16_t> of(const LinkText& link);
+  // Inline: a file of links asks it for each of millions of links.
+  std::optional<std::uint16_t> of(const LinkText& link) {
+    // Link texts are compared whole: the bytes past their size are zero.
+    if (looked_up_ && link.size == last_.size && std::memcmp(link.bytes, last_.bytes, sizeof link.bytes) == 0)
+      return target_;
+    return look_up(link);
+  }
 
  private:
+  std::optional<std::uint16_t> look_up(const LinkText& link);
+
   const TitleTable& titles_;
   LinkText last_;  // its bytes past its size are zero, as every link text's
   bool looked_up_ = false;
