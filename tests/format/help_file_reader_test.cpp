@@ -177,4 +177,25 @@ TEST(HelpFileReader, FindsACodeAtEveryPlaceOfARunOfCharacters) {
   }
 }
 
+// Line ends and the style codes that the compiler writes are passed over in
+// the same blocks: the line ends are all counted wherever a block breaks off
+// at a code, and a code is found at every place among them.
+TEST(HelpFileReader, CountsLineEndsInBlocksThatBreakOffAtACode) {
+  std::string lines;
+  for (int n = 0; n < 8; ++n) lines += "x\x92One\x93y\n";
+  const File clean = compile_help_source("\\#One\n" + lines + "end\f");
+  ASSERT_TRUE(find_help_file_problems(clean).empty());
+  const PageEntry entry = read_help_layout(clean).index[0];
+  const std::size_t at = entry.offset;
+  for (std::size_t place = 0; place + 1 < entry.length; ++place) {
+    if (clean[at + place] < 0x20) continue;  // only characters give way to the code
+    File f = clean;
+    f[at + place] = 0x16;
+    std::vector<HelpFileProblem> problems = find_help_file_problems(f);
+    ASSERT_EQ(problems.size(), 1u) << "at " << place;
+    EXPECT_EQ(problems[0].fault, HelpFileFault::unwritten_code);
+    EXPECT_EQ(problems[0].offset, at + place);
+  }
+}
+
 }  // namespace
