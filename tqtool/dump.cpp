@@ -250,9 +250,9 @@ class PieceJson {
     OutputBuffer& out = json.raw_value();
     std::size_t depth = json.depth();
     if (depth != depth_) make(depth);
-    // At most five texts, three numbers, and PC text of 3 bytes a character
-    // and its quotes.
-    char* at = out.reserve(5 * most_ + 3 * 20 + 3 * (p.bytes.size() + p.link_text.size()) + 4);
+    // At most five texts, three numbers, a flag, and PC text of 3 bytes a
+    // character (a glyph's one character among them) and its quotes.
+    char* at = out.reserve(5 * most_ + 3 * 20 + 5 + 3 * (p.bytes.size() + p.link_text.size() + 1) + 4);
     const std::size_t kind = static_cast<std::size_t>(p.kind);
     at = put(at, head_[kind]);
     at = OutputBuffer::put_number(at, p.position);
