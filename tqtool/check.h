@@ -66,6 +66,21 @@ using DiagnosticSink = std::function<void(const Diagnostic& diagnostic)>;
 bool check_source_parts(const tqsys::InputParts& source, const CheckOptions& options,
                         const DiagnosticSink& sink, std::string* error);
 
+class SourceStream;
+
+// Of each page of a source, as tqc pages it: its title (up to its zero
+// byte) and the offset after it.
+struct SourcePages {
+  std::vector<std::string> titles;
+  std::vector<std::size_t> ends;
+};
+
+// The same for a source made as it is read, which is read once: the pages
+// are known beforehand, and a source made so holds no carriage return that
+// concerns its user (the line ends are not looked at).
+bool check_source_stream(SourceStream& source, const SourcePages& pages, const CheckOptions& options,
+                         const DiagnosticSink& sink, std::string* error);
+
 // "FILE:LINE:COL: error: TEXT [KIND]" or "... warning: TEXT [KIND]", one a
 // line.
 void print_diagnostics(std::ostream& out, std::string_view file_name,

@@ -174,10 +174,21 @@ class Checker {
       : whole_(whole), parts_(parts), options_(options), sink_(sink) {
     if (options_.budget != nullptr) late_budget_ = *options_.budget;
   }
+  // A source made as it is read, whose pages are known.
+  Checker(SourceStream& stream, const SourcePages& pages, const CheckOptions& options,
+          const DiagnosticSink& sink)
+      : parts_(nullptr), stream_(&stream), known_(&pages), options_(options), sink_(sink) {
+    if (options_.budget != nullptr) late_budget_ = *options_.budget;
+  }
 
   // false when the source could not be read to its end: error() says why.
   bool run() {
-    if (!read_titles() || !read_pages()) return false;
+    if (known_ != nullptr) {
+      take_titles(*known_);
+    } else if (!read_titles()) {
+      return false;
+    }
+    if (!read_pages()) return false;
     // What the whole source told, said only when the check went to its end.
     if (!stopped()) {
       for (std::size_t k = 0; k < CHECK_KIND_COUNT; ++k)
@@ -207,7 +218,9 @@ class Checker {
   };
 
   SourceWindow make_window() const {
-    return parts_ != nullptr ? SourceWindow(*parts_) : SourceWindow(whole_);
+    return stream_ != nullptr  ? SourceWindow(*stream_)
+           : parts_ != nullptr ? SourceWindow(*parts_)
+                               : SourceWindow(whole_);
   }
 
   Diagnostic make(Severity severity, CheckKind kind, std::size_t offset, int page, std::string text,
@@ -494,11 +507,7 @@ class Checker {
             *page_end = scanned.end;
             if (!window.error().empty()) return read = false;
           }
-          std::string title(entry.title, strnlen(entry.title, MAX_PAGE_TITLE));
-          page_titled_.emplace(title, static_cast<int>(titles_.size()));
-          if (!title.empty()) page_folded_.emplace(folded(title), static_cast<int>(titles_.size()));
-          titles_.push_back(std::move(title));
-          page_ends_.push_back(*page_end);
+          add_title(std::string(entry.title, strnlen(entry.title, MAX_PAGE_TITLE)), *page_end);
           return true;
         },
         &page_no);
@@ -506,6 +515,19 @@ class Checker {
     returns.finish();
     check_line_ends(returns);
     return true;
+  }
+
+  void add_title(std::string title, std::size_t page_end) {
+    page_titled_.emplace(title, static_cast<int>(titles_.size()));
+    if (!title.empty()) page_folded_.emplace(folded(title), static_cast<int>(titles_.size()));
+    titles_.push_back(std::move(title));
+    page_ends_.push_back(page_end);
+  }
+
+  // The pages known beforehand, in place of the first pass.
+  void take_titles(const SourcePages& pages) {
+    for (std::size_t n = 0; n < pages.titles.size(); ++n)
+      add_title(pages.titles[n].substr(0, MAX_PAGE_TITLE), n < pages.ends.size() ? pages.ends[n] : NO_OFFSET);
   }
 
   // The page reading's way to more of the window, and past it: the page
@@ -532,6 +554,12 @@ class Checker {
       pass_utf8(p, from, n, from + n == window->size());
     });
     const std::size_t size = window->size();
+    if (known_ != nullptr) {  // what the first pass would have looked at
+      if (!window->cover(0, 16)) return failed(*window);
+      std::uint8_t first[16] = {};
+      for (std::size_t k = 0; k < std::min<std::size_t>(size, 16); ++k) first[k] = (*window)[k];
+      utf16_ = looks_like_utf16(first, size);
+    }
     SourceReach reach = reach_of(*window, page_start_);
     char file_title[25] = {};
     unsigned page_no = 0;
@@ -1210,6 +1238,8 @@ class Checker {
 
   std::span<const std::uint8_t> whole_;
   const tqsys::InputParts* parts_;
+  SourceStream* stream_ = nullptr;
+  const SourcePages* known_ = nullptr;  // the pages, when the first pass is not made
   const CheckOptions& options_;
   const DiagnosticSink& sink_;
   std::string error_;
@@ -1276,6 +1306,14 @@ std::vector<Diagnostic> check_source(std::span<const std::uint8_t> source, const
   DiagnosticSink sink = [&](const Diagnostic& d) { found.push_back(d); };
   Checker(source, nullptr, options, sink).run();
   return found;
+}
+
+bool check_source_stream(SourceStream& source, const SourcePages& pages, const CheckOptions& options,
+                         const DiagnosticSink& sink, std::string* error) {
+  Checker checker(source, pages, options, sink);
+  if (checker.run()) return true;
+  *error = checker.error();
+  return false;
 }
 
 bool check_source_parts(const tqsys::InputParts& source, const CheckOptions& options,

@@ -50,9 +50,16 @@ SourceWindow::SourceWindow(std::span<const std::uint8_t> whole)
 SourceWindow::SourceWindow(const tqsys::InputParts& parts)
     : parts_(&parts), total_(static_cast<std::size_t>(parts.size())) {}
 
+SourceWindow::SourceWindow(SourceStream& stream) : stream_(&stream), total_(stream.size()) {}
+
 bool SourceWindow::read_into(std::size_t offset, std::size_t length, std::uint8_t* into, bool pass) {
   std::size_t got = 0;
-  if (!parts_->read(offset, length, into, &got)) {
+  if (stream_ != nullptr) {
+    if (!stream_->read(offset, length, into, &got)) {
+      error_ = stream_->error();
+      return false;
+    }
+  } else if (!parts_->read(offset, length, into, &got)) {
     error_ = std::strerror(errno);
     return false;
   }
@@ -86,11 +93,12 @@ void SourceWindow::drop_before(std::size_t offset) {
   base_ = offset;
   length_ = kept;
   bytes_ = buffer_.data();
+  if (stream_ != nullptr) stream_->forget_before(base_);
 }
 
 bool SourceWindow::cover(std::size_t from, std::size_t to) {
   to = std::min(to, total_);
-  if (parts_ == nullptr) {  // held whole: only handed on as the reading comes to it
+  if (held_whole()) {  // only handed on as the reading comes to it
     if (passing_ && passed_ < to) passing_(bytes_ + passed_, passed_, to - passed_);
     passed_ = std::max(passed_, to);
     return true;
@@ -100,6 +108,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
     far_ = false;
     base_ = far_next_;
     length_ = 0;
+    if (stream_ != nullptr) stream_->forget_before(base_);
     lines_at_base_ = cursor_lines_ = far_lines_;
     line_start_at_base_ = cursor_line_start_ = far_line_start_;
     cursor_ = base_;
@@ -117,6 +126,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
     }
     base_ = cursor_ = from;
     length_ = 0;
+    if (stream_ != nullptr) stream_->forget_before(base_);
     cursor_lines_ = lines_at_base_;
     cursor_line_start_ = line_start_at_base_;
   } else if (from > base_) {
@@ -143,7 +153,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
 }
 
 bool SourceWindow::read_to_end() {
-  if (parts_ == nullptr) return cover(0, total_);
+  if (held_whole()) return cover(0, total_);
   std::size_t at = end(), lines = 0, line_start = 0;
   if (far_) {
     at = far_next_;
@@ -192,7 +202,7 @@ std::size_t SourceWindow::find_far(std::size_t from, std::uint8_t byte) {
       return base_ + static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes_);
     from = end();
   }
-  if (parts_ == nullptr || from >= total_) return total_;
+  if (held_whole() || from >= total_) return total_;
   // On past it, counting the line feeds, for the position of what is found
   // and for the window that starts after it.
   count_lines(end());

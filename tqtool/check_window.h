@@ -21,6 +21,21 @@ namespace tqtool {
 // The line feeds among n bytes, sixteen at a time where it can.
 std::size_t count_line_feeds(const std::uint8_t* p, std::size_t n);
 
+// A source that is made as it is read: read forward, each part from where
+// the last one ended, or again from at most STREAM_REREAD bytes before.
+class SourceStream {
+ public:
+  static constexpr std::size_t STREAM_REREAD = 64 * 1024;
+  virtual ~SourceStream() = default;
+  virtual std::size_t size() const = 0;
+  // false, with the reason in error(), when the source cannot be made; *got
+  // is short of length when it ended early.
+  virtual bool read(std::size_t offset, std::size_t length, std::uint8_t* into, std::size_t* got) = 0;
+  // The reading needs no byte before `offset` again, nor its place.
+  virtual void forget_before(std::size_t offset) = 0;
+  virtual std::string error() const = 0;
+};
+
 class SourceWindow {
  public:
   // Every byte, in source order and once, as it is first read: what the
@@ -31,6 +46,8 @@ class SourceWindow {
   explicit SourceWindow(std::span<const std::uint8_t> whole);
   // A source read a part at a time.
   explicit SourceWindow(const tqsys::InputParts& parts);
+  // A source made as it is read.
+  explicit SourceWindow(SourceStream& stream);
 
   void on_passing(Passing passing) { passing_ = std::move(passing); }
 
@@ -77,7 +94,10 @@ class SourceWindow {
   void pass_part(const std::uint8_t* bytes, std::size_t at, std::size_t n, std::size_t lines,
                  std::size_t line_start);
 
+  bool held_whole() const { return parts_ == nullptr && stream_ == nullptr; }
+
   const tqsys::InputParts* parts_ = nullptr;
+  SourceStream* stream_ = nullptr;
   std::vector<std::uint8_t> buffer_;
   const std::uint8_t* bytes_ = nullptr;  // at base_
   std::size_t base_ = 0, length_ = 0, total_ = 0;

@@ -8,7 +8,10 @@
 #include <string>
 
 #include "system/file_descriptor.h"
+#include "tqtool/check_window.h"
+#include "tqtool/converted_source.h"
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_compile.h"
 #include "tqtool/help_text_pages.h"
 #include "tqtool/tool_files.h"
 
@@ -264,8 +267,14 @@ std::vector<Diagnostic> check_help_text(std::span<const std::uint8_t> text, cons
   return found;
 }
 
-bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& options,
-                           const DiagnosticSink& sink, std::string* error) {
+namespace {
+
+// The check with the converted source and its origins put aside in
+// temporary files, and read back: for a source that tqc does not compile
+// as a whole (the first pass of the check then reads it its own way), and
+// where no thread can be had.
+bool check_through_files(const tqsys::InputParts& text, const CheckOptions& options,
+                         const DiagnosticSink& sink, std::string* error) {
   tqsys::Descriptor source_file(tqsys::unnamed_temporary_file());
   tqsys::Descriptor origin_file(source_file.get() >= 0 ? tqsys::unnamed_temporary_file() : -1);
   const DiagnosticBudget budget_before = options.budget != nullptr ? *options.budget : DiagnosticBudget();
@@ -293,7 +302,9 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
     if (write_error == 0 && !tqsys::write_all(source_file.get(), bytes.data(), bytes.size()))
       write_error = errno != 0 ? errno : EIO;
   };
-  how.origin = [&](std::span<const SourceOrigin::Run> runs, std::size_t end) { origins.add(runs, end); };
+  how.origin = [&](std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition) {
+    origins.add(runs, end);
+  };
   SourceFromText converted;
   if (!help_text_to_source_by(parts, how, &converted)) return false;
   if (write_error != 0 || !origins.finish()) return held_whole();
@@ -329,6 +340,73 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
   if (!checked || origins.error() != 0) {
     *error = "its source could not be read back: " +
              (checked ? std::string(std::strerror(origins.error())) : check_error);
+    return false;
+  }
+  order.release(nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& options,
+                           const DiagnosticSink& sink, std::string* error) {
+  const DiagnosticBudget budget_before = options.budget != nullptr ? *options.budget : DiagnosticBudget();
+  auto through_files = [&] {
+    if (options.budget != nullptr) *options.budget = budget_before;
+    return check_through_files(text, options, sink, error);
+  };
+  // The first conversion: the text's own diagnostics, and the pages of its
+  // source as tqc pages it, their titles for the links.
+  SourcePages pages;
+  SourceCompileStream paging(&pages.titles, &pages.ends);
+  std::size_t size = 0;
+  TextToSource how;
+  how.budget = options.budget;
+  how.source_after_errors = true;
+  how.source = [&](std::string_view bytes) {
+    size += bytes.size();
+    paging.add(bytes);
+  };
+  SourceFromText converted;
+  auto parts = [&](const std::function<bool(std::string_view)>& part) {
+    return read_input_by_parts(text, part, error);
+  };
+  if (!help_text_to_source_by(parts, how, &converted)) return false;
+  paging.finish();
+  std::vector<Diagnostic> found = text_diagnostics(converted);
+  if (options.budget != nullptr && options.budget->stopped()) {
+    for (const Diagnostic& d : found) sink(d);
+    return true;
+  }
+  // A page that tqc does not compile is read by the check in a way of its own.
+  if (paging.result().result != SourceCompileResult::complete) return through_files();
+
+  // The source made again, and checked as it is made.
+  ConvertedSource again(text, size, budget_before);
+  if (!again.start()) return through_files();
+  CheckOptions on_text = options;
+  on_text.position_of = [&](std::size_t offset) {
+    if (size == 0) return SourcePosition{};
+    TextPosition at = again.at(std::min(offset, size - 1));
+    return SourcePosition{at.line, at.column};
+  };
+  on_text.wanted = wanted_on_text(converted, on_text.position_of);
+  PlaceOrder order(std::move(found), sink);
+  std::string check_error;
+  bool checked = check_source_stream(
+      again, pages, on_text,
+      [&](const Diagnostic& d) {
+        order.add(d);
+        if (size == 0) return;
+        TextPosition least = again.least_from(std::min(d.offset, size - 1));
+        SourcePosition at{least.line, least.column};
+        order.release(&at);
+      },
+      &check_error);
+  const bool stopped = options.budget != nullptr && options.budget->stopped();
+  if (!again.finish(checked && !stopped, error)) return false;
+  if (!checked) {
+    *error = check_error;
     return false;
   }
   order.release(nullptr);

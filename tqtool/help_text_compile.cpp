@@ -98,8 +98,8 @@ struct SourceCompileStream::State {
   tqc::PageCompiler<> compiler;
 };
 
-SourceCompileStream::SourceCompileStream(std::vector<std::string>* titles)
-    : state_(std::make_unique<State>()), titles_(titles) {
+SourceCompileStream::SourceCompileStream(std::vector<std::string>* titles, std::vector<std::size_t>* ends)
+    : state_(std::make_unique<State>()), titles_(titles), ends_(ends) {
   state_->compiler.page_buffer = state_->page.get();
   state_->compiler.file_title_dest = state_->file_title;
 }
@@ -165,6 +165,7 @@ void SourceCompileStream::compile_page(std::size_t source_length) {
     ended_ = true;
     return;
   }
+  if (ends_ != nullptr) ends_->push_back(end);
   if (tqc::source_ends_at(source_length, end)) {
     ended_ = true;
     return;

@@ -46,8 +46,10 @@ bool compile_source_in_loads(std::size_t size, const SourceLoad& read, CompiledS
 // many bytes follow it as a load holds, or once the source has ended.
 class SourceCompileStream {
  public:
-  // With titles, each page's title (the failing page's too) is put there.
-  explicit SourceCompileStream(std::vector<std::string>* titles = nullptr);
+  // With titles, each page's title (the failing page's too) is put there;
+  // with ends, the offset after each page that completes.
+  explicit SourceCompileStream(std::vector<std::string>* titles = nullptr,
+                               std::vector<std::size_t>* ends = nullptr);
   ~SourceCompileStream();
   SourceCompileStream(const SourceCompileStream&) = delete;
   SourceCompileStream& operator=(const SourceCompileStream&) = delete;
@@ -67,6 +69,7 @@ class SourceCompileStream {
   struct State;
   std::unique_ptr<State> state_;
   std::vector<std::string>* titles_;
+  std::vector<std::size_t>* ends_;
   std::size_t base_ = 0;   // the source offset of the window's first byte
   std::size_t used_ = 0;   // bytes in the window
   std::size_t start_ = 0;  // the source offset of the next page

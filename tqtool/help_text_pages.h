@@ -24,8 +24,12 @@ namespace tqtool {
 using TextParts = std::function<bool(const std::function<bool(std::string_view part)>& part)>;
 
 // Where the origins of a source handed on go: runs of SourceOrigin, in
-// source order, and the offset after the last of them.
-using OriginSink = std::function<void(std::span<const SourceOrigin::Run> runs, std::size_t end)>;
+// source order, the offset after the last of them, and a place in the text
+// that no origin still to come stands before (the origins of a text are
+// not in text order everywhere: a line feed stands at the end of the line
+// before it, a filled paragraph is given once it ends).
+using OriginSink =
+    std::function<void(std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least_to_come)>;
 
 struct TextToSource {
   // SourceFromText::origin, with the source held whole; with `source`, the

@@ -851,7 +851,31 @@ struct Converter {
       flushed += out.source.size();
       out.source.clear();
     }
-    if (origin_sink != nullptr) out.origin.hand_on(*origin_sink, true);
+    if (origin_sink != nullptr) hand_on_origins(true);
+  }
+
+  // The origins that can no longer grow go to the sink, with the least
+  // place of those still to come: those of the run kept, of the line end
+  // not yet written, of the paragraph being filled, of the last line's end
+  // (where a page that the text ends in ends) and of the lines to come.
+  void hand_on_origins(bool all) {
+    out.origin.hand_on(
+        [&](std::span<const SourceOrigin::Run> runs, std::size_t end) {
+          constexpr TextPosition NONE{UINT32_MAX, UINT32_MAX};
+          TextPosition least = all ? NONE : TextPosition{line_number, 1};
+          auto take = [&](TextPosition at) {
+            if (at.line < least.line || (at.line == least.line && at.column < least.column)) least = at;
+          };
+          if (!all) {
+            if (end < out.origin.size()) take(out.origin[end]);  // the first byte of the run kept
+            if (pending_end) take(*pending_end);
+            if (!paragraph.empty() && !paragraph.front().chars.empty())
+              take({paragraph.front().chars.front().at.line, 1});
+            take(last_end);
+          }
+          (*origin_sink)(runs, end, least);
+        },
+        all);
   }
 
   // The source made so far to the sink, in large pieces, but for the last
@@ -859,9 +883,12 @@ struct Converter {
   void hand_on() {
     constexpr std::size_t PIECE = std::size_t{1} << 18;
     constexpr std::size_t RUNS = std::size_t{1} << 12;
-    if (origin_sink != nullptr && out.origin.runs() >= RUNS) out.origin.hand_on(*origin_sink, false);
+    if (origin_sink != nullptr && out.origin.runs() >= RUNS) hand_on_origins(false);
     if (sink == nullptr || out.source.size() < PIECE) return;
     std::size_t n = out.source.size() - tqc::END_SLACK;
+    // The places of the bytes handed on go with them, but for the run
+    // that may still grow.
+    if (origin_sink != nullptr) hand_on_origins(false);
     (*sink)(std::string_view(out.source).substr(0, n));
     out.source.erase(0, n);
     flushed += n;

@@ -1,0 +1,229 @@
+#include "tqtool/converted_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "tqtool/help_text_pages.h"
+#include "tqtool/tool_files.h"
+
+namespace tqtool {
+
+namespace {
+
+// Source made and not yet read: the conversion waits beyond it, so that it
+// runs ahead of the check by a few pieces only.
+constexpr std::size_t MOST_UNREAD = std::size_t{1} << 20;
+// The places kept before the first byte that the check still reads.
+constexpr std::size_t PLACES_BEHIND = 4096;
+constexpr std::size_t SPARE_BUFFERS = 4;
+
+bool before(const TextPosition& a, const TextPosition& b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+}  // namespace
+
+ConvertedSource::ConvertedSource(const tqsys::InputParts& text, std::size_t size,
+                                 const DiagnosticBudget& budget)
+    : text_(text), size_(size), budget_(budget) {}
+
+ConvertedSource::~ConvertedSource() {
+  std::string ignored;
+  finish(false, &ignored);
+}
+
+bool ConvertedSource::start() {
+  running_ = ::pthread_create(&thread_, nullptr, &ConvertedSource::run, this) == 0;
+  return running_;
+}
+
+void* ConvertedSource::run(void* self) {
+  static_cast<ConvertedSource*>(self)->convert();
+  return nullptr;
+}
+
+void ConvertedSource::convert() {
+  TextToSource how;
+  how.keep_origin = true;
+  how.budget = &budget_;
+  how.source_after_errors = true;
+  how.source = [this](std::string_view bytes) { put_source(bytes); };
+  how.origin = [this](std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least) {
+    put_places(runs, end, least);
+  };
+  how.diagnostic = [](const TextDiagnostic&) {};  // said by the conversion before
+  std::string error;
+  auto parts = [&](const std::function<bool(std::string_view)>& part) {
+    return read_input_by_parts(
+        text_, [&](std::string_view bytes) { return !stopping_ && part(bytes); }, &error);
+  };
+  SourceFromText out;
+  bool read = help_text_to_source_by(parts, how, &out);
+  std::lock_guard lock(mutex_);
+  done_ = true;
+  if (!read) {
+    failed_ = true;
+    error_ = error;
+  }
+  changed_.notify_all();
+}
+
+void ConvertedSource::put_source(std::string_view bytes) {
+  if (stopping_ || bytes.empty()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(
+      lock, [&] { return stopping_ || draining_ || waiting_for_places_ || made_ - read_to_ < MOST_UNREAD; });
+  if (stopping_) return;
+  if (!draining_) {
+    Piece piece;
+    piece.start = made_;
+    if (!spare_.empty()) {
+      piece.bytes.swap(spare_.back());
+      spare_.pop_back();
+    }
+    piece.bytes.assign(bytes);
+    pieces_.push_back(std::move(piece));
+  }
+  made_ += bytes.size();
+  changed_.notify_all();
+}
+
+void ConvertedSource::put_places(std::span<const SourceOrigin::Run> runs, std::size_t end,
+                                 TextPosition least_to_come) {
+  if (stopping_) return;
+  std::lock_guard lock(mutex_);
+  if (!draining_ && !runs.empty()) {
+    Places places;
+    if (!spare_places_.empty()) {
+      places = std::move(spare_places_.back());
+      spare_places_.pop_back();
+    }
+    places.runs.assign(runs.begin(), runs.end());
+    places.least.resize(runs.size());
+    TextPosition least = runs.back().at;
+    for (std::size_t k = runs.size(); k-- > 0;) {
+      if (before(runs[k].at, least)) least = runs[k].at;
+      places.least[k] = least;
+    }
+    places.end = end;
+    places_.push_back(std::move(places));
+  }
+  placed_ = end;
+  least_to_come_ = least_to_come;
+  if (waiting_for_places_) changed_.notify_all();
+}
+
+bool ConvertedSource::finish(bool whole, std::string* error) {
+  if (running_) {
+    {
+      std::lock_guard lock(mutex_);
+      if (whole)
+        draining_ = true;
+      else
+        stopping_ = true;
+      changed_.notify_all();
+    }
+    ::pthread_join(thread_, nullptr);
+    running_ = false;
+  }
+  std::lock_guard lock(mutex_);
+  if (failed_) {
+    *error = error_;
+    return false;
+  }
+  if (whole && made_ != size_) {
+    *error = "it changed while it was read";
+    return false;
+  }
+  return true;
+}
+
+void ConvertedSource::drop_read_pieces() {
+  // A piece goes once no byte of it can be read again.
+  while (!pieces_.empty()) {
+    const Piece& first = pieces_.front();
+    if (first.start + first.bytes.size() + STREAM_REREAD > read_to_) break;
+    if (spare_.size() < SPARE_BUFFERS) spare_.push_back(std::move(pieces_.front().bytes));
+    pieces_.pop_front();
+  }
+}
+
+bool ConvertedSource::read(std::size_t offset, std::size_t length, std::uint8_t* into, std::size_t* got) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return done_ || made_ >= offset + length; });
+  if (failed_) return false;
+  std::size_t n = made_ > offset ? std::min(length, made_ - offset) : 0;
+  std::size_t copied = 0;
+  for (const Piece& piece : pieces_) {
+    std::size_t piece_end = piece.start + piece.bytes.size();
+    if (copied == n) break;
+    if (piece_end <= offset + copied) continue;
+    if (offset + copied < piece.start) break;  // no longer kept: not read so
+    std::size_t from = offset + copied - piece.start;
+    std::size_t k = std::min(n - copied, piece.bytes.size() - from);
+    std::memcpy(into + copied, piece.bytes.data() + from, k);
+    copied += k;
+  }
+  *got = copied;
+  read_to_ = std::max(read_to_, offset + copied);
+  drop_read_pieces();
+  changed_.notify_all();
+  return true;
+}
+
+void ConvertedSource::forget_before(std::size_t offset) {
+  std::lock_guard lock(mutex_);
+
+  while (!places_.empty() && places_.front().end + PLACES_BEHIND <= offset) {
+    if (spare_places_.size() < SPARE_BUFFERS) spare_places_.push_back(std::move(places_.front()));
+    places_.pop_front();
+  }
+}
+
+std::string ConvertedSource::error() const {
+  std::lock_guard lock(mutex_);
+  return error_;
+}
+
+TextPosition ConvertedSource::at(std::size_t offset) {
+  std::unique_lock lock(mutex_);
+  if (placed_ <= offset && !done_) {
+    waiting_for_places_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done_ || placed_ > offset; });
+    waiting_for_places_ = false;
+    changed_.notify_all();
+  }
+  auto block = std::upper_bound(places_.begin(), places_.end(), offset,
+                                [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
+  if (block == places_.begin()) return {};
+  --block;
+  auto run = std::upper_bound(block->runs.begin(), block->runs.end(), offset,
+                              [](std::size_t o, const SourceOrigin::Run& r) { return o < r.start; });
+  return SourceOrigin::in_run(*(run - 1), offset);
+}
+
+TextPosition ConvertedSource::least_from(std::size_t offset) {
+  std::lock_guard lock(mutex_);
+  TextPosition least = least_to_come_;
+  auto block = std::upper_bound(places_.begin(), places_.end(), offset,
+                                [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
+  if (block != places_.begin() && offset < std::prev(block)->end) {
+    const Places& p = *std::prev(block);
+    std::size_t r =
+        static_cast<std::size_t>(
+            std::upper_bound(p.runs.begin(), p.runs.end(), offset,
+                             [](std::size_t o, const SourceOrigin::Run& run) { return o < run.start; }) -
+            p.runs.begin()) -
+        1;
+    TextPosition here = SourceOrigin::in_run(p.runs[r], offset);
+    if (before(here, least)) least = here;
+    if (r + 1 < p.runs.size() && before(p.least[r + 1], least)) least = p.least[r + 1];
+  }
+  for (auto it = block; it != places_.end(); ++it)
+    if (before(it->least.front(), least)) least = it->least.front();
+  return least;
+}
+
+}  // namespace tqtool

@@ -1,0 +1,102 @@
+// The help source of a help text made again while the check reads it: the
+// text is converted in a thread of its own, and the source and the places
+// of its bytes in the text are handed over a piece at a time, so that only
+// the pieces not yet read, and the places of the bytes the check still
+// looks at, are kept. The check of a long text then takes about as long as
+// the longer of the conversion and the check, not both one after the other.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "system/input_file.h"
+#include "tqtool/check_window.h"
+#include "tqtool/diagnostics.h"
+#include "tqtool/help_text.h"
+
+namespace tqtool {
+
+class ConvertedSource final : public SourceStream {
+ public:
+  // `size`: the bytes of source that the text gave when it was converted
+  // before; `budget`: the conversion's budget as it was then, so that it
+  // makes the same source.
+  ConvertedSource(const tqsys::InputParts& text, std::size_t size, const DiagnosticBudget& budget);
+  ~ConvertedSource() override;  // stops the conversion and waits for it
+  ConvertedSource(const ConvertedSource&) = delete;
+  ConvertedSource& operator=(const ConvertedSource&) = delete;
+
+  // Starts the conversion; false when no thread can be had for it.
+  bool start();
+  // Waits for the conversion to end: with `whole`, after the whole source
+  // was read, for all of it, and false when the text now gives another
+  // size of source; otherwise it is stopped. false, with the reason in
+  // *error, also when the text could not be read.
+  bool finish(bool whole, std::string* error);
+
+  std::size_t size() const override { return size_; }
+  bool read(std::size_t offset, std::size_t length, std::uint8_t* into, std::size_t* got) override;
+  void forget_before(std::size_t offset) override;
+  std::string error() const override;
+
+  // The place in the text of the source byte at `offset` (< size()), which
+  // has been read and not forgotten.
+  TextPosition at(std::size_t offset);
+  // A place that none of the source bytes from `offset` on stands before.
+  TextPosition least_from(std::size_t offset);
+
+ private:
+  struct Piece {
+    std::size_t start = 0;
+    std::string bytes;
+  };
+  // Runs of places, as the conversion hands them on, and the least place
+  // from each run on in the block.
+  struct Places {
+    std::vector<SourceOrigin::Run> runs;
+    std::vector<TextPosition> least;
+    std::size_t end = 0;  // the offset after the last run
+  };
+
+  static void* run(void* self);
+  void convert();  // in the conversion's thread
+  void put_source(std::string_view bytes);
+  void put_places(std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least_to_come);
+  void drop_read_pieces();
+
+  const tqsys::InputParts& text_;
+  const std::size_t size_;
+  DiagnosticBudget budget_;
+  pthread_t thread_{};
+  bool running_ = false;
+  std::atomic<bool> stopping_{false};
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  // Under mutex_: the pieces from the one that holds the bytes that may be
+  // read again on, and their buffers once read, for the pieces to come.
+  std::deque<Piece> pieces_;
+  std::vector<std::string> spare_;
+  std::size_t made_ = 0;     // source bytes handed over
+  std::size_t read_to_ = 0;  // the end of the last read
+  std::deque<Places> places_;
+  std::vector<Places> spare_places_;
+  std::size_t placed_ = 0;  // source bytes whose places were handed over
+  TextPosition least_to_come_;
+  bool waiting_for_places_ = false;
+  bool draining_ = false;  // the whole source was read: what follows is only counted
+  bool done_ = false;
+  bool failed_ = false;
+  std::string error_;
+};
+
+}  // namespace tqtool
