@@ -25,8 +25,8 @@ bool before(const TextPosition& a, const TextPosition& b) {
 }  // namespace
 
 ConvertedSource::ConvertedSource(const tqsys::InputParts& text, std::size_t size,
-                                 const DiagnosticBudget& budget)
-    : text_(text), size_(size), budget_(budget) {}
+                                 const DiagnosticBudget& budget, bool with_contents)
+    : text_(text), size_(size), budget_(budget), with_contents_(with_contents) {}
 
 ConvertedSource::~ConvertedSource() {
   std::string ignored;
@@ -53,6 +53,7 @@ void ConvertedSource::convert() {
     put_places(runs, end, least);
   };
   how.diagnostic = [](const TextDiagnostic&) {};  // said by the conversion before
+  how.without_contents = !with_contents_;
   std::string error;
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
     return read_input_by_parts(

@@ -30,7 +30,9 @@ class ConvertedSource final : public SourceStream {
   // `size`: the bytes of source that the text gave when it was converted
   // before; `budget`: the conversion's budget as it was then, so that it
   // makes the same source.
-  ConvertedSource(const tqsys::InputParts& text, std::size_t size, const DiagnosticBudget& budget);
+  // `with_contents`: whether the text may list its pages with \contents.
+  ConvertedSource(const tqsys::InputParts& text, std::size_t size, const DiagnosticBudget& budget,
+                  bool with_contents);
   ~ConvertedSource() override;  // stops the conversion and waits for it
   ConvertedSource(const ConvertedSource&) = delete;
   ConvertedSource& operator=(const ConvertedSource&) = delete;
@@ -76,6 +78,7 @@ class ConvertedSource final : public SourceStream {
   const tqsys::InputParts& text_;
   const std::size_t size_;
   DiagnosticBudget budget_;
+  const bool with_contents_;
   pthread_t thread_{};
   bool running_ = false;
   std::atomic<bool> stopping_{false};

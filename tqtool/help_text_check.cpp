@@ -367,6 +367,8 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
     size += bytes.size();
     paging.add(bytes);
   };
+  bool with_contents = false;
+  how.contents_found = &with_contents;
   SourceFromText converted;
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
     return read_input_by_parts(text, part, error);
@@ -382,7 +384,7 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
   if (paging.result().result != SourceCompileResult::complete) return through_files();
 
   // The source made again, and checked as it is made.
-  ConvertedSource again(text, size, budget_before);
+  ConvertedSource again(text, size, budget_before, with_contents);
   if (!again.start()) return through_files();
   CheckOptions on_text = options;
   on_text.position_of = [&](std::size_t offset) {

@@ -49,6 +49,11 @@ struct TextToSource {
   // as no later one can come before it, instead of into
   // SourceFromText::diagnostics; the unclosed marks are then not listed.
   std::function<void(const TextDiagnostic&)> diagnostic;
+  // Set to whether the quick look found a line that may be a \contents
+  // line; with without_contents, the text is known to hold none, and the
+  // look is not made.
+  bool* contents_found = nullptr;
+  bool without_contents = false;
 };
 
 // Converts the text, reading it twice when it lists its pages with

@@ -1090,7 +1090,8 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   // are taken from the source made without the contents, which is then
   // made again with them.
   ContentsLook look;
-  if (!text([&](std::string_view part) { return look.add(part); })) return false;
+  if (!how.without_contents && !text([&](std::string_view part) { return look.add(part); })) return false;
+  if (how.contents_found != nullptr) *how.contents_found = look.found();
   std::vector<std::string> titles;
   bool with_titles = false;
   CompiledSource without;

@@ -109,6 +109,8 @@ TEST(HelpTextCheck, ATextReadInPartsGivesWhatItGivesHeldWhole) {
     long_list += "\\page\n\\#A title of twenty-four " + std::to_string(n) + "\nx\n";
   const std::vector<std::pair<const char*, std::string>> texts = {
       {"errors on many pages", many_pages(24, "")},
+      // More source than the check holds at a time while it is made.
+      {"errors on pages far beyond the first", many_pages(130, "")},
       {"two lists of pages", many_pages(24, "\\contents 3-9\n")},
       {"a list of pages too long for its page", long_list},
       {"a list too long and errors besides", long_list + many_pages(3, "")},
