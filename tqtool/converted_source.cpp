@@ -13,10 +13,10 @@ namespace {
 
 // Source made and not yet read: the conversion waits beyond it, so that it
 // runs ahead of the check by a few pieces only.
-constexpr std::size_t MOST_UNREAD = std::size_t{1} << 20;
+constexpr std::size_t MOST_UNREAD = std::size_t{1} << 19;
 // The places kept before the first byte that the check still reads.
 constexpr std::size_t PLACES_BEHIND = 4096;
-constexpr std::size_t SPARE_BUFFERS = 4;
+constexpr std::size_t SPARE_BUFFERS = 2;
 
 bool before(const TextPosition& a, const TextPosition& b) {
   return a.line != b.line ? a.line < b.line : a.column < b.column;
@@ -72,20 +72,27 @@ void ConvertedSource::convert() {
 
 void ConvertedSource::put_source(std::string_view bytes) {
   if (stopping_ || bytes.empty()) return;
-  std::unique_lock lock(mutex_);
-  changed_.wait(
-      lock, [&] { return stopping_ || draining_ || waiting_for_places_ || made_ - read_to_ < MOST_UNREAD; });
-  if (stopping_) return;
-  if (!draining_) {
-    Piece piece;
+  Piece piece;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return stopping_ || draining_ || waiting_for_places_ || made_ - read_to_ < MOST_UNREAD;
+    });
+    if (stopping_) return;
+    if (draining_) {
+      made_ += bytes.size();
+      return;
+    }
     piece.start = made_;
     if (!spare_.empty()) {
       piece.bytes.swap(spare_.back());
       spare_.pop_back();
     }
-    piece.bytes.assign(bytes);
-    pieces_.push_back(std::move(piece));
   }
+  // Copied while the check reads on.
+  piece.bytes.assign(bytes);
+  std::lock_guard lock(mutex_);
+  pieces_.push_back(std::move(piece));
   made_ += bytes.size();
   changed_.notify_all();
 }
@@ -93,26 +100,35 @@ void ConvertedSource::put_source(std::string_view bytes) {
 void ConvertedSource::put_places(std::span<const SourceOrigin::Run> runs, std::size_t end,
                                  TextPosition least_to_come) {
   if (stopping_) return;
-  std::lock_guard lock(mutex_);
-  if (!draining_ && !runs.empty()) {
-    Places places;
+  Places places;
+  {
+    std::lock_guard lock(mutex_);
     if (!spare_places_.empty()) {
       places = std::move(spare_places_.back());
       spare_places_.pop_back();
     }
-    places.runs.assign(runs.begin(), runs.end());
+  }
+  places.runs.assign(runs.begin(), runs.end());
+  places.least.clear();  // worked out when asked for
+  places.end = end;
+  std::lock_guard lock(mutex_);
+  if (!draining_ && !places.runs.empty()) places_.push_back(std::move(places));
+  placed_ = end;
+  least_to_come_ = least_to_come;
+  if (waiting_for_places_) changed_.notify_all();
+}
+
+const std::vector<TextPosition>& ConvertedSource::least_of(Places& places) {
+  if (places.least.empty()) {
+    const std::vector<SourceOrigin::Run>& runs = places.runs;
     places.least.resize(runs.size());
     TextPosition least = runs.back().at;
     for (std::size_t k = runs.size(); k-- > 0;) {
       if (before(runs[k].at, least)) least = runs[k].at;
       places.least[k] = least;
     }
-    places.end = end;
-    places_.push_back(std::move(places));
   }
-  placed_ = end;
-  least_to_come_ = least_to_come;
-  if (waiting_for_places_) changed_.notify_all();
+  return places.least;
 }
 
 bool ConvertedSource::finish(bool whole, std::string* error) {
@@ -211,7 +227,7 @@ TextPosition ConvertedSource::least_from(std::size_t offset) {
   auto block = std::upper_bound(places_.begin(), places_.end(), offset,
                                 [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
   if (block != places_.begin() && offset < std::prev(block)->end) {
-    const Places& p = *std::prev(block);
+    Places& p = *std::prev(block);
     std::size_t r =
         static_cast<std::size_t>(
             std::upper_bound(p.runs.begin(), p.runs.end(), offset,
@@ -220,10 +236,10 @@ TextPosition ConvertedSource::least_from(std::size_t offset) {
         1;
     TextPosition here = SourceOrigin::in_run(p.runs[r], offset);
     if (before(here, least)) least = here;
-    if (r + 1 < p.runs.size() && before(p.least[r + 1], least)) least = p.least[r + 1];
+    if (r + 1 < p.runs.size() && before(least_of(p)[r + 1], least)) least = least_of(p)[r + 1];
   }
   for (auto it = block; it != places_.end(); ++it)
-    if (before(it->least.front(), least)) least = it->least.front();
+    if (before(least_of(*it).front(), least)) least = least_of(*it).front();
   return least;
 }
 

@@ -62,7 +62,7 @@ class ConvertedSource final : public SourceStream {
     std::string bytes;
   };
   // Runs of places, as the conversion hands them on, and the least place
-  // from each run on in the block.
+  // from each run on in the block (once it is asked for).
   struct Places {
     std::vector<SourceOrigin::Run> runs;
     std::vector<TextPosition> least;
@@ -74,6 +74,8 @@ class ConvertedSource final : public SourceStream {
   void put_source(std::string_view bytes);
   void put_places(std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least_to_come);
   void drop_read_pieces();
+  // The least place from each run on, worked out once a least place is asked for.
+  static const std::vector<TextPosition>& least_of(Places& places);
 
   const tqsys::InputParts& text_;
   const std::size_t size_;

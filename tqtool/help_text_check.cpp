@@ -13,6 +13,7 @@
 #include "tqtool/help_text.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/help_text_pages.h"
+#include "tqtool/source_paging.h"
 #include "tqtool/tool_files.h"
 
 namespace tqtool {
@@ -346,6 +347,37 @@ bool check_through_files(const tqsys::InputParts& text, const CheckOptions& opti
   return true;
 }
 
+// What the first conversion of a text tells: its own diagnostics, the size
+// of its source, whether it may list its pages, and the pages as tqc pages
+// them, when it compiles them all.
+struct FirstConversion {
+  SourceFromText converted;
+  std::size_t size = 0;
+  bool with_contents = false;
+  SourcePages pages;
+  bool compiles = false;
+};
+
+bool convert_first(const tqsys::InputParts& text, DiagnosticBudget* budget, FirstConversion* first,
+                   std::string* error) {
+  SourcePaging paging;
+  TextToSource how;
+  how.budget = budget;
+  how.source_after_errors = true;
+  how.source = [&](std::string_view bytes) {
+    first->size += bytes.size();
+    paging.add(bytes);
+  };
+  how.contents_found = &first->with_contents;
+  auto parts = [&](const std::function<bool(std::string_view)>& part) {
+    return read_input_by_parts(text, part, error);
+  };
+  if (!help_text_to_source_by(parts, how, &first->converted)) return false;
+  first->compiles = paging.finish(&first->pages);
+  std::string().swap(first->converted.source);  // its room: the source went to the paging
+  return true;
+}
+
 }  // namespace
 
 bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& options,
@@ -357,34 +389,20 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
   };
   // The first conversion: the text's own diagnostics, and the pages of its
   // source as tqc pages it, their titles for the links.
-  SourcePages pages;
-  SourceCompileStream paging(&pages.titles, &pages.ends);
-  std::size_t size = 0;
-  TextToSource how;
-  how.budget = options.budget;
-  how.source_after_errors = true;
-  how.source = [&](std::string_view bytes) {
-    size += bytes.size();
-    paging.add(bytes);
-  };
-  bool with_contents = false;
-  how.contents_found = &with_contents;
-  SourceFromText converted;
-  auto parts = [&](const std::function<bool(std::string_view)>& part) {
-    return read_input_by_parts(text, part, error);
-  };
-  if (!help_text_to_source_by(parts, how, &converted)) return false;
-  paging.finish();
+  FirstConversion first;
+  if (!convert_first(text, options.budget, &first, error)) return false;
+  const SourceFromText& converted = first.converted;
+  const std::size_t size = first.size;
   std::vector<Diagnostic> found = text_diagnostics(converted);
   if (options.budget != nullptr && options.budget->stopped()) {
     for (const Diagnostic& d : found) sink(d);
     return true;
   }
   // A page that tqc does not compile is read by the check in a way of its own.
-  if (paging.result().result != SourceCompileResult::complete) return through_files();
+  if (!first.compiles) return through_files();
 
   // The source made again, and checked as it is made.
-  ConvertedSource again(text, size, budget_before, with_contents);
+  ConvertedSource again(text, size, budget_before, first.with_contents);
   if (!again.start()) return through_files();
   CheckOptions on_text = options;
   on_text.position_of = [&](std::size_t offset) {
@@ -396,7 +414,7 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
   PlaceOrder order(std::move(found), sink);
   std::string check_error;
   bool checked = check_source_stream(
-      again, pages, on_text,
+      again, first.pages, on_text,
       [&](const Diagnostic& d) {
         order.add(d);
         if (size == 0) return;
