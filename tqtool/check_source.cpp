@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "compiler/c_header.h"
 #include "compiler/compile_driver.h"
@@ -526,8 +527,11 @@ class Checker {
 
   // The pages known beforehand, in place of the first pass.
   void take_titles(const SourcePages& pages) {
-    for (std::size_t n = 0; n < pages.titles.size(); ++n)
-      add_title(pages.titles[n].substr(0, MAX_PAGE_TITLE), n < pages.ends.size() ? pages.ends[n] : NO_OFFSET);
+    for (std::size_t n = 0; n < pages.titles.size(); ++n) {
+      std::string title = pages.titles[n].substr(0, MAX_PAGE_TITLE);
+      if (!title.empty() && page_titled_.count(title) > 0) repeated_titles_.insert(title);
+      add_title(std::move(title), n < pages.ends.size() ? pages.ends[n] : NO_OFFSET);
+    }
   }
 
   // The page reading's way to more of the window, and past it: the page
@@ -649,7 +653,9 @@ class Checker {
     std::memcpy(ref.title, page.entry.title, sizeof ref.title);
     ref.title[MAX_PAGE_TITLE] = 0;
     if (!page.titles.empty()) ref.title_offset = page.titles.back().offset;
-    ref.title_line = position_of(title_offset(ref)).line;
+    // Its line is said only when a later page has the same title or name.
+    if (known_ == nullptr || options_.header_wanted || repeated_titles_.count(ref.title) > 0)
+      ref.title_line = position_of(title_offset(ref)).line;
     pages_.push_back(ref);
     check_title(page_no);
     if (options_.header_wanted) check_macro_name(page_no);
@@ -1287,6 +1293,7 @@ class Checker {
   std::vector<std::string> titles_;
   std::unordered_map<std::string, int> page_titled_;
   std::unordered_map<std::string, int> page_folded_;
+  std::unordered_set<std::string> repeated_titles_;  // of the pages known beforehand
   char file_title_[25] = {};
   std::size_t file_title_offset_ = NO_OFFSET;
   std::size_t file_title_line_ = 0;

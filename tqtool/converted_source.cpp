@@ -14,8 +14,10 @@ namespace {
 // Source made and not yet read: the conversion waits beyond it, so that it
 // runs ahead of the check by a few pieces only.
 constexpr std::size_t MOST_UNREAD = std::size_t{1} << 19;
-// The places kept before the first byte that the check still reads.
+// The places kept before the first byte that the check still reads, and
+// the most made ahead of it.
 constexpr std::size_t PLACES_BEHIND = 4096;
+constexpr std::size_t PLACES_AHEAD = std::size_t{1} << 20;
 constexpr std::size_t SPARE_BUFFERS = 2;
 
 bool before(const TextPosition& a, const TextPosition& b) {
@@ -34,24 +36,46 @@ ConvertedSource::~ConvertedSource() {
 }
 
 bool ConvertedSource::start() {
-  running_ = ::pthread_create(&thread_, nullptr, &ConvertedSource::run, this) == 0;
-  return running_;
+  bytes_.source = places_of_.source = this;
+  places_of_.places = true;
+  if (!start(bytes_)) return false;
+  if (start(places_of_)) return true;
+  std::string ignored;
+  finish(false, &ignored);
+  return false;
 }
 
-void* ConvertedSource::run(void* self) {
-  static_cast<ConvertedSource*>(self)->convert();
+bool ConvertedSource::start(Conversion& conversion) {
+  conversion.running = ::pthread_create(&conversion.thread, nullptr, &ConvertedSource::run, &conversion) == 0;
+  return conversion.running;
+}
+
+void ConvertedSource::join(Conversion& conversion) {
+  if (!conversion.running) return;
+  ::pthread_join(conversion.thread, nullptr);
+  conversion.running = false;
+}
+
+void* ConvertedSource::run(void* conversion) {
+  Conversion& c = *static_cast<Conversion*>(conversion);
+  c.source->convert(c);
   return nullptr;
 }
 
-void ConvertedSource::convert() {
+void ConvertedSource::convert(Conversion& conversion) {
   TextToSource how;
-  how.keep_origin = true;
-  how.budget = &budget_;
+  DiagnosticBudget budget = budget_;
+  how.budget = &budget;
   how.source_after_errors = true;
-  how.source = [this](std::string_view bytes) { put_source(bytes); };
-  how.origin = [this](std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least) {
-    put_places(runs, end, least);
-  };
+  if (conversion.places) {
+    how.keep_origin = true;
+    how.source = [](std::string_view) {};  // the other conversion's
+    how.origin = [this](std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least) {
+      put_places(runs, end, least);
+    };
+  } else {
+    how.source = [this](std::string_view bytes) { put_source(bytes); };
+  }
   how.diagnostic = [](const TextDiagnostic&) {};  // said by the conversion before
   how.without_contents = !with_contents_;
   std::string error;
@@ -62,10 +86,10 @@ void ConvertedSource::convert() {
   SourceFromText out;
   bool read = help_text_to_source_by(parts, how, &out);
   std::lock_guard lock(mutex_);
-  done_ = true;
+  conversion.done = true;
   if (!read) {
-    failed_ = true;
-    error_ = error;
+    conversion.failed = true;
+    conversion.error = error;
   }
   changed_.notify_all();
 }
@@ -75,9 +99,7 @@ void ConvertedSource::put_source(std::string_view bytes) {
   Piece piece;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] {
-      return stopping_ || draining_ || waiting_for_places_ || made_ - read_to_ < MOST_UNREAD;
-    });
+    changed_.wait(lock, [&] { return stopping_ || draining_ || made_ - read_to_ < MOST_UNREAD; });
     if (stopping_) return;
     if (draining_) {
       made_ += bytes.size();
@@ -102,7 +124,12 @@ void ConvertedSource::put_places(std::span<const SourceOrigin::Run> runs, std::s
   if (stopping_) return;
   Places places;
   {
-    std::lock_guard lock(mutex_);
+    // Not far ahead of the check's reading, unless it waits for a place.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      return stopping_ || draining_ || waiting_for_places_ || placed_ < forgotten_ + PLACES_AHEAD;
+    });
+    if (stopping_ || draining_) return;
     if (!spare_places_.empty()) {
       places = std::move(spare_places_.back());
       spare_places_.pop_back();
@@ -112,10 +139,18 @@ void ConvertedSource::put_places(std::span<const SourceOrigin::Run> runs, std::s
   places.least.clear();  // worked out when asked for
   places.end = end;
   std::lock_guard lock(mutex_);
-  if (!draining_ && !places.runs.empty()) places_.push_back(std::move(places));
+  if (!places.runs.empty()) places_.push_back(std::move(places));
   placed_ = end;
   least_to_come_ = least_to_come;
+  drop_passed_places();
   if (waiting_for_places_) changed_.notify_all();
+}
+
+void ConvertedSource::drop_passed_places() {
+  while (!places_.empty() && places_.front().end + PLACES_BEHIND <= forgotten_) {
+    if (spare_places_.size() < SPARE_BUFFERS) spare_places_.push_back(std::move(places_.front()));
+    places_.pop_front();
+  }
 }
 
 const std::vector<TextPosition>& ConvertedSource::least_of(Places& places) {
@@ -132,25 +167,33 @@ const std::vector<TextPosition>& ConvertedSource::least_of(Places& places) {
 }
 
 bool ConvertedSource::finish(bool whole, std::string* error) {
-  if (running_) {
-    {
-      std::lock_guard lock(mutex_);
-      if (whole)
-        draining_ = true;
-      else
-        stopping_ = true;
-      changed_.notify_all();
-    }
-    ::pthread_join(thread_, nullptr);
-    running_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (whole)
+      draining_ = true;
+    else
+      stopping_ = true;
+    changed_.notify_all();
   }
+  join(bytes_);
+  // The places of what was read are no longer asked for.
+  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  }
+  join(places_of_);
   std::lock_guard lock(mutex_);
-  if (failed_) {
-    *error = error_;
+  if (bytes_.failed) {
+    *error = bytes_.error;
     return false;
   }
   if (whole && made_ != size_) {
     *error = "it changed while it was read";
+    return false;
+  }
+  if (places_of_.failed && placed_ < size_) {
+    *error = places_of_.error;
     return false;
   }
   return true;
@@ -168,8 +211,8 @@ void ConvertedSource::drop_read_pieces() {
 
 bool ConvertedSource::read(std::size_t offset, std::size_t length, std::uint8_t* into, std::size_t* got) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return done_ || made_ >= offset + length; });
-  if (failed_) return false;
+  changed_.wait(lock, [&] { return bytes_.done || made_ >= offset + length; });
+  if (bytes_.failed) return false;
   std::size_t n = made_ > offset ? std::min(length, made_ - offset) : 0;
   std::size_t copied = 0;
   for (const Piece& piece : pieces_) {
@@ -191,24 +234,22 @@ bool ConvertedSource::read(std::size_t offset, std::size_t length, std::uint8_t*
 
 void ConvertedSource::forget_before(std::size_t offset) {
   std::lock_guard lock(mutex_);
-
-  while (!places_.empty() && places_.front().end + PLACES_BEHIND <= offset) {
-    if (spare_places_.size() < SPARE_BUFFERS) spare_places_.push_back(std::move(places_.front()));
-    places_.pop_front();
-  }
+  forgotten_ = std::max(forgotten_, offset);
+  drop_passed_places();
+  changed_.notify_all();
 }
 
 std::string ConvertedSource::error() const {
   std::lock_guard lock(mutex_);
-  return error_;
+  return bytes_.error;
 }
 
 TextPosition ConvertedSource::at(std::size_t offset) {
   std::unique_lock lock(mutex_);
-  if (placed_ <= offset && !done_) {
+  if (placed_ <= offset && !places_of_.done) {
     waiting_for_places_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [&] { return done_ || placed_ > offset; });
+    changed_.wait(lock, [&] { return places_of_.done || placed_ > offset; });
     waiting_for_places_ = false;
     changed_.notify_all();
   }

@@ -1,9 +1,11 @@
 // The help source of a help text made again while the check reads it: the
-// text is converted in a thread of its own, and the source and the places
-// of its bytes in the text are handed over a piece at a time, so that only
-// the pieces not yet read, and the places of the bytes the check still
-// looks at, are kept. The check of a long text then takes about as long as
-// the longer of the conversion and the check, not both one after the other.
+// text is converted in a thread of its own, and the source handed over a
+// piece at a time, so that only the pieces not yet read are kept. A second
+// conversion beside it, which also keeps the place in the text of each
+// byte, hands on those places, of which only those of the bytes that the
+// check still looks at are kept: the check waits for it only when it asks
+// for a place. The check of a long text then takes about as long as the
+// longest of them, not all one after the other.
 #pragma once
 
 #include <pthread.h>
@@ -69,20 +71,32 @@ class ConvertedSource final : public SourceStream {
     std::size_t end = 0;  // the offset after the last run
   };
 
-  static void* run(void* self);
-  void convert();  // in the conversion's thread
+  // One conversion, in a thread of its own: of the bytes, or of their places.
+  struct Conversion {
+    ConvertedSource* source = nullptr;
+    bool places = false;
+    pthread_t thread{};
+    bool running = false;
+    bool done = false;  // under mutex_
+    bool failed = false;
+    std::string error;
+  };
+  static void* run(void* conversion);
+  void convert(Conversion& conversion);
+  bool start(Conversion& conversion);
+  void join(Conversion& conversion);
   void put_source(std::string_view bytes);
   void put_places(std::span<const SourceOrigin::Run> runs, std::size_t end, TextPosition least_to_come);
   void drop_read_pieces();
+  void drop_passed_places();
   // The least place from each run on, worked out once a least place is asked for.
   static const std::vector<TextPosition>& least_of(Places& places);
 
   const tqsys::InputParts& text_;
   const std::size_t size_;
-  DiagnosticBudget budget_;
+  const DiagnosticBudget budget_;
   const bool with_contents_;
-  pthread_t thread_{};
-  bool running_ = false;
+  Conversion bytes_, places_of_;
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;
@@ -93,15 +107,14 @@ class ConvertedSource final : public SourceStream {
   std::vector<std::string> spare_;
   std::size_t made_ = 0;     // source bytes handed over
   std::size_t read_to_ = 0;  // the end of the last read
+  // The places from those of the bytes the check still looks at on.
   std::deque<Places> places_;
   std::vector<Places> spare_places_;
-  std::size_t placed_ = 0;  // source bytes whose places were handed over
+  std::size_t placed_ = 0;     // source bytes whose places were handed over
+  std::size_t forgotten_ = 0;  // the check needs no place before it
   TextPosition least_to_come_;
   bool waiting_for_places_ = false;
   bool draining_ = false;  // the whole source was read: what follows is only counted
-  bool done_ = false;
-  bool failed_ = false;
-  std::string error_;
 };
 
 }  // namespace tqtool
