@@ -19,6 +19,7 @@ constexpr std::size_t MOST_UNREAD = std::size_t{1} << 19;
 constexpr std::size_t PLACES_BEHIND = 4096;
 constexpr std::size_t PLACES_AHEAD = std::size_t{1} << 20;
 constexpr std::size_t SPARE_BUFFERS = 2;
+constexpr std::size_t TEXT_PART = std::size_t{1} << 18;
 
 bool before(const TextPosition& a, const TextPosition& b) {
   return a.line != b.line ? a.line < b.line : a.column < b.column;
@@ -79,9 +80,17 @@ void ConvertedSource::convert(Conversion& conversion) {
   how.diagnostic = [](const TextDiagnostic&) {};  // said by the conversion before
   how.without_contents = !with_contents_;
   std::string error;
+  // The text in parts smaller than the reading by parts takes: the more of
+  // them, the less room the two conversions hold.
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
-    return read_input_by_parts(
-        text_, [&](std::string_view bytes) { return !stopping_ && part(bytes); }, &error);
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(TEXT_PART, text_.size())));
+    for (std::uint64_t offset = 0; offset < text_.size() && !stopping_;) {
+      auto length = static_cast<std::size_t>(std::min<std::uint64_t>(TEXT_PART, text_.size() - offset));
+      if (!read_input_exactly(text_, offset, length, buffer.data(), &error)) return false;
+      offset += length;
+      if (!part({buffer.data(), length})) break;
+    }
+    return true;
   };
   SourceFromText out;
   bool read = help_text_to_source_by(parts, how, &out);
@@ -99,7 +108,8 @@ void ConvertedSource::put_source(std::string_view bytes) {
   Piece piece;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || draining_ || made_ - read_to_ < MOST_UNREAD; });
+    changed_.wait(
+        lock, [&] { return stopping_ || draining_ || made_ < wanted_to_ || made_ - read_to_ < MOST_UNREAD; });
     if (stopping_) return;
     if (draining_) {
       made_ += bytes.size();
@@ -211,7 +221,11 @@ void ConvertedSource::drop_read_pieces() {
 
 bool ConvertedSource::read(std::size_t offset, std::size_t length, std::uint8_t* into, std::size_t* got) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return bytes_.done || made_ >= offset + length; });
+  if (!bytes_.done && made_ < offset + length) {
+    wanted_to_ = offset + length;  // however much it is
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return bytes_.done || made_ >= offset + length; });
+  }
   if (bytes_.failed) return false;
   std::size_t n = made_ > offset ? std::min(length, made_ - offset) : 0;
   std::size_t copied = 0;

@@ -105,8 +105,9 @@ class ConvertedSource final : public SourceStream {
   // read again on, and their buffers once read, for the pieces to come.
   std::deque<Piece> pieces_;
   std::vector<std::string> spare_;
-  std::size_t made_ = 0;     // source bytes handed over
-  std::size_t read_to_ = 0;  // the end of the last read
+  std::size_t made_ = 0;       // source bytes handed over
+  std::size_t read_to_ = 0;    // the end of the last read
+  std::size_t wanted_to_ = 0;  // the end of the read that waits, if any
   // The places from those of the bytes the check still looks at on.
   std::deque<Places> places_;
   std::vector<Places> spare_places_;

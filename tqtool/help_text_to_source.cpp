@@ -1121,11 +1121,12 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   // The source made with the titles is compiled to find a list that made
   // its page too long, the source of src to refuse what tqc refuses.
   const bool compiling = with_titles || compiled != nullptr;
-  SourceCompileStream compile;
+  std::optional<SourceCompileStream> compile;  // its buffers only when it is used
+  if (compiling) compile.emplace();
   std::function<void(std::string_view)> hand_on = [&](std::string_view bytes) {
     bool usable = !converter.out.has_errors();  // for src: the source of a text in error is not used
-    if (usable && compiling) compile.add(bytes);
-    if (how.source_after_errors || (usable && !compile.refused())) how.source(bytes);
+    if (usable && compiling) compile->add(bytes);
+    if (how.source_after_errors || (usable && !(compiling && compile->refused()))) how.source(bytes);
   };
   if (streaming) {
     converter.sink = &hand_on;
@@ -1145,11 +1146,11 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
   out = std::move(converter.out);
   converter.out = SourceFromText{};
   if (compiling && !out.has_errors()) {
-    if (!streaming) compile.add(out.source);
-    compile.finish();
+    if (!streaming) compile->add(out.source);
+    compile->finish();
   }
   if (with_titles && !out.has_errors()) {
-    const CompiledSource& with = compile.result();
+    const CompiledSource& with = compile->result();
     bool fitted =
         without.result != SourceCompileResult::too_long || without.problem_page != with.problem_page;
     if (with.result == SourceCompileResult::too_long && fitted) {
@@ -1171,7 +1172,7 @@ bool help_text_to_source_by(const TextParts& text, const TextToSource& how, Sour
     for (const TextDiagnostic& d : out.diagnostics) how.diagnostic(d);
     out.diagnostics.clear();
   }
-  if (compiled != nullptr) *compiled = compile.result();
+  if (compiled != nullptr) *compiled = compile->result();
   return true;
 }
 
