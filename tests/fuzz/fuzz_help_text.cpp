@@ -10,6 +10,8 @@
 // text, give a source of the same pages, and that text is canonical.
 // As the pages of a help file (any page text, any title): the writer's text
 // is always help text without a problem, and it keeps the number of pages.
+// The check of the input as a file, which converts it as it checks it,
+// says what the check of it held whole says.
 // And `tqtool src` and `tqtool text` on the input as a file write what the
 // converters make, or, after an error, nothing; `tqtool build` on it as
 // help text and as a help source writes a help file exactly as tqc lays
@@ -24,9 +26,11 @@
 #include <vector>
 
 #include "format/help_file_reader.h"
+#include "system/input_file.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tqtool/help_build.h"
 #include "tqtool/help_text.h"
+#include "tqtool/help_text_check.h"
 #include "tqtool/help_text_compile.h"
 #include "tqtool/help_text_pages.h"
 #include "tqtool/tqtool.h"
@@ -207,6 +211,40 @@ void as_files(std::string_view input) {
   }
 }
 
+std::string said(const std::vector<tqtool::Diagnostic>& found, const tqtool::DiagnosticBudget& budget) {
+  std::string text;
+  for (const tqtool::Diagnostic& d : found)
+    text += std::to_string(d.position.line) + ":" + std::to_string(d.position.column) + " " +
+            std::string(tqtool::kind_name(d.kind)) +
+            (d.severity == tqtool::Severity::error ? " error " : " ") + d.text + "\n";
+  return text + std::to_string(budget.errors()) + " " + std::to_string(budget.warnings()) +
+         (budget.stopped() ? " stopped" : "");
+}
+
+// tqtool check on the text as a file, which it reads a part at a time and
+// converts as it checks, says what the check of the text held whole says,
+// in the same order, within the same budget.
+void check_as_file(std::string_view input, std::size_t most_errors) {
+  write_whole_file("in.tqt", reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  tqtool::DiagnosticRules rules;
+  rules.max_errors = most_errors;
+  tqtool::DiagnosticBudget whole_budget(rules), parts_budget(rules);
+  tqtool::CheckOptions options;
+  options.budget = &whole_budget;
+  const std::string whole = said(
+      tqtool::check_help_text({reinterpret_cast<const std::uint8_t*>(input.data()), input.size()}, options),
+      whole_budget);
+  tqsys::InputParts parts;
+  if (parts.open("in.tqt", input.size() + 1) != tqsys::InputResult::read) finding("check: in.tqt not opened");
+  std::vector<tqtool::Diagnostic> found;
+  std::string error;
+  options.budget = &parts_budget;
+  if (!tqtool::check_help_text_parts(
+          parts, options, [&](const tqtool::Diagnostic& d) { found.push_back(d); }, &error))
+    finding("check: the text as a file could not be checked: " + error);
+  if (said(found, parts_budget) != whole) finding("check: the text as a file gives other diagnostics");
+}
+
 void as_build(std::string_view input, const char* name) {
   write_whole_file(name, reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
   std::remove("in.hlp");
@@ -243,6 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   as_help_source(input);
   as_help_file_pages(input);
   as_files(input);
+  check_as_file(input, tqtool::DEFAULT_MAX_ERRORS);
+  check_as_file(input, size > 0 ? data[0] % 4 : 0);
   as_build(input, "in.tqt");
   as_build(input, "in.src");
   return 0;
