@@ -278,6 +278,10 @@ TextPosition ConvertedSource::at(std::size_t offset) {
 
 TextPosition ConvertedSource::least_from(std::size_t offset) {
   std::lock_guard lock(mutex_);
+  // Of bytes whose places are forgotten (a diagnostic held back by the
+  // check until its end), nothing is known: no place is above it.
+  if (offset < placed_ && (places_.empty() || offset < places_.front().runs.front().start))
+    return TextPosition{0, 0};
   TextPosition least = least_to_come_;
   auto block = std::upper_bound(places_.begin(), places_.end(), offset,
                                 [](std::size_t o, const Places& p) { return o < p.runs.front().start; });

@@ -39,9 +39,9 @@ class ConvertedSource final : public SourceStream {
   ConvertedSource(const ConvertedSource&) = delete;
   ConvertedSource& operator=(const ConvertedSource&) = delete;
 
-  // Starts the conversion; false when no thread can be had for it.
+  // Starts the conversions; false when no thread can be had for them.
   bool start();
-  // Waits for the conversion to end: with `whole`, after the whole source
+  // Waits for the conversions to end: with `whole`, after the whole source
   // was read, for all of it, and false when the text now gives another
   // size of source; otherwise it is stopped. false, with the reason in
   // *error, also when the text could not be read.
@@ -55,7 +55,8 @@ class ConvertedSource final : public SourceStream {
   // The place in the text of the source byte at `offset` (< size()), which
   // has been read and not forgotten.
   TextPosition at(std::size_t offset);
-  // A place that none of the source bytes from `offset` on stands before.
+  // A place that none of the source bytes from `offset` on stands before
+  // (line 0 for bytes whose places are forgotten).
   TextPosition least_from(std::size_t offset);
 
  private:

@@ -92,6 +92,28 @@ std::string many_pages(int count, const char* contents_line) {
   return text;
 }
 
+// Pages that tqc compiles (some 6 KiB of text each), more of them than the
+// check holds at a time while their source is made: titles that come again
+// hundreds of pages later, and links to no page, marks left open,
+// characters without a glyph and lines too wide on pages far apart.
+std::string compiling_pages(int count) {
+  std::string text;
+  for (int n = 0; n < count; ++n) {
+    if (n > 0) text += "\\page\n";
+    text += "\\#Title " + std::to_string(n % (count - 40)) + "\n";
+    for (int k = 0; k < 240; ++k) {
+      std::string line(k % 45, 'x');
+      if (k % 60 == 5) line += " [[Title " + std::to_string((n + 7) % (count - 40)) + "]]";
+      if (k == 100 && n % 97 == 13) line += " [[Nowhere]]";
+      if (k == 150 && n % 131 == 17) line += " **open";
+      if (k == 200 && n % 151 == 19) line += " \u0142 \u201cq\u201d";
+      if (k == 220 && n % 173 == 23) line += std::string(30, 'w');
+      text += line + "\n";
+    }
+  }
+  return text;
+}
+
 std::string said(const std::vector<tqtool::Diagnostic>& found, const tqtool::DiagnosticBudget& budget) {
   std::string text;
   for (const auto& d : found)
@@ -109,8 +131,7 @@ TEST(HelpTextCheck, ATextReadInPartsGivesWhatItGivesHeldWhole) {
     long_list += "\\page\n\\#A title of twenty-four " + std::to_string(n) + "\nx\n";
   const std::vector<std::pair<const char*, std::string>> texts = {
       {"errors on many pages", many_pages(24, "")},
-      // More source than the check holds at a time while it is made.
-      {"errors on pages far beyond the first", many_pages(130, "")},
+      {"pages that compile, far more than are held at a time", compiling_pages(700)},
       {"two lists of pages", many_pages(24, "\\contents 3-9\n")},
       {"a list of pages too long for its page", long_list},
       {"a list too long and errors besides", long_list + many_pages(3, "")},
