@@ -1,5 +1,8 @@
 #include "tqtool/help_text_check.h"
 
+#include <sched.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -347,6 +350,15 @@ bool check_through_files(const tqsys::InputParts& text, const CheckOptions& opti
   return true;
 }
 
+// Whether more than one processor is at hand: the conversions beside the
+// check would otherwise only take turns with it, and putting the source
+// aside costs less than making it twice more.
+bool processors_to_share() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+  return ::sysconf(_SC_NPROCESSORS_ONLN) > 1;
+}
+
 // What the first conversion of a text tells: its own diagnostics, the size
 // of its source, whether it may list its pages, and the pages as tqc pages
 // them, when it compiles them all.
@@ -387,6 +399,7 @@ bool check_help_text_parts(const tqsys::InputParts& text, const CheckOptions& op
     if (options.budget != nullptr) *options.budget = budget_before;
     return check_through_files(text, options, sink, error);
   };
+  if (!processors_to_share()) return check_through_files(text, options, sink, error);
   // The first conversion: the text's own diagnostics, and the pages of its
   // source as tqc pages it, their titles for the links.
   FirstConversion first;
