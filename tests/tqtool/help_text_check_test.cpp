@@ -2,6 +2,7 @@
 // lines and columns (characters) of the help text, and the help text's own
 // problems among them.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <span>
@@ -123,6 +124,34 @@ std::string said(const std::vector<tqtool::Diagnostic>& found, const tqtool::Dia
   return text + tqtool::budget_summary("t.tqt", budget);
 }
 
+// What the check of the text held whole says, and what the check of it
+// read in parts from a file says, with at most `most` errors.
+struct Said {
+  std::string whole, in_parts;
+};
+Said check_both_ways(const std::string& text, std::size_t most) {
+  tqtool::DiagnosticRules rules;
+  rules.max_errors = most;
+  tqtool::DiagnosticBudget whole_budget(rules), parts_budget(rules);
+  tqtool::CheckOptions options;
+  options.budget = &whole_budget;
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  Said said_so;
+  said_so.whole = said(tqtool::check_help_text(bytes, options), whole_budget);
+  write_file_bytes("t.tqt", text);
+  tqsys::InputParts input;
+  if (input.open("t.tqt", text.size()) != tqsys::InputResult::read)
+    return {said_so.whole, "cannot open t.tqt"};
+  std::vector<tqtool::Diagnostic> found;
+  std::string error;
+  options.budget = &parts_budget;
+  if (!tqtool::check_help_text_parts(
+          input, options, [&](const tqtool::Diagnostic& d) { found.push_back(d); }, &error))
+    return {said_so.whole, "failed: " + error};
+  said_so.in_parts = said(found, parts_budget);
+  return said_so;
+}
+
 TEST(HelpTextCheck, ATextReadInPartsGivesWhatItGivesHeldWhole) {
   ScratchDir dir;
   // A list of a thousand titles is too long for its page.
@@ -139,31 +168,64 @@ TEST(HelpTextCheck, ATextReadInPartsGivesWhatItGivesHeldWhole) {
   for (std::size_t most : {std::size_t{100}, std::size_t{0}, std::size_t{7}, std::size_t{14}}) {
     for (const auto& [name, text] : texts) {
       SCOPED_TRACE(std::string(name) + ", --max-errors " + std::to_string(most));
-      tqtool::DiagnosticRules rules;
-      rules.max_errors = most;
-      tqtool::DiagnosticBudget whole_budget(rules), parts_budget(rules);
-      tqtool::CheckOptions options;
-      options.budget = &whole_budget;
-      std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-      const std::string whole = said(tqtool::check_help_text(bytes, options), whole_budget);
-      write_file_bytes("t.tqt", text);
-      tqsys::InputParts input;
-      ASSERT_EQ(input.open("t.tqt", text.size()), tqsys::InputResult::read);
-      std::vector<tqtool::Diagnostic> found;
-      std::string error;
-      options.budget = &parts_budget;
-      ASSERT_TRUE(tqtool::check_help_text_parts(
-          input, options, [&](const tqtool::Diagnostic& d) { found.push_back(d); }, &error))
-          << error;
-      EXPECT_EQ(said(found, parts_budget), whole);
+      const Said said_so = check_both_ways(text, most);
+      EXPECT_EQ(said_so.in_parts, said_so.whole);
       // The texts show what they are meant to.
-      EXPECT_NE(whole.find(text.starts_with("\\#First") ? " error page-too-long the contents make page 0"
-                                                        : " error unclosed-mark"),
-                std::string::npos);
+      EXPECT_NE(
+          said_so.whole.find(text.starts_with("\\#First") ? " error page-too-long the contents make page 0"
+                                                          : " error unclosed-mark"),
+          std::string::npos);
       if (most == 7 && text == texts[0].second) {
-        EXPECT_NE(whole.find("stopped after 7 errors"), std::string::npos);
+        EXPECT_NE(said_so.whole.find("stopped after 7 errors"), std::string::npos);
       }
     }
+  }
+}
+
+// The processors that the calling thread may run on, cut to one while it lives.
+class OneProcessor {
+ public:
+  OneProcessor() {
+    saved_ = ::sched_getaffinity(0, sizeof before_, &before_) == 0;
+    if (!saved_) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &before_)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    cut_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (cut_) ::sched_setaffinity(0, sizeof before_, &before_);
+  }
+  OneProcessor(const OneProcessor&) = delete;
+  OneProcessor& operator=(const OneProcessor&) = delete;
+  bool cut() const { return cut_; }
+
+ private:
+  cpu_set_t before_;
+  bool saved_ = false, cut_ = false;
+};
+
+// With one processor the check puts the converted source aside rather than
+// making it again beside the check: it says the same either way.
+TEST(HelpTextCheck, OnOneProcessorATextGivesWhatItGivesOnMany) {
+  ScratchDir dir;
+  const std::string text = compiling_pages(300);
+  for (std::size_t most : {std::size_t{100}, std::size_t{3}}) {
+    SCOPED_TRACE("--max-errors " + std::to_string(most));
+    const Said on_many = check_both_ways(text, most);
+    Said on_one;
+    {
+      OneProcessor one;
+      ASSERT_TRUE(one.cut());
+      on_one = check_both_ways(text, most);
+    }
+    EXPECT_EQ(on_many.in_parts, on_many.whole);
+    EXPECT_EQ(on_one.in_parts, on_many.whole);
+    EXPECT_NE(on_many.whole.find(" error unclosed-mark"), std::string::npos);
   }
 }
 
