@@ -45,6 +45,25 @@ bool read_exactly(int fd, void* bytes, std::size_t size) {
   return true;
 }
 
+bool read_exactly_at(int fd, void* bytes, std::size_t size, std::uint64_t offset) {
+  auto* p = static_cast<std::uint8_t*>(bytes);
+  while (size > 0) {
+    ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) {  // the file is shorter than it was
+      errno = EIO;
+      return false;
+    }
+    p += got;
+    size -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
 bool clear_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace tqsys {
 
@@ -49,6 +50,8 @@ bool write_all(int fd, const char* bytes, std::size_t size);
 // Exactly size bytes from the current position; false with errno set (EIO
 // when the file ends before them).
 bool read_exactly(int fd, void* bytes, std::size_t size);
+// The same at `offset`, with the current position left as it is.
+bool read_exactly_at(int fd, void* bytes, std::size_t size, std::uint64_t offset);
 // Reads and writes wait from now on: a descriptor opened with O_NONBLOCK, so
 // that its open would not wait, once it is known what it is. false with
 // errno set.

@@ -7,6 +7,7 @@
 // its own can check them and report against its own lines and columns.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,8 @@ namespace tqtool {
 struct SourcePosition {
   std::size_t line = 1;
   std::size_t column = 1;
+  // In the order of the source: by line, then by column.
+  friend auto operator<=>(const SourcePosition&, const SourcePosition&) = default;
 };
 
 struct Diagnostic {

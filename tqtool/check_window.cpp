@@ -115,15 +115,7 @@ bool SourceWindow::cover(std::size_t from, std::size_t to) {
   }
   if (from >= end()) {
     // Nothing of the window is kept: what lies between is read through.
-    std::vector<std::uint8_t> part(std::min(FAR_PART, from - end()));
-    for (std::size_t at = end(); at < from;) {
-      std::size_t n = std::min(part.size(), from - at);
-      if (!read_into(at, n, part.data(), false)) return false;
-      pass_part(part.data(), at, n, lines_at_base_, line_start_at_base_);
-      lines_at_base_ += count_line_feeds(part.data(), n);
-      line_start_at_base_ = after_last_line_feed(part.data(), n, at, line_start_at_base_);
-      at += n;
-    }
+    if (!read_through(end(), from, &lines_at_base_, &line_start_at_base_)) return false;
     base_ = cursor_ = from;
     length_ = 0;
     if (stream_ != nullptr) stream_->forget_before(base_);
@@ -164,13 +156,19 @@ bool SourceWindow::read_to_end() {
     lines = cursor_lines_;
     line_start = cursor_line_start_;
   }
-  std::vector<std::uint8_t> part(FAR_PART);
-  while (at < total_) {
-    std::size_t n = std::min(part.size(), total_ - at);
+  return read_through(at, total_, &lines, &line_start);
+}
+
+bool SourceWindow::read_through(std::size_t at, std::size_t until, std::size_t* lines,
+                                std::size_t* line_start) {
+  if (at >= until) return true;
+  std::vector<std::uint8_t> part(std::min(FAR_PART, until - at));
+  while (at < until) {
+    std::size_t n = std::min(part.size(), until - at);
     if (!read_into(at, n, part.data(), false)) return false;
-    pass_part(part.data(), at, n, lines, line_start);
-    lines += count_line_feeds(part.data(), n);
-    line_start = after_last_line_feed(part.data(), n, at, line_start);
+    pass_part(part.data(), at, n, *lines, *line_start);
+    *lines += count_line_feeds(part.data(), n);
+    *line_start = after_last_line_feed(part.data(), n, at, *line_start);
     at += n;
   }
   return true;

@@ -93,6 +93,10 @@ class SourceWindow {
   // and where the line they begin in starts.
   void pass_part(const std::uint8_t* bytes, std::size_t at, std::size_t n, std::size_t lines,
                  std::size_t line_start);
+  // Reads the bytes from `at` to `until` a part at a time, unheld, handing
+  // each on, with the line feeds before them in *lines and the start of the
+  // line at `at` in *line_start, both moved on past them.
+  bool read_through(std::size_t at, std::size_t until, std::size_t* lines, std::size_t* line_start);
 
   bool held_whole() const { return parts_ == nullptr && stream_ == nullptr; }
 

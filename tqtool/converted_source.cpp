@@ -21,10 +21,6 @@ constexpr std::size_t PLACES_AHEAD = std::size_t{1} << 20;
 constexpr std::size_t SPARE_BUFFERS = 2;
 constexpr std::size_t TEXT_PART = std::size_t{1} << 18;
 
-bool before(const TextPosition& a, const TextPosition& b) {
-  return a.line != b.line ? a.line < b.line : a.column < b.column;
-}
-
 }  // namespace
 
 ConvertedSource::ConvertedSource(const tqsys::InputParts& text, std::size_t size,
@@ -164,15 +160,7 @@ void ConvertedSource::drop_passed_places() {
 }
 
 const std::vector<TextPosition>& ConvertedSource::least_of(Places& places) {
-  if (places.least.empty()) {
-    const std::vector<SourceOrigin::Run>& runs = places.runs;
-    places.least.resize(runs.size());
-    TextPosition least = runs.back().at;
-    for (std::size_t k = runs.size(); k-- > 0;) {
-      if (before(runs[k].at, least)) least = runs[k].at;
-      places.least[k] = least;
-    }
-  }
+  if (places.least.empty()) SourceOrigin::least_from_each(places.runs, &places.least);
   return places.least;
 }
 
@@ -267,13 +255,10 @@ TextPosition ConvertedSource::at(std::size_t offset) {
     waiting_for_places_ = false;
     changed_.notify_all();
   }
-  auto block = std::upper_bound(places_.begin(), places_.end(), offset,
-                                [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
+  auto block = block_after(offset);
   if (block == places_.begin()) return {};
   --block;
-  auto run = std::upper_bound(block->runs.begin(), block->runs.end(), offset,
-                              [](std::size_t o, const SourceOrigin::Run& r) { return o < r.start; });
-  return SourceOrigin::in_run(*(run - 1), offset);
+  return SourceOrigin::in_run(block->runs[SourceOrigin::run_holding(block->runs, offset)], offset);
 }
 
 TextPosition ConvertedSource::least_from(std::size_t offset) {
@@ -283,23 +268,20 @@ TextPosition ConvertedSource::least_from(std::size_t offset) {
   if (offset < placed_ && (places_.empty() || offset < places_.front().runs.front().start))
     return TextPosition{0, 0};
   TextPosition least = least_to_come_;
-  auto block = std::upper_bound(places_.begin(), places_.end(), offset,
-                                [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
+  auto block = block_after(offset);
   if (block != places_.begin() && offset < std::prev(block)->end) {
     Places& p = *std::prev(block);
-    std::size_t r =
-        static_cast<std::size_t>(
-            std::upper_bound(p.runs.begin(), p.runs.end(), offset,
-                             [](std::size_t o, const SourceOrigin::Run& run) { return o < run.start; }) -
-            p.runs.begin()) -
-        1;
-    TextPosition here = SourceOrigin::in_run(p.runs[r], offset);
-    if (before(here, least)) least = here;
-    if (r + 1 < p.runs.size() && before(least_of(p)[r + 1], least)) least = least_of(p)[r + 1];
+    std::size_t r = SourceOrigin::run_holding(p.runs, offset);
+    least = std::min(least, SourceOrigin::in_run(p.runs[r], offset));
+    if (r + 1 < p.runs.size()) least = std::min(least, least_of(p)[r + 1]);
   }
-  for (auto it = block; it != places_.end(); ++it)
-    if (before(least_of(*it).front(), least)) least = least_of(*it).front();
+  for (auto it = block; it != places_.end(); ++it) least = std::min(least, least_of(*it).front());
   return least;
+}
+
+std::deque<ConvertedSource::Places>::iterator ConvertedSource::block_after(std::size_t offset) {
+  return std::upper_bound(places_.begin(), places_.end(), offset,
+                          [](std::size_t o, const Places& p) { return o < p.runs.front().start; });
 }
 
 }  // namespace tqtool

@@ -92,6 +92,8 @@ class ConvertedSource final : public SourceStream {
   void drop_passed_places();
   // The least place from each run on, worked out once a least place is asked for.
   static const std::vector<TextPosition>& least_of(Places& places);
+  // The first block of places_ that starts after `offset` (under mutex_).
+  std::deque<Places>::iterator block_after(std::size_t offset);
 
   const tqsys::InputParts& text_;
   const std::size_t size_;

@@ -9,6 +9,7 @@
 // help_text_to_source turns back into the same pages.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -32,7 +33,8 @@ inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 struct TextPosition {
   std::uint32_t line = 1;
   std::uint32_t column = 1;
-  friend bool operator==(const TextPosition&, const TextPosition&) = default;
+  // In the order of the text: by line, then by column.
+  friend auto operator<=>(const TextPosition&, const TextPosition&) = default;
 };
 
 // No page holds a line anywhere near this long (a page text holds 20000
@@ -69,6 +71,12 @@ class SourceOrigin {
   static TextPosition in_run(const Run& run, std::size_t offset) {
     return {run.at.line, run.at.column + static_cast<std::uint32_t>((offset - run.start) * run.step)};
   }
+  // Of runs in source order, the first of them at or before `offset`: the
+  // one that holds the byte at `offset`.
+  static std::size_t run_holding(std::span<const Run> runs, std::size_t offset);
+  // For each of the runs, the first place in the text of its bytes and
+  // those of the runs after it (a run's first byte stands first in it).
+  static void least_from_each(std::span<const Run> runs, std::vector<TextPosition>* least);
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -77,17 +77,10 @@ std::vector<Diagnostic> text_diagnostics(const SourceFromText& converted) {
   return found;
 }
 
-bool before(const SourcePosition& a, const SourcePosition& b) {
-  return a.line != b.line ? a.line < b.line : a.column < b.column;
-}
-bool before(const TextPosition& a, const TextPosition& b) {
-  return a.line != b.line ? a.line < b.line : a.column < b.column;
-}
-
 // The order of the help text; those at one place in the order they came.
 void sort_by_place(std::vector<Diagnostic>* found) {
   std::stable_sort(found->begin(), found->end(),
-                   [](const Diagnostic& a, const Diagnostic& b) { return before(a.position, b.position); });
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.position < b.position; });
 }
 
 // The diagnostics of the text, and those of its source as the check finds
@@ -101,9 +94,8 @@ class PlaceOrder {
   }
   // One of the source's.
   void add(Diagnostic d) {
-    auto at =
-        std::upper_bound(held_.begin(), held_.end(), d.position,
-                         [](const SourcePosition& p, const Diagnostic& h) { return before(p, h.position); });
+    auto at = std::upper_bound(held_.begin(), held_.end(), d.position,
+                               [](const SourcePosition& p, const Diagnostic& h) { return p < h.position; });
     held_.insert(at, std::move(d));
   }
   // Hands on what stands at `least` or before, where nothing found later
@@ -111,9 +103,9 @@ class PlaceOrder {
   void release(const SourcePosition* least) {
     for (;;) {
       bool from_text =
-          next_ < text_.size() && (held_.empty() || !before(held_.front().position, text_[next_].position));
+          next_ < text_.size() && (held_.empty() || !(held_.front().position < text_[next_].position));
       const Diagnostic* d = from_text ? &text_[next_] : held_.empty() ? nullptr : &held_.front();
-      if (d == nullptr || (least != nullptr && before(*least, d->position))) return;
+      if (d == nullptr || (least != nullptr && *least < d->position)) return;
       sink_(*d);
       if (from_text)
         ++next_;
@@ -128,22 +120,6 @@ class PlaceOrder {
   std::deque<Diagnostic> held_;  // in the order they go out
   const DiagnosticSink& sink_;
 };
-
-bool read_fully(int fd, void* into, std::size_t n, std::uint64_t offset) {
-  char* to = static_cast<char*>(into);
-  while (n > 0) {
-    ssize_t got = ::pread(fd, to, n, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
-    }
-    to += got;
-    n -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
-}
 
 // The origins of a converted source, as they are made, in a file of their
 // own: blocks of runs, of which the first offsets and one block at a time
@@ -164,8 +140,7 @@ class OriginSpool {
   bool finish() {
     if (!block_.empty()) write_block();
     // The first place of each block from then on, for least_from.
-    for (std::size_t b = least_.size(); b-- > 1;)
-      if (before(least_[b], least_[b - 1])) least_[b - 1] = least_[b];
+    for (std::size_t b = least_.size(); b-- > 1;) least_[b - 1] = std::min(least_[b - 1], least_[b]);
     return error_ == 0 || (errno = error_, false);
   }
 
@@ -179,8 +154,8 @@ class OriginSpool {
   TextPosition least_from(std::size_t offset) {
     std::size_t r = run_of(offset);
     TextPosition least = SourceOrigin::in_run(block_[r], offset);
-    if (r + 1 < block_least_.size() && before(block_least_[r + 1], least)) least = block_least_[r + 1];
-    if (loaded_ + 1 < least_.size() && before(least_[loaded_ + 1], least)) least = least_[loaded_ + 1];
+    if (r + 1 < block_least_.size()) least = std::min(least, block_least_[r + 1]);
+    if (loaded_ + 1 < least_.size()) least = std::min(least, least_[loaded_ + 1]);
     return least;
   }
   // The reason a block could not be read back, or 0.
@@ -198,22 +173,14 @@ class OriginSpool {
       std::size_t n = b + 1 < firsts_.size() ? BLOCK : last_count_;
       block_.resize(n);
       loaded_ = b;
-      if (!read_fully(fd_, block_.data(), n * sizeof(Run), std::uint64_t{b} * BLOCK * sizeof(Run))) {
+      if (!tqsys::read_exactly_at(fd_, block_.data(), n * sizeof(Run),
+                                  std::uint64_t{b} * BLOCK * sizeof(Run))) {
         error_ = errno;
         block_.assign(1, Run{firsts_[b], {}, 0});
       }
-      block_least_.resize(block_.size());
-      TextPosition least = block_.back().at;
-      for (std::size_t k = block_.size(); k-- > 0;) {
-        if (before(block_[k].at, least)) least = block_[k].at;
-        block_least_[k] = least;
-      }
+      SourceOrigin::least_from_each(block_, &block_least_);
     }
-    return static_cast<std::size_t>(
-               std::upper_bound(block_.begin(), block_.end(), offset,
-                                [](std::size_t o, const Run& run) { return o < run.start; }) -
-               block_.begin()) -
-           1;
+    return SourceOrigin::run_holding(block_, offset);
   }
 
   void write_block() {
@@ -221,10 +188,9 @@ class OriginSpool {
         !tqsys::write_all(fd_, reinterpret_cast<const char*>(block_.data()), block_.size() * sizeof(Run)))
       error_ = errno != 0 ? errno : EIO;
     firsts_.push_back(block_.front().start);
-    TextPosition least = block_.front().at;
-    for (const Run& run : block_)
-      if (before(run.at, least)) least = run.at;
-    least_.push_back(least);
+    least_.push_back(std::min_element(block_.begin(), block_.end(), [](const Run& a, const Run& b) {
+                       return a.at < b.at;
+                     })->at);
     last_count_ = block_.size();
     block_.clear();
   }

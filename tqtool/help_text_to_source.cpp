@@ -981,10 +981,24 @@ struct Converter {
 
 }  // namespace
 
-TextPosition SourceOrigin::operator[](std::size_t offset) const {
-  auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
+std::size_t SourceOrigin::run_holding(std::span<const Run> runs, std::size_t offset) {
+  auto after = std::upper_bound(runs.begin(), runs.end(), offset,
                                 [](std::size_t o, const Run& run) { return o < run.start; });
-  return in_run(*(after - 1), offset);
+  return static_cast<std::size_t>(after - runs.begin()) - 1;
+}
+
+void SourceOrigin::least_from_each(std::span<const Run> runs, std::vector<TextPosition>* least) {
+  least->resize(runs.size());
+  if (runs.empty()) return;
+  TextPosition first = runs.back().at;
+  for (std::size_t k = runs.size(); k-- > 0;) {
+    first = std::min(first, runs[k].at);
+    (*least)[k] = first;
+  }
+}
+
+TextPosition SourceOrigin::operator[](std::size_t offset) const {
+  return in_run(runs_[run_holding(runs_, offset)], offset);
 }
 
 void SourceOrigin::push_run(TextPosition at, std::size_t n) {
