@@ -29,6 +29,7 @@
 #include "tqtool/check_text.h"
 #include "tqtool/check_window.h"
 #include "tqtool/page_pieces.h"
+#include "tqtool/tool_files.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -547,7 +548,7 @@ class Checker {
   }
 
   bool failed(const SourceWindow& window) {
-    error_ = window.error().empty() ? std::string("it changed while it was read") : window.error();
+    error_ = window.error().empty() ? std::string(CHANGED_WHILE_READ) : window.error();
     return false;
   }
 

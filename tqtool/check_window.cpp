@@ -1,11 +1,12 @@
 #include "tqtool/check_window.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "tqtool/tool_files.h"
 
 namespace tqtool {
 
@@ -53,19 +54,18 @@ SourceWindow::SourceWindow(const tqsys::InputParts& parts)
 SourceWindow::SourceWindow(SourceStream& stream) : stream_(&stream), total_(stream.size()) {}
 
 bool SourceWindow::read_into(std::size_t offset, std::size_t length, std::uint8_t* into, bool pass) {
-  std::size_t got = 0;
-  if (stream_ != nullptr) {
+  if (stream_ == nullptr) {
+    if (!read_input_exactly(*parts_, offset, length, into, &error_)) return false;
+  } else {
+    std::size_t got = 0;
     if (!stream_->read(offset, length, into, &got)) {
       error_ = stream_->error();
       return false;
     }
-  } else if (!parts_->read(offset, length, into, &got)) {
-    error_ = std::strerror(errno);
-    return false;
-  }
-  if (got != length) {
-    error_ = "it changed while it was read";
-    return false;
+    if (got != length) {
+      error_ = CHANGED_WHILE_READ;
+      return false;
+    }
   }
   if (pass && passing_) passing_(into, offset, length);
   if (pass) passed_ = offset + length;

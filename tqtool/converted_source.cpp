@@ -79,14 +79,8 @@ void ConvertedSource::convert(Conversion& conversion) {
   // The text in parts smaller than the reading by parts takes: the more of
   // them, the less room the two conversions hold.
   auto parts = [&](const std::function<bool(std::string_view)>& part) {
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(TEXT_PART, text_.size())));
-    for (std::uint64_t offset = 0; offset < text_.size() && !stopping_;) {
-      auto length = static_cast<std::size_t>(std::min<std::uint64_t>(TEXT_PART, text_.size() - offset));
-      if (!read_input_exactly(text_, offset, length, buffer.data(), &error)) return false;
-      offset += length;
-      if (!part({buffer.data(), length})) break;
-    }
-    return true;
+    return read_input_by_parts(
+        text_, [&](std::string_view bytes) { return !stopping_ && part(bytes); }, &error, TEXT_PART);
   };
   SourceFromText out;
   bool read = help_text_to_source_by(parts, how, &out);
@@ -187,7 +181,7 @@ bool ConvertedSource::finish(bool whole, std::string* error) {
     return false;
   }
   if (whole && made_ != size_) {
-    *error = "it changed while it was read";
+    *error = CHANGED_WHILE_READ;
     return false;
   }
   if (places_of_.failed && placed_ < size_) {

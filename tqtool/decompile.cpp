@@ -550,7 +550,7 @@ ExitStatus run_decompile(Arguments args, ToolStreams streams) {
   auto cannot_read = [&] { return report_unreadable(streams, file, parts.error()); };
   if (!parts.read_index()) return cannot_read();
   Decompiler decompiler(parts);
-  auto changed = [&] { return report_unreadable(streams, file, "it changed while it was read"); };
+  auto changed = [&] { return report_unreadable(streams, file, CHANGED_WHILE_READ); };
   // Why no source gives the file; nothing when it cannot be read, which is
   // said on its own.
   auto refused = [&](const Decompiled& d) {

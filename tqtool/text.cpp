@@ -101,8 +101,7 @@ ExitStatus run_text(Arguments args, ToolStreams streams) {
       }
     });
     // A source changed between the two reads may no longer compile.
-    if (read_all && again.result != SourceCompileResult::complete)
-      read_error = "it changed while it was read";
+    if (read_all && again.result != SourceCompileResult::complete) read_error = CHANGED_WHILE_READ;
     if (!read_error.empty()) return false;
     out << text;
     return true;

@@ -105,18 +105,17 @@ bool read_input_exactly(const tqsys::InputParts& input, std::uint64_t offset, st
     return false;
   }
   if (got != length) {
-    *error = "it changed while it was read";
+    *error = CHANGED_WHILE_READ;
     return false;
   }
   return true;
 }
 
 bool read_input_by_parts(const tqsys::InputParts& input, const std::function<bool(std::string_view)>& part,
-                         std::string* error) {
-  constexpr std::size_t PART = std::size_t{1} << 20;
-  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(PART, input.size())));
+                         std::string* error, std::size_t part_size) {
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(part_size, input.size())));
   for (std::uint64_t offset = 0; offset < input.size();) {
-    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(PART, input.size() - offset));
+    auto length = static_cast<std::size_t>(std::min<std::uint64_t>(part_size, input.size() - offset));
     if (!read_input_exactly(input, offset, length, buffer.data(), error)) return false;
     offset += length;
     if (!part({buffer.data(), length})) break;

@@ -38,17 +38,22 @@ bool read_named_input(const std::string& name, InputKind kind, ToolStreams strea
 // cannot be, false and "tqtool: cannot read NAME: REASON" on err as one line.
 bool open_named_input(const std::string& name, InputKind kind, ToolStreams streams, tqsys::InputParts* input);
 
+// What is said of an input that was cut short, or changed otherwise, since
+// it was opened.
+inline constexpr char CHANGED_WHILE_READ[] = "it changed while it was read";
+
 // The `length` bytes from `offset` of an input read a part at a time; false
 // with the reason when they cannot be read, or when the input was cut short
 // since it was opened ("it changed while it was read").
 bool read_input_exactly(const tqsys::InputParts& input, std::uint64_t offset, std::size_t length, void* into,
                         std::string* error);
 
-// The whole input from its start, a large part at a time, to `part`, until
-// it ends or `part` returns false; false with the reason as
-// read_input_exactly gives it.
+// The whole input from its start, parts of `part_size` bytes (the last
+// one shorter) at a time, to `part`, until it ends or `part` returns false;
+// false with the reason as read_input_exactly gives it.
+inline constexpr std::size_t INPUT_PART = std::size_t{1} << 20;
 bool read_input_by_parts(const tqsys::InputParts& input, const std::function<bool(std::string_view)>& part,
-                         std::string* error);
+                         std::string* error, std::size_t part_size = INPUT_PART);
 
 // A file's bytes as the readers take them.
 inline std::span<const std::uint8_t> byte_span(const std::string& bytes) {
