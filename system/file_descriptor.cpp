@@ -27,10 +27,15 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-bool read_exactly(int fd, void* bytes, std::size_t size) {
+namespace {
+
+// Exactly size bytes through `read_some(into, n, done)`, which reads at most
+// n of them, the first `done` being read already.
+template <typename ReadSome>
+bool read_all_of(void* bytes, std::size_t size, ReadSome read_some) {
   auto* p = static_cast<std::uint8_t*>(bytes);
-  while (size > 0) {
-    ssize_t got = ::read(fd, p, size);
+  for (std::size_t done = 0; done < size;) {
+    ssize_t got = read_some(p + done, size - done, done);
     if (got < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -39,29 +44,22 @@ bool read_exactly(int fd, void* bytes, std::size_t size) {
       errno = EIO;
       return false;
     }
-    p += got;
-    size -= static_cast<std::size_t>(got);
+    done += static_cast<std::size_t>(got);
   }
   return true;
 }
 
+}  // namespace
+
+bool read_exactly(int fd, void* bytes, std::size_t size) {
+  return read_all_of(bytes, size,
+                     [fd](void* into, std::size_t n, std::size_t) { return ::read(fd, into, n); });
+}
+
 bool read_exactly_at(int fd, void* bytes, std::size_t size, std::uint64_t offset) {
-  auto* p = static_cast<std::uint8_t*>(bytes);
-  while (size > 0) {
-    ssize_t got = ::pread(fd, p, size, static_cast<off_t>(offset));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) {  // the file is shorter than it was
-      errno = EIO;
-      return false;
-    }
-    p += got;
-    size -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
+  return read_all_of(bytes, size, [fd, offset](void* into, std::size_t n, std::size_t done) {
+    return ::pread(fd, into, n, static_cast<off_t>(offset + done));
+  });
 }
 
 bool clear_nonblocking(int fd) {
